@@ -1,0 +1,40 @@
+#pragma once
+// The thin layer over what KERNEL32 and the C runtime give on Windows and POSIX gives
+// on Linux. Everything above it is the same code on both.
+#include <cstddef>
+#include <cstdint>
+
+namespace vexel::platform {
+
+// Debug text for a debugger (OutputDebugStringA) or standard error.
+void debugText(const char* text);
+
+// Logical processors of the machine, at least 1.
+int processorCount();
+
+// The processor's time-stamp counter.
+uint64_t readTimeStampCounter();
+
+// A monotonic high-resolution clock and its ticks per second.
+int64_t performanceCounter();
+int64_t performanceFrequency();
+
+uint64_t currentThreadId();
+void sleepMilliseconds(uint32_t ms);
+
+// A recursive lock with a spin count (a Win32 critical section on Windows).
+struct CriticalSection;
+CriticalSection* createCriticalSection(uint32_t spinCount);
+void destroyCriticalSection(CriticalSection* cs);
+void enterCriticalSection(CriticalSection* cs);
+bool tryEnterCriticalSection(CriticalSection* cs);
+void leaveCriticalSection(CriticalSection* cs);
+
+// A joinable thread with a given stack size (0: the platform default).
+struct Thread;
+using ThreadEntry = uint32_t (*)(void* arg);
+Thread* createThread(ThreadEntry entry, void* arg, size_t stackSize);
+// Waits for the thread to finish and releases it.
+void joinThread(Thread* thread);
+
+}  // namespace vexel::platform

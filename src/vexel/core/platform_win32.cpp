@@ -1,0 +1,89 @@
+#include <windows.h>
+#include <process.h>
+#include <intrin.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "vexel/core/alloc.h"
+#include "vexel/core/platform.h"
+
+namespace vexel::platform {
+
+void debugText(const char* text) {
+  OutputDebugStringA(text);
+  std::fputs(text, stderr);  // also seen by the command-line tools and the tests
+}
+
+int processorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors < 1 ? 1 : int(info.dwNumberOfProcessors);
+}
+
+uint64_t readTimeStampCounter() { return __rdtsc(); }
+
+int64_t performanceCounter() {
+  LARGE_INTEGER v;
+  QueryPerformanceCounter(&v);
+  return v.QuadPart;
+}
+
+int64_t performanceFrequency() {
+  LARGE_INTEGER v;
+  QueryPerformanceFrequency(&v);
+  return v.QuadPart;
+}
+
+uint64_t currentThreadId() { return GetCurrentThreadId(); }
+void sleepMilliseconds(uint32_t ms) { Sleep(ms); }
+
+struct CriticalSection {
+  CRITICAL_SECTION section;
+};
+
+CriticalSection* createCriticalSection(uint32_t spinCount) {
+  auto* cs = static_cast<CriticalSection*>(mallocOrDie(sizeof(CriticalSection)));
+  InitializeCriticalSectionAndSpinCount(&cs->section, spinCount);
+  return cs;
+}
+
+void destroyCriticalSection(CriticalSection* cs) {
+  DeleteCriticalSection(&cs->section);
+  std::free(cs);
+}
+
+void enterCriticalSection(CriticalSection* cs) { EnterCriticalSection(&cs->section); }
+bool tryEnterCriticalSection(CriticalSection* cs) { return TryEnterCriticalSection(&cs->section) != 0; }
+void leaveCriticalSection(CriticalSection* cs) { LeaveCriticalSection(&cs->section); }
+
+struct Thread {
+  HANDLE handle;
+  ThreadEntry entry;
+  void* arg;
+};
+
+static unsigned __stdcall threadMain(void* p) {
+  auto* t = static_cast<Thread*>(p);
+  return t->entry(t->arg);
+}
+
+Thread* createThread(ThreadEntry entry, void* arg, size_t stackSize) {
+  auto* t = static_cast<Thread*>(mallocOrDie(sizeof(Thread)));
+  t->entry = entry;
+  t->arg = arg;
+  // Created suspended and then resumed, so the record is complete before the thread runs.
+  uintptr_t h = _beginthreadex(nullptr, unsigned(stackSize), threadMain, t, CREATE_SUSPENDED, nullptr);
+  if (!h) fatalOutOfMemory();
+  t->handle = reinterpret_cast<HANDLE>(h);
+  ResumeThread(t->handle);
+  return t;
+}
+
+void joinThread(Thread* t) {
+  WaitForSingleObject(t->handle, INFINITE);
+  CloseHandle(t->handle);
+  std::free(t);
+}
+
+}  // namespace vexel::platform
