@@ -1,0 +1,38 @@
+#pragma once
+// Per-sample one-pole glide of a per-chunk target. A value that is NaN has never been
+// used and snaps to its first target.
+#include <cmath>
+#include <limits>
+
+namespace halverd {
+
+class OnePoleSmoother {
+ public:
+  // Coefficient of a 40 ms time constant: 1 - exp(-1 / (0.04 sr)), computed in 64 bits
+  // with the single-precision 0.04.
+  static double glideCoefficient(float sampleRate) {
+    return 1.0 - std::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+  }
+
+  void reset(float sampleRate) {
+    value_ = std::numeric_limits<float>::quiet_NaN();
+    coefficient_ = float(glideCoefficient(sampleRate));
+    sampleRate_ = sampleRate;
+  }
+
+  float next(float target) {
+    if (std::isnan(value_)) value_ = target;
+    value_ = value_ + (target - value_) * coefficient_;
+    return value_;
+  }
+
+  float value() const { return value_; }
+  float coefficient() const { return coefficient_; }
+
+ private:
+  float value_ = std::numeric_limits<float>::quiet_NaN();
+  float coefficient_ = 0.0f;
+  float sampleRate_ = std::numeric_limits<float>::quiet_NaN();
+};
+
+}  // namespace halverd
