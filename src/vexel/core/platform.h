@@ -30,6 +30,17 @@ void enterCriticalSection(CriticalSection* cs);
 bool tryEnterCriticalSection(CriticalSection* cs);
 void leaveCriticalSection(CriticalSection* cs);
 
+// A condition variable used with a CriticalSection (a Win32 CONDITION_VARIABLE, or a
+// pthread_cond_t on the monotonic clock).
+struct ConditionVar;
+ConditionVar* createConditionVar();
+void destroyConditionVar(ConditionVar* cv);
+// The caller holds cs exactly once; it is released while waiting and held again on
+// return. timeoutMs < 0 waits without limit. False when the time ran out; a true return
+// may be spurious, so callers re-check their condition.
+bool waitConditionVar(ConditionVar* cv, CriticalSection* cs, int32_t timeoutMs);
+void wakeConditionVar(ConditionVar* cv, bool all);
+
 // A joinable thread with a given stack size (0: the platform default).
 struct Thread;
 using ThreadEntry = uint32_t (*)(void* arg);

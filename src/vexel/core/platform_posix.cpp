@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -59,6 +60,49 @@ void destroyCriticalSection(CriticalSection* cs) {
 void enterCriticalSection(CriticalSection* cs) { pthread_mutex_lock(&cs->mutex); }
 bool tryEnterCriticalSection(CriticalSection* cs) { return pthread_mutex_trylock(&cs->mutex) == 0; }
 void leaveCriticalSection(CriticalSection* cs) { pthread_mutex_unlock(&cs->mutex); }
+
+struct ConditionVar {
+  pthread_cond_t cond;
+};
+
+ConditionVar* createConditionVar() {
+  auto* cv = static_cast<ConditionVar*>(mallocOrDie(sizeof(ConditionVar)));
+  pthread_condattr_t attr;
+  pthread_condattr_init(&attr);
+  // Time-outs must not jump with the wall clock.
+  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+  if (pthread_cond_init(&cv->cond, &attr) != 0) fatalOutOfMemory();
+  pthread_condattr_destroy(&attr);
+  return cv;
+}
+
+void destroyConditionVar(ConditionVar* cv) {
+  pthread_cond_destroy(&cv->cond);
+  std::free(cv);
+}
+
+bool waitConditionVar(ConditionVar* cv, CriticalSection* cs, int32_t timeoutMs) {
+  if (timeoutMs < 0) {
+    pthread_cond_wait(&cv->cond, &cs->mutex);
+    return true;
+  }
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += timeoutMs / 1000;
+  deadline.tv_nsec += long(timeoutMs % 1000) * 1000000;
+  if (deadline.tv_nsec >= 1000000000) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000;
+  }
+  return pthread_cond_timedwait(&cv->cond, &cs->mutex, &deadline) != ETIMEDOUT;
+}
+
+void wakeConditionVar(ConditionVar* cv, bool all) {
+  if (all)
+    pthread_cond_broadcast(&cv->cond);
+  else
+    pthread_cond_signal(&cv->cond);
+}
 
 struct Thread {
   pthread_t handle;

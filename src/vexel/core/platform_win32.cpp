@@ -57,6 +57,33 @@ void enterCriticalSection(CriticalSection* cs) { EnterCriticalSection(&cs->secti
 bool tryEnterCriticalSection(CriticalSection* cs) { return TryEnterCriticalSection(&cs->section) != 0; }
 void leaveCriticalSection(CriticalSection* cs) { LeaveCriticalSection(&cs->section); }
 
+struct ConditionVar {
+  CONDITION_VARIABLE cv;
+};
+
+ConditionVar* createConditionVar() {
+  auto* cv = static_cast<ConditionVar*>(mallocOrDie(sizeof(ConditionVar)));
+  InitializeConditionVariable(&cv->cv);
+  return cv;
+}
+
+// A Win32 condition variable needs no clean-up.
+void destroyConditionVar(ConditionVar* cv) { std::free(cv); }
+
+bool waitConditionVar(ConditionVar* cv, CriticalSection* cs, int32_t timeoutMs) {
+  DWORD ms = timeoutMs < 0 ? INFINITE : DWORD(timeoutMs);
+  if (SleepConditionVariableCS(&cv->cv, &cs->section, ms)) return true;
+  if (GetLastError() != ERROR_TIMEOUT) fatalTrap("SleepConditionVariableCS failed");
+  return false;
+}
+
+void wakeConditionVar(ConditionVar* cv, bool all) {
+  if (all)
+    WakeAllConditionVariable(&cv->cv);
+  else
+    WakeConditionVariable(&cv->cv);
+}
+
 struct Thread {
   HANDLE handle;
   ThreadEntry entry;

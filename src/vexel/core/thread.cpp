@@ -1,0 +1,113 @@
+#include "vexel/core/thread.h"
+
+#include <cstdlib>
+
+#include "vexel/core/alloc.h"
+
+namespace vexel {
+
+int32_t ThreadPool::workerCount(int32_t requested, int32_t maximum, int32_t processors) {
+  int32_t count = requested > 0 ? requested : (processors > 0 ? processors : 1);
+  if (maximum > 0 && count >= maximum) count = maximum;
+  return count;
+}
+
+ThreadPool::ThreadPool(int32_t requested, int32_t maximum, size_t stackSize) {
+  workLock_.create();
+  workAvailable_.create();
+  doneLock_.create();
+  workDone_.create();
+  threadCount_ = size_t(workerCount(requested, maximum, platform::processorCount()));
+  workers_ = static_cast<Worker*>(callocOrDie(threadCount_, sizeof(Worker)));
+  for (size_t i = 0; i < threadCount_; ++i) {
+    workers_[i].pool = this;
+    workers_[i].index = int32_t(i);
+    workers_[i].thread = platform::createThread(workerEntry, &workers_[i], stackSize);
+  }
+}
+
+ThreadPool::~ThreadPool() {
+  join();
+  workAvailable_.destroy();
+  workDone_.destroy();
+  workLock_.destroy();
+  doneLock_.destroy();
+}
+
+uint32_t ThreadPool::workerEntry(void* arg) {
+  auto* worker = static_cast<Worker*>(arg);
+  worker->pool->workerLoop(worker->index);
+  return 0;
+}
+
+void ThreadPool::workerLoop(int32_t workerIndex) {
+  for (;;) {
+    workLock_.lock();
+    while (nextTask_ >= taskCount_) {
+      // Published tasks are finished even after a stop request.
+      if (stop_) {
+        workLock_.unlock();
+        return;
+      }
+      workAvailable_.wait(-1, workLock_);
+    }
+    int32_t task = nextTask_++;
+    ParallelJob job = job_;
+    workLock_.unlock();
+
+    job.run(job.context, task, workerIndex);
+
+    doneLock_.lock();
+    ++completed_;
+    doneLock_.unlock();
+    workDone_.notify(false);
+  }
+}
+
+void ThreadPool::parallelFor(int32_t count, ParallelJob job) {
+  if (count <= 0) return;
+  if (count == 1) {
+    job.run(job.context, 0, 0);
+    return;
+  }
+  startParallelFor(count, job);
+  waitParallelFor();
+}
+
+void ThreadPool::startParallelFor(int32_t count, ParallelJob job) {
+  if (count <= 0) return;
+  workLock_.lock();
+  job_ = job;
+  taskCount_ = count;
+  nextTask_ = 0;
+  completed_ = 0;
+  workLock_.unlock();
+  if (size_t(count) < threadCount_) {
+    for (int32_t i = 0; i < count; ++i) workAvailable_.notify(false);
+  } else {
+    workAvailable_.notify(true);
+  }
+  jobInProgress_ = true;
+}
+
+void ThreadPool::waitParallelFor() {
+  if (!jobInProgress_) return;
+  doneLock_.lock();
+  while (completed_ < taskCount_) workDone_.wait(-1, doneLock_);
+  jobInProgress_ = false;
+  doneLock_.unlock();
+}
+
+void ThreadPool::join() {
+  if (!workers_) return;
+  workLock_.lock();
+  stop_ = true;
+  workLock_.unlock();
+  workAvailable_.notify(true);
+  for (size_t i = 0; i < threadCount_; ++i) platform::joinThread(workers_[i].thread);
+  std::free(workers_);
+  workers_ = nullptr;
+  threadCount_ = 0;
+}
+
+}  // namespace vexel
