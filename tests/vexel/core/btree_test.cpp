@@ -27,11 +27,12 @@ std::vector<int> inOrderKeys(IntTree& t) {
 int checkNode(const IntTree::Node* n, const IntTree::Node* parent, const int* lo, const int* hi) {
   EXPECT_EQ(n->parent, parent);
   EXPECT_LE(n->keyCount, 31);
-  if (parent) EXPECT_GE(n->keyCount, 15);
+  EXPECT_GE(n->keyCount, parent ? 15 : 1);
   for (int i = 0; i < n->keyCount; ++i) {
-    if (i > 0) EXPECT_LT(n->entries[i - 1].key, n->entries[i].key);
-    if (lo) EXPECT_GT(n->entries[i].key, *lo);
-    if (hi) EXPECT_LT(n->entries[i].key, *hi);
+    int key = n->entries[i].key;
+    EXPECT_TRUE(i == 0 || n->entries[i - 1].key < key);
+    EXPECT_TRUE(!lo || key > *lo);
+    EXPECT_TRUE(!hi || key < *hi);
   }
   if (n->leaf) return 0;
   int depth = -1;
@@ -39,7 +40,7 @@ int checkNode(const IntTree::Node* n, const IntTree::Node* parent, const int* lo
     const int* childLo = i == 0 ? lo : &n->entries[i - 1].key;
     const int* childHi = i == n->keyCount ? hi : &n->entries[i].key;
     int d = checkNode(n->children[i], n, childLo, childHi);
-    if (depth >= 0) EXPECT_EQ(d, depth);
+    EXPECT_TRUE(depth < 0 || d == depth);
     depth = d;
   }
   return depth + 1;
