@@ -212,6 +212,7 @@ TEST(TimedFIFO, CountersWrapAfterHoursOfAudio) {
 }
 
 TEST(TimedFIFODeathTest, SizesMustBePowersOfTwo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // this program runs other threads
   TimedFIFO<Pair> f;
   EXPECT_DEATH(f.initialize(12, 1), "power of two");
   EXPECT_DEATH(f.initialize(16, 3), "power of two");

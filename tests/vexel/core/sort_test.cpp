@@ -51,7 +51,8 @@ TEST(TimSort, MatchesStableSortOnRandomInput) {
   const size_t sizes[] = {0, 1, 2, 3, 10, 63, 64, 65, 127, 128, 129, 500, 1000, 4097, 30000};
   for (size_t n : sizes) {
     for (int distinct : {2, 10, 1000000}) {
-      expectSortedLikeStableSort(randomKeys(rng, n, distinct), "random");
+      size_t scratch = expectSortedLikeStableSort(randomKeys(rng, n, distinct), "random");
+      if (n < 64) EXPECT_EQ(scratch, 0u) << "below 64 elements only insertion runs";
     }
   }
 }
