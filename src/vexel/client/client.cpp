@@ -2,6 +2,7 @@
 
 #include "vexel/client/params.h"
 #include "vexel/client/preset.h"
+#include "vexel/core/convert.h"
 
 namespace vexel::client {
 

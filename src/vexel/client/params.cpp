@@ -150,19 +150,10 @@ double BoolParameter::getNormalizedDefault() const { return default_ ? 1.0 : 0.0
 
 void BoolParameter::setNormalized(double normalized) {
   if (std::isnan(normalized)) return;
-  LockGuard guard(lock_);
-  value_.exchange(normalized >= 0.5);
+  store(value_, normalized >= 0.5);
 }
 
-void BoolParameter::setFromGUI(bool value) {
-  double normalized;
-  {
-    LockGuard guard(lock_);
-    value_.exchange(value);
-    normalized = getNormalized();
-  }
-  reportGUIChange(normalized);
-}
+void BoolParameter::setFromGUI(bool value) { storeFromGUI(value_, value); }
 
 void BoolParameter::toStringN(char* buffer, size_t size) const {
   printChecked(std::snprintf(buffer, size, "%s", value() ? "yes" : "no"), buffer, size);
@@ -221,26 +212,14 @@ double IntegerParameter::getNormalizedDefault() const { return toNormalized(defa
 
 void IntegerParameter::setNormalized(double normalized) {
   if (std::isnan(normalized)) return;
-  const int32_t v = fromNormalized(clamp01(normalized));
-  LockGuard guard(lock_);
-  value_.exchange(v);
+  store(value_, fromNormalized(clamp01(normalized)));
 }
 
-void IntegerParameter::storeAndReport(int32_t value) {
-  double normalized;
-  {
-    LockGuard guard(lock_);
-    value_.exchange(value);
-    normalized = getNormalized();
-  }
-  reportGUIChange(normalized);
-}
-
-void IntegerParameter::setFromGUI(int32_t value) { storeAndReport(clampTo(value, min_, max_)); }
+void IntegerParameter::setFromGUI(int32_t value) { storeFromGUI(value_, clampTo(value, min_, max_)); }
 
 void IntegerParameter::setFromGUINormalized(double normalized) {
   if (std::isnan(normalized)) return;
-  storeAndReport(fromNormalized(clamp01(normalized)));
+  storeFromGUI(value_, fromNormalized(clamp01(normalized)));
 }
 
 void IntegerParameter::toStringN(char* buffer, size_t size) const {
@@ -336,29 +315,17 @@ double FloatParameter::valueForNormalized(double normalized) const {
 
 void FloatParameter::setNormalized(double normalized) {
   if (std::isnan(normalized)) return;
-  const double v = valueForNormalized(normalized);
-  LockGuard guard(lock_);
-  value_.exchange(v);
-}
-
-void FloatParameter::storeAndReport(double value) {
-  double normalized;
-  {
-    LockGuard guard(lock_);
-    value_.exchange(value);
-    normalized = getNormalized();
-  }
-  reportGUIChange(normalized);
+  store(value_, valueForNormalized(normalized));
 }
 
 void FloatParameter::setFromGUI(double value) {
   if (std::isnan(value)) return;
-  storeAndReport(clampTo(value, min_, max_));
+  storeFromGUI(value_, clampTo(value, min_, max_));
 }
 
 void FloatParameter::setFromGUINormalized(double normalized) {
   if (std::isnan(normalized)) return;
-  storeAndReport(valueForNormalized(normalized));
+  storeFromGUI(value_, valueForNormalized(normalized));
 }
 
 void FloatParameter::formatValue(double value, char* buffer, size_t size) const {

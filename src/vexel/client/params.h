@@ -97,7 +97,24 @@ class Parameter {
  protected:
   Parameter(ParameterKind kind, int32_t index, const char* name, const char* label);
 
-  // Tells the host and the listeners after a GUI set; the value is already stored.
+  // Every store of a kind's value: under the lock, with one atomic exchange.
+  template <typename T>
+  void store(std::atomic<T>& field, T value) {
+    LockGuard guard(lock_);
+    field.exchange(value);
+  }
+  // A GUI set: stores, reads the normalized value back under the same lock, then tells
+  // the host and the listeners with the lock released.
+  template <typename T>
+  void storeFromGUI(std::atomic<T>& field, T value) {
+    double normalized;
+    {
+      LockGuard guard(lock_);
+      field.exchange(value);
+      normalized = getNormalized();
+    }
+    reportGUIChange(normalized);
+  }
   void reportGUIChange(double normalized);
   void notifyChanged();
 
@@ -167,7 +184,6 @@ class IntegerParameter : public Parameter {
  protected:
   IntegerParameter(ParameterKind kind, int32_t index, const char* name, const char* label, int32_t minimum,
                    int32_t maximum, int32_t defaultValue);
-  void storeAndReport(int32_t value);
 
  private:
   std::atomic<int32_t> value_;
@@ -226,7 +242,6 @@ class FloatParameter : public Parameter {
   // Digits after the point in the printed value (2 unless a kind says otherwise).
   void setPrintDecimals(int decimals) { decimals_ = decimals; }
   void formatValue(double value, char* buffer, size_t size) const;
-  void storeAndReport(double value);
 
  private:
   std::atomic<double> value_;

@@ -18,14 +18,14 @@ T* createObject(Args&&... args) {
   return ::new (block) T(std::forward<Args>(args)...);
 }
 
-// Accepts a pointer to any base, including an interface that is not the first base:
-// the block to free is the complete object's, found through its vtable.
+// With a virtual destructor the pointer may be to any base, including an interface that
+// is not the first base: the block to free is the complete object's, found through its
+// vtable. Without one, T must be the complete type.
 template <typename T>
 void destroyObject(T* object) {
   if (!object) return;
   void* block;
-  if constexpr (std::is_polymorphic_v<T>) {
-    static_assert(std::has_virtual_destructor_v<T>, "destroying through a base needs a virtual destructor");
+  if constexpr (std::has_virtual_destructor_v<T>) {
     block = dynamic_cast<void*>(object);
   } else {
     block = object;

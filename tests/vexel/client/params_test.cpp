@@ -46,7 +46,6 @@ struct MappingCase {
 
 TEST(ParameterKinds, NormalizedMapsToValueTextAndBack) {
   const double sqrtHalf = std::sqrt(0.5);
-  const double gainZeroDb = std::pow(10.0, -18.0 / 40.0);
   const MappingCase cases[] = {
       {kSwitch, 0.5, 1, "yes", 1.0},
       {kSwitch, 0.4999, 0, "no", 0.0},
@@ -68,7 +67,7 @@ TEST(ParameterKinds, NormalizedMapsToValueTextAndBack) {
       {kLogEx, 0.0, 20.0, "20.00", 0.0},
       {kLevel, 1.0, 18.0, "18.0", 1.0},
       {kLevel, 0.5, 18.0 + 40.0 * std::log10(0.5), "6.0", 0.5},
-      {kLevel, gainZeroDb, 0.0, "0.0", gainZeroDb},
+      {kLevel, 0.25, 18.0 + 40.0 * std::log10(0.25), "-6.1", 0.25},
       {kLevel, 0.0, -INFINITY, "-inf", 0.0},
       {kPow, 0.5, 25.0, "25.00", 0.5},
       {kPow, sqrtHalf, 50.0, "50.00", sqrtHalf},
@@ -78,10 +77,11 @@ TEST(ParameterKinds, NormalizedMapsToValueTextAndBack) {
     SCOPED_TRACE(std::string(client->parameter(c.param)->name().chars) + " n=" + std::to_string(c.normalized));
     Parameter& p = *client->parameter(c.param);
     p.setFromHost(c.normalized);
-    if (std::isinf(c.value))
+    if (std::isinf(c.value)) {
       EXPECT_EQ(plainValue(p), c.value);
-    else
+    } else {
       EXPECT_NEAR(plainValue(p), c.value, 1e-9 * (1 + std::fabs(c.value)));
+    }
     EXPECT_EQ(textOf(p), c.text);
     EXPECT_EQ(textForNormalized(p, c.normalized), c.text);
     EXPECT_NEAR(p.getNormalized(), c.normalizedOut, 1e-12);
@@ -179,10 +179,11 @@ TEST(ParameterKinds, TextToNormalized) {
     // Not NUL-terminated: the parameter must stop at the given length.
     std::string padded = c.text + "9";
     EXPECT_EQ(client->parameter(c.param)->normalizedValueFromString(padded.data(), c.text.size(), n), c.ok);
-    if (c.ok)
+    if (c.ok) {
       EXPECT_NEAR(n, c.normalized, 1e-12);
-    else
+    } else {
       EXPECT_TRUE(std::isnan(n));
+    }
   }
 }
 
@@ -230,9 +231,15 @@ TEST(ParameterKinds, OutOfRangeAndNonFiniteInputKeepValuesInRange) {
         EXPECT_GE(v, ip->minimum());
         EXPECT_LE(v, ip->maximum());
       }
-      if (std::isnan(n)) EXPECT_EQ(v, before);
-      if (n > 1) EXPECT_EQ(normalized, 1.0);
-      if (n < 0) EXPECT_EQ(normalized, 0.0);
+      if (std::isnan(n)) {
+        EXPECT_EQ(v, before);
+      }
+      if (n > 1) {
+        EXPECT_EQ(normalized, 1.0);
+      }
+      if (n < 0) {
+        EXPECT_EQ(normalized, 0.0);
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,14 +282,15 @@ Bytes writeChunk(Client& client) {
 
 void loadChunk(Client& client, const Bytes& bytes) { client.presetBank().loadStateChunk(bytes.data(), bytes.size()); }
 
-Bytes chunkOf(int32_t version, int32_t presetIndex, const std::vector<float>& values, int32_t count = -1) {
+Bytes chunkOf(int32_t version, int32_t presetIndex, const std::vector<float>& values,
+              std::optional<int32_t> count = std::nullopt) {
   BankWriter w;
   w.bytes = {0x0B, 0x20, 0xBA, 0x92};
   w.le(uint32_t(version));
   w.le(0);
   w.le(0x20800);
   w.le(uint32_t(presetIndex));
-  w.le(uint32_t(count < 0 ? int32_t(values.size()) : count));
+  w.le(uint32_t(count.value_or(int32_t(values.size()))));
   for (float f : values) {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
