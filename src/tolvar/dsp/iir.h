@@ -4,6 +4,8 @@
 // The records are sized for order 2 at most; larger orders are refused, never truncated.
 #include <cstdint>
 
+#include "tolvar/dsp/biquadsection.h"
+
 namespace tolvar::dsp {
 
 enum class IIRKind : int32_t { LowPass = 0, HighPass = 1 };
@@ -34,14 +36,6 @@ struct ZeroPoleGain {
   double normalisationFrequency = 0.0;  // radians per sample where the gain is met
   Complex poles[kMaxIIROrder] = {};
   Complex zeros[kMaxIIROrder] = {};
-};
-
-struct BiquadSection {
-  double b0, b1, b2, a1, a2;  // a0 is 1
-};
-
-struct BiquadHistory {
-  double x1, x2, y1, y2;  // the last two inputs and outputs, newer first
 };
 
 // Normalised analog prototype. An unknown family gives an empty record; a Bessel order
