@@ -1,6 +1,9 @@
-// Delay line and Bessel smoother, per stereo frame (two lines, two smoothers).
+// Delay line, Bessel smoother, gliding biquad and snapping smoother, per stereo frame
+// (one of each per channel).
 #include "engine_bench.h"
 #include "tolvar/dsp/besselsmoother.h"
+#include "tolvar/dsp/interpbiquad.h"
+#include "tolvar/dsp/snappingsmoother.h"
 #include "vexel/core/fpcontrol.h"
 #include "vexel/dsp/delayline.h"
 
@@ -62,5 +65,39 @@ void BM_BesselSmootherProcessConstant(benchmark::State& state) {
   reportPerFrame(state);
 }
 BENCHMARK(BM_BesselSmootherProcessConstant);
+
+void BM_InterpBiquadGliding(benchmark::State& state) {
+  vexel::FPControl ftz;
+  StereoChunk chunk;
+  tolvar::dsp::InterpBiquad left, right;
+  left.reset(kSampleRate);
+  right.reset(kSampleRate);
+  const tolvar::dsp::BiquadSection targets[2] = {{0.2, 0.1, 0.05, -0.9, 0.25}, {0.9, -0.3, 0.1, -0.2, 0.05}};
+  int block = 0;
+  for (auto _ : state) {
+    const tolvar::dsp::BiquadSection& t = targets[(block++ >> 4) & 1];
+    chunk.refresh();
+    left.process(chunk.left, chunk.left, kChunk, t);
+    right.process(chunk.right, chunk.right, kChunk, t);
+    benchmark::DoNotOptimize(chunk.left[0]);
+  }
+  reportPerFrame(state);
+}
+BENCHMARK(BM_InterpBiquadGliding);
+
+void BM_SnappingSmoother(benchmark::State& state) {
+  tolvar::dsp::SnappingSmoother left, right;
+  left.reset(2.0f, 0.017f, kSampleRate);
+  right.reset(2.0f, 0.017f, kSampleRate);
+  int block = 0;
+  float sum = 0.0f;
+  for (auto _ : state) {
+    float target = (block++ & 32) ? 37.0f : 3.0f;
+    for (int i = 0; i < kChunk; ++i) sum += left.step(target) + right.step(40.0f - target);
+    benchmark::DoNotOptimize(sum);
+  }
+  reportPerFrame(state);
+}
+BENCHMARK(BM_SnappingSmoother);
 
 }  // namespace

@@ -16,14 +16,24 @@ struct Bin {
   double phase() const { return std::atan2(im, re); }
 };
 
-// sum x[n] e^{-j 2 pi f n}, f in cycles per sample; long double keeps long sums exact enough.
+// sum x[n] e^{-j 2 pi f n}, f in cycles per sample. The phasor turns by one complex
+// multiplication per sample, re-anchored to sin/cos every 1024 samples; long double keeps
+// the drift far below what the tests resolve.
 template <typename T>
 Bin singleBinDft(const T* x, size_t n, double cyclesPerSample) {
-  long double re = 0, im = 0;
   const long double w = 2.0L * 3.14159265358979323846264338L * cyclesPerSample;
+  const long double stepRe = std::cos(w), stepIm = -std::sin(w);
+  long double re = 0, im = 0, pr = 1, pi = 0;
   for (size_t i = 0; i < n; ++i) {
-    re += (long double)x[i] * std::cos(w * (long double)i);
-    im -= (long double)x[i] * std::sin(w * (long double)i);
+    if (i % 1024 == 0) {
+      pr = std::cos(w * (long double)i);
+      pi = -std::sin(w * (long double)i);
+    }
+    re += (long double)x[i] * pr;
+    im += (long double)x[i] * pi;
+    long double nr = pr * stepRe - pi * stepIm;
+    pi = pr * stepIm + pi * stepRe;
+    pr = nr;
   }
   return {double(re), double(im)};
 }

@@ -1,0 +1,74 @@
+#include "halverd/distance.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "halverd/finite.h"
+
+namespace halverd {
+
+namespace {
+
+using tolvar::dsp::BiquadSection;
+using tolvar::dsp::kIdentitySection;
+
+// Coefficients are designed in 64 bits and held as 32-bit values.
+BiquadSection rounded(double b0, double b1, double b2, double a1, double a2) {
+  return {double(float(b0)), double(float(b1)), double(float(b2)), double(float(a1)), double(float(a2))};
+}
+
+}  // namespace
+
+void DistanceFilter::reset(float sampleRate) {
+  sampleRate_ = sampleRate;
+  for (tolvar::dsp::InterpBiquad* s : {&lowPassLeft_, &lowPassRight_, &lowCutLeft_, &lowCutRight_, &shelfLeft_, &shelfRight_})
+    s->reset(sampleRate);
+}
+
+DistanceFilter::Targets DistanceFilter::targets(float far) const {
+  Targets t = {kIdentitySection, kIdentitySection, kIdentitySection};
+  const float g = clampFinite(far, kFarmost, kNearest) * -0.041666668f;  // 0 at the reference, 1 at far -24
+  const double fs = double(sampleRate_);
+  if (g > 0.0f) {
+    const float lowPassHz = std::exp(std::log(14.207474f) * (1.0f - g)) * 1552.0f;
+    const float lowCutHz = std::exp(std::log(82.85f) * g) * 20.0f - 20.0f;
+    const double r1 = double(lowPassHz) / fs;
+    const double r2 = double(lowCutHz) / fs;
+    const double p = r1 > 0.5 ? 0.0 : 1.0 - 2.0 * r1;
+    const double pp = p * p;
+    t.lowPass = rounded(1.0 - pp, 0.0, 0.0, -pp, 0.0);  // y = (1 - P) x + P y1
+    const double q = r2 > 0.5 ? 1.0 : 2.0 * r2;
+    const double qq = q * q;
+    t.lowCut = rounded(1.0 - qq, 0.0, 0.0, qq, 0.0);  // y = (1 - Q) x - Q y1
+  }
+  if (g < 0.0f) {
+    // Low shelf at 250 Hz, slope 1.
+    const float gainDb = g * -10.8f;
+    const double a = std::pow(10.0, double(gainDb) / 40.0);
+    const double w = 1570.7963267948965 / fs;
+    const double alpha = std::sin(w) / 1.4142135623730951;
+    const double beta = 2.0 * std::sqrt(a) * alpha;
+    const double c = std::cos(w);
+    const double a0 = (a + 1.0) + (a - 1.0) * c + beta;
+    t.shelf = rounded(a * ((a + 1.0) - (a - 1.0) * c + beta) / a0, 2.0 * a * ((a - 1.0) - (a + 1.0) * c) / a0,
+                      a * ((a + 1.0) - (a - 1.0) * c - beta) / a0, -2.0 * ((a - 1.0) + (a + 1.0) * c) / a0,
+                      ((a + 1.0) + (a - 1.0) * c - beta) / a0);
+  }
+  return t;
+}
+
+float DistanceFilter::process(const float* inLeft, const float* inRight, float far, float* outLeft, float* outRight,
+                              int32_t frames) {
+  const Targets t = targets(far);
+  lowPassLeft_.process(inLeft, outLeft, frames, t.lowPass);
+  lowPassRight_.process(inRight, outRight, frames, t.lowPass);
+  lowCutLeft_.process(outLeft, outLeft, frames, t.lowCut);
+  lowCutRight_.process(outRight, outRight, frames, t.lowCut);
+  shelfLeft_.process(outLeft, outLeft, frames, t.shelf);
+  shelfRight_.process(outRight, outRight, frames, t.shelf);
+  const float f = clampFinite(far, kFarmost, kNearest);
+  const float k = f > 0.0f ? 0.8f : 1.32f;
+  return std::exp(f * k * 0.115129255f);
+}
+
+}  // namespace halverd

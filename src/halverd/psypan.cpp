@@ -1,0 +1,173 @@
+#include "halverd/psypan.h"
+
+#include <cmath>
+
+#include "halverd/finite.h"
+#include "tolvar/dsp/besselsmoother.h"
+#include "vexel/core/alloc.h"
+#include "vexel/core/convert.h"
+
+namespace halverd {
+
+namespace {
+
+using tolvar::dsp::BiquadSection;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kQuarterPi = 0.7853981633974483;
+constexpr double kShelfRadians = 25333.803158548093;  // 2 pi 4032
+// Below about 50 Hz the ring would be too short for the smallest delay and the taps.
+constexpr int32_t kSmallestHistory = 8;
+// Every read is more than 2 samples back, so the newest tap r(e + 3) is never ahead of
+// the newest sample.
+constexpr float kSmallestRead = 0x1.000002p+1f;  // the float just above 2
+// The LFO reaches about +-2; beyond +-4 the head shadow would only grow without bound.
+constexpr float kPanLimit = 4.0f;
+constexpr float kAmountLimit = 4.0f;
+constexpr float kGainLimit = 1e4f;
+
+// Six-tap weights: rows w0..w5, columns the powers 1, f .. f^5.
+constexpr float kTaps[6][6] = {
+    {0.0f, 1.0f / 12, -1.0f / 24, -3.0f / 8, 13.0f / 24, -5.0f / 24},
+    {0.0f, -2.0f / 3, 2.0f / 3, 13.0f / 8, -8.0f / 3, 25.0f / 24},
+    {1.0f, 0.0f, -5.0f / 4, -35.0f / 12, 21.0f / 4, -25.0f / 12},
+    {0.0f, 2.0f / 3, 2.0f / 3, 11.0f / 4, -31.0f / 6, 25.0f / 12},
+    {0.0f, -1.0f / 12, -1.0f / 24, -11.0f / 8, 61.0f / 24, -25.0f / 24},
+    {0.0f, 0.0f, 0.0f, 7.0f / 24, -1.0f / 2, 5.0f / 24},
+};
+
+}  // namespace
+
+void PsyPan::reset(float sampleRate, int32_t maxFrames) {
+  if (maxFrames < 0) vexel::fatalTrap("PsyPan: negative maxFrames");
+  sampleRate_ = sampleRate;
+  int32_t history = vexel::saturateToInt32(0.16f * sampleRate);
+  if (int64_t(history) + maxFrames < 0) vexel::fatalTrap("PsyPan: negative ring capacity");
+  if (history < kSmallestHistory) history = kSmallestHistory;
+  if (int64_t(history) + maxFrames > INT32_MAX) vexel::fatalOutOfMemory();
+  const int32_t capacity = history + maxFrames;
+  ringLeft_.initialize(capacity);
+  ringRight_.initialize(capacity);
+  maxFrames_ = maxFrames;
+  largestTarget_ = float(history - 2);
+  largestRead_ = float(capacity - 3);
+
+  delayLeft_.reset(2.0f, 0.017f, sampleRate);
+  delayRight_.reset(2.0f, 0.017f, sampleRate);
+  levelLeft_.initialize(tolvar::dsp::besselSmootherDesign(30.0f), sampleRate, 0.5f);
+  levelRight_.initialize(tolvar::dsp::besselSmootherDesign(30.0f), sampleRate, 0.5f);
+  shelfLeft_.reset(sampleRate);
+  shelfRight_.reset(sampleRate);
+  if (maxFrames == 0)
+    scratch_.release();
+  else
+    scratch_.resize(2 * size_t(maxFrames));
+}
+
+void PsyPan::release() {
+  ringLeft_.release();
+  ringRight_.release();
+  scratch_.release();
+  maxFrames_ = 0;
+}
+
+PsyPan::DelayTargets PsyPan::delayTargets(float pan, float delayAmount) const {
+  const float pc = clampFinite(pan, -1.0f, 1.0f);
+  const double x = std::cos(kHalfPi * double(pc - 1.0f));  // sin(pi pc / 2)
+  const float amount = clampFinite(delayAmount, 0.0f, kAmountLimit);
+  const float itd = float(double(amount) * (x * 0.0007));  // seconds
+  const float dL = sampleRate_ * (0.5f * itd);
+  const float dR = sampleRate_ * (-0.5f * itd);
+  const float m = dR < dL ? dR : dL;
+  // The far ear waits |itd| fs more, rounded half up; both wait the latency.
+  auto whole = [&](float d) {
+    float t = float(vexel::saturateToInt32(d + 0.5f - m) + kLatencySamples);
+    return t < largestTarget_ ? t : largestTarget_;
+  };
+  return {whole(dL), whole(dR)};
+}
+
+BiquadSection PsyPan::shelfDesign(float gainDb) const {
+  if (gainDb == 0.0f) return tolvar::dsp::kIdentitySection;
+  // High shelf, quality 0.52.
+  const double a = std::pow(10.0, double(gainDb) / 40.0);
+  const double w = kShelfRadians / double(sampleRate_);
+  const double alpha = std::sin(w) / 1.04;
+  const double beta = 2.0 * std::sqrt(a) * alpha;
+  const double c = std::cos(w);
+  const double a0 = (a + 1.0) - (a - 1.0) * c + beta;
+  auto held = [a0](double v) { return double(float(v / a0)); };
+  return {held(a * ((a + 1.0) + (a - 1.0) * c + beta)), held(-2.0 * a * ((a - 1.0) + (a + 1.0) * c)),
+          held(a * ((a + 1.0) + (a - 1.0) * c - beta)), held(2.0 * ((a - 1.0) - (a + 1.0) * c)),
+          held((a + 1.0) - (a - 1.0) * c - beta)};
+}
+
+float PsyPan::fractionalRead(const vexel::dsp::DelayLine& ring, float delay) const {
+  // Limited to the written history whatever the smoother holds (NaN included).
+  float d = delay > kSmallestRead ? delay : kSmallestRead;
+  d = d < largestRead_ ? d : largestRead_;
+  const double back = -double(d);
+  const double e = std::floor(back);
+  const float f = float(back - e);
+  const float f2 = f * f, f3 = f2 * f, f4 = f3 * f, f5 = f4 * f;
+  const float* r = ring.newest() + int32_t(e);  // r[k] is r(e + k)
+  float sum = 0.0f;
+  for (int k = 0; k < 6; ++k) {
+    const float* c = kTaps[k];
+    float w = c[0] + c[1] * f + c[2] * f2 + c[3] * f3 + c[4] * f4 + c[5] * f5;
+    sum += w * r[k - 2];
+  }
+  return sum;
+}
+
+void PsyPan::process(float* left, float* right, float pan, float delayAmount, float spectralAmount,
+                     float levelAmount, float outputGain, int32_t frames) {
+  if (frames <= 0) return;
+  if (frames > maxFrames_) vexel::fatalTrap("PsyPan: block longer than the reset's maxFrames");
+  const float panLimited = clampFinite(pan, -kPanLimit, kPanLimit);
+  const float pc = clampFinite(pan, -1.0f, 1.0f);
+  const float spectral = clampFinite(spectralAmount, 0.0f, kAmountLimit);
+  const float level = clampFinite(levelAmount, 0.0f, kAmountLimit);
+  const float gain = clampFinite(outputGain, -kGainLimit, kGainLimit);
+
+  ringLeft_.feedBuffer(left, frames);
+  ringRight_.feedBuffer(right, frames);
+
+  const DelayTargets target = delayTargets(pan, delayAmount);
+  for (int32_t j = 0; j < frames; ++j) {
+    const float back = float(frames - 1 - j);
+    const float vL = delayLeft_.step(target.left);
+    const float vR = delayRight_.step(target.right);
+    left[j] = fractionalRead(ringLeft_, vL + back);
+    right[j] = fractionalRead(ringRight_, vR + back);
+  }
+
+  // Head shadow: the far ear loses highs, the near ear gains a little; the unclamped pan
+  // lets the LFO push the shadow further.
+  float shadowLeftDb = panLimited < 0.0f ? panLimited * -3.221f : panLimited * -12.07f;
+  float shadowRightDb = panLimited < 0.0f ? panLimited * 12.07f : panLimited * 3.221f;
+  shadowLeftDb *= spectral;
+  shadowRightDb *= spectral;
+  shelfLeft_.process(left, left, frames, shelfDesign(shadowLeftDb));
+  shelfRight_.process(right, right, frames, shelfDesign(shadowRightDb));
+
+  // Level law: unity at the centre, the near ear E times the far ear at the sides.
+  const float e = std::exp(level * 4.1f * 0.115129255f);
+  const float g = 1.4142135f / ((e - 1.0f) + 1.4142135f);
+  const float s = (1.0f - g) * 1.4142135f;
+  const float levelLeft = float(std::cos(double(pc + 1.0f) * kQuarterPi) * double(s) + double(g)) * gain;
+  const float levelRight = float(std::cos(double(pc - 1.0f) * kQuarterPi) * double(s) + double(g)) * gain;
+  float* gainLeft = scratch_.data();
+  float* gainRight = gainLeft + maxFrames_;
+  if (!levelLeft_.primed()) levelLeft_.prime(levelLeft);
+  levelLeft_.processConstant(levelLeft, gainLeft, frames);
+  if (!levelRight_.primed()) levelRight_.prime(levelRight);
+  levelRight_.processConstant(levelRight, gainRight, frames);
+  for (int32_t j = 0; j < frames; ++j) {
+    left[j] *= gainLeft[j];
+    right[j] *= gainRight[j];
+  }
+}
+
+}  // namespace halverd

@@ -1,0 +1,55 @@
+#pragma once
+// Psycho-acoustic panner: places a stereo block with three hearing cues, each with its own
+// amount (1 = nominal): interaural delay (up to 0.7 ms, gliding fractional delays), head
+// shadow (high shelf at 4032 Hz) and a level law (4.1 dB between the ears at the sides),
+// then applies the output gain. Both ears are delayed by at least 3 samples: the latency.
+#include <cstdint>
+
+#include "tolvar/dsp/iir.h"
+#include "tolvar/dsp/interpbiquad.h"
+#include "tolvar/dsp/snappingsmoother.h"
+#include "vexel/core/vec.h"
+#include "vexel/dsp/delayline.h"
+
+namespace halverd {
+
+class PsyPan {
+ public:
+  static constexpr int32_t kLatencySamples = 3;
+
+  // Sizes the rings and the gain scratch (the only allocation) and restarts: ear delays
+  // at 2 samples, level gains at 0.5, shelves at their first targets.
+  void reset(float sampleRate, int32_t maxFrames);
+  void release();
+
+  // pan -1 (left) .. +1 (right), beyond that only the head shadow grows; amounts 0 .. 2;
+  // outputGain linear. Both channels in place; frames from 0 to the reset's maxFrames.
+  void process(float* left, float* right, float pan, float delayAmount, float spectralAmount, float levelAmount,
+               float outputGain, int32_t frames);
+
+  // Ear delays in whole samples that a pan settles to.
+  struct DelayTargets {
+    float left, right;
+  };
+  DelayTargets delayTargets(float pan, float delayAmount) const;
+
+  // Head-shadow shelf of one ear for a gain in dB at the reset's rate.
+  tolvar::dsp::BiquadSection shelfDesign(float gainDb) const;
+
+  int32_t ringCapacity() const { return ringLeft_.capacity(); }
+
+ private:
+  float fractionalRead(const vexel::dsp::DelayLine& ring, float delay) const;
+
+  float sampleRate_ = 0.0f;
+  vexel::dsp::DelayLine ringLeft_, ringRight_;
+  tolvar::dsp::SnappingSmoother delayLeft_, delayRight_;
+  tolvar::dsp::BiquadCascade levelLeft_, levelRight_;
+  tolvar::dsp::InterpBiquad shelfLeft_, shelfRight_;
+  vexel::Vec<float> scratch_{32};  // gainLeft then gainRight, maxFrames each
+  int32_t maxFrames_ = 0;
+  float largestTarget_ = 0.0f;  // keeps every six-tap read inside the written history
+  float largestRead_ = 0.0f;
+};
+
+}  // namespace halverd

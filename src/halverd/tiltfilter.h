@@ -1,0 +1,37 @@
+#pragma once
+// Spectral tilt of a stereo block: a one-pole low-pass (corner near 434 Hz) splits each
+// channel into a low band and the remainder, weighted by gains that glide over 20 ms.
+// Positive tilt brightens, negative darkens. 64-bit filter state.
+#include <cstdint>
+
+#include "tolvar/dsp/snappingsmoother.h"
+#include "vexel/core/vec.h"
+
+namespace halverd {
+
+class TiltFilter {
+ public:
+  // Sizes the per-block gain buffers (the only allocation) and restarts untilted.
+  void reset(float sampleRate, int32_t maxFrames);
+  void release();
+
+  // Filters both channels in place; frames must not exceed the reset's maxFrames.
+  void process(float* left, float* right, float tilt, int32_t frames);
+
+  double inputCoefficient() const { return inputCoefficient_; }
+  double feedbackCoefficient() const { return feedbackCoefficient_; }
+
+ private:
+  void filterChannel(float* x, double& lowPass, int32_t frames) const;
+
+  double lowLeft_ = 0.0;
+  double lowRight_ = 0.0;
+  double inputCoefficient_ = 0.0;
+  double feedbackCoefficient_ = 0.0;
+  vexel::Vec<double> lowGains_;   // per-sample gain offsets (gain - 1) of the current block
+  vexel::Vec<double> highGains_;
+  tolvar::dsp::SnappingSmoother lowSmoother_;
+  tolvar::dsp::SnappingSmoother highSmoother_;
+};
+
+}  // namespace halverd

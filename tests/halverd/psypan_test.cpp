@@ -1,0 +1,218 @@
+#include "halverd/psypan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "dsp_testkit/signal.h"
+#include "dsp_testkit/spectrum.h"
+#include "vexel/core/fpcontrol.h"
+
+namespace halverd {
+namespace {
+
+using dsp_testkit::kPi;
+
+struct Cues {
+  float pan = 0.0f, delay = 1.0f, spectral = 1.0f, level = 1.0f, gain = 1.0f;
+};
+
+// Pans left/right in 128-frame chunks with fixed cues.
+void run(PsyPan& p, std::vector<float>& left, std::vector<float>& right, const Cues& c) {
+  for (size_t at = 0; at < left.size(); at += 128) {
+    int n = int(std::min<size_t>(128, left.size() - at));
+    p.process(left.data() + at, right.data() + at, c.pan, c.delay, c.spectral, c.level, c.gain, n);
+  }
+}
+
+std::vector<float> noise(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<float> x(n);
+  for (float& v : x) v = u(rng);
+  return x;
+}
+
+TEST(PsyPan, CentreSettlesToTheInputDelayedByThreeSamplesTimesTheGain) {
+  for (float gain : {1.0f, 0.8f, 0.031622775f}) {
+    PsyPan p;
+    p.reset(48000.0f, 128);
+    std::vector<float> inL = noise(48000, 1), inR = noise(48000, 2);
+    std::vector<float> l = inL, r = inR;
+    run(p, l, r, {0.0f, 1.0f, 1.0f, 1.0f, gain});
+    for (size_t i = 24000; i < l.size(); ++i) {
+      ASSERT_EQ(l[i], inL[i - 3] * gain) << gain << " " << i;
+      ASSERT_EQ(r[i], inR[i - 3] * gain) << gain << " " << i;
+    }
+  }
+}
+
+TEST(PsyPan, DelayTargetsForAHardPan) {
+  PsyPan p;
+  p.reset(48000.0f, 128);
+  PsyPan::DelayTargets t = p.delayTargets(1.0f, 1.0f);
+  EXPECT_EQ(t.left, 37.0f);
+  EXPECT_EQ(t.right, 3.0f);
+  t = p.delayTargets(-1.0f, 1.0f);
+  EXPECT_EQ(t.left, 3.0f);
+  EXPECT_EQ(t.right, 37.0f);
+  t = p.delayTargets(0.0f, 2.0f);
+  EXPECT_EQ(t.left, 3.0f);
+  EXPECT_EQ(t.right, 3.0f);
+}
+
+// The same mono noise into both ears; the lag of each ear is found by cross-correlation.
+TEST(PsyPan, MeasuredInterauralDelayAtCommonRates) {
+  struct Case {
+    float sampleRate, pan;
+    int farEarLag;  // the near ear waits the 3-sample latency
+  };
+  const Case cases[] = {
+      {44100.0f, 1.0f, 34},   {48000.0f, 1.0f, 37},   {96000.0f, 1.0f, 70},    {192000.0f, 1.0f, 137},
+      {44100.0f, -1.0f, 34},  {48000.0f, 0.5f, 27},   {96000.0f, -0.5f, 51},   {192000.0f, 0.5f, 98},
+      {48000.0f, 1.7f, 37},  // the delays use the pan limited to [-1, 1]
+  };
+  for (const Case& c : cases) {
+    PsyPan p;
+    p.reset(c.sampleRate, 128);
+    const size_t settle = size_t(c.sampleRate * 0.25f) / 128 * 128;
+    std::vector<float> in = noise(settle + 8192, 9);
+    std::vector<float> l = in, r = in;
+    run(p, l, r, {c.pan, 1.0f, 0.0f, 0.0f, 1.0f});
+    std::vector<float> tail(in.begin() + long(settle), in.end());
+    std::vector<float> tailL(l.begin() + long(settle), l.end()), tailR(r.begin() + long(settle), r.end());
+    int lagL = dsp_testkit::crossCorrelationLag(tail, tailL, 200);
+    int lagR = dsp_testkit::crossCorrelationLag(tail, tailR, 200);
+    int expectedL = c.pan > 0 ? c.farEarLag : 3;
+    int expectedR = c.pan > 0 ? 3 : c.farEarLag;
+    EXPECT_EQ(lagL, expectedL) << c.sampleRate << " pan " << c.pan;
+    EXPECT_EQ(lagR, expectedR) << c.sampleRate << " pan " << c.pan;
+    // Whole-sample targets read with no interpolation: an exact copy.
+    for (size_t i = 0; i < 1000; ++i) ASSERT_EQ(tailL[i + 200], tail[i + 200 - size_t(lagL)]);
+    // Also the amount of delay follows round(0.0007 sin(pi pan / 2) fs) samples.
+    double pc = std::max(-1.0, std::min(1.0, double(c.pan)));
+    EXPECT_EQ(std::abs(lagL - lagR), int(std::floor(0.0007 * std::fabs(std::sin(kPi * pc / 2)) * c.sampleRate + 0.5)));
+  }
+}
+
+// Level of each ear against the designed law, from RMS over a settled stretch.
+TEST(PsyPan, MeasuredLevelLawWithin002Db) {
+  auto law = [](double pan, double amount, double side) {
+    double e = std::pow(10.0, 4.1 * amount / 20.0), g = std::sqrt(2.0) / (e - 1 + std::sqrt(2.0));
+    double s = (1 - g) * std::sqrt(2.0);
+    return std::cos((std::max(-1.0, std::min(1.0, pan)) + side) * kPi / 4) * s + g;
+  };
+  for (float amount : {0.0f, 1.0f, 2.0f}) {
+    for (float pan : {-1.0f, -0.5f, 0.0f, 0.3f, 1.0f, 2.0f}) {
+      for (float gain : {1.0f, 0.5f}) {
+        PsyPan p;
+        p.reset(48000.0f, 128);
+        std::vector<float> in = dsp_testkit::sine(48000, 1000.0 / 48000.0);
+        std::vector<float> l = in, r = in;
+        run(p, l, r, {pan, 0.0f, 0.0f, amount, gain});
+        double ref = dsp_testkit::rms(in.data() + 24000, 24000);
+        double dbL = dsp_testkit::gainToDb(dsp_testkit::rms(l.data() + 24003, 24000) / ref);
+        double dbR = dsp_testkit::gainToDb(dsp_testkit::rms(r.data() + 24003, 24000) / ref);
+        EXPECT_NEAR(dbL, dsp_testkit::gainToDb(law(pan, amount, 1) * gain), 0.02) << pan << " " << amount;
+        EXPECT_NEAR(dbR, dsp_testkit::gainToDb(law(pan, amount, -1) * gain), 0.02) << pan << " " << amount;
+        if (pan == 1.0f && amount == 1.0f && gain == 1.0f) {
+          EXPECT_NEAR(dbL, dsp_testkit::gainToDb(0.700988), 0.02);
+          EXPECT_NEAR(dbR, dsp_testkit::gainToDb(1.123855), 0.02);
+        }
+      }
+    }
+  }
+}
+
+TEST(PsyPan, MeasuredHeadShadowShelves) {
+  vexel::FPControl ftz;
+  struct Case {
+    float sampleRate, pan, spectral;
+    double leftDb, rightDb;  // at Nyquist; 0 dB at DC
+  };
+  const Case cases[] = {
+      {48000.0f, 1.0f, 1.0f, -12.07, 3.221},  {48000.0f, -2.0f, 1.0f, 6.442, -24.14},
+      {44100.0f, -1.0f, 1.0f, 3.221, -12.07}, {96000.0f, 0.5f, 2.0f, -12.07, 3.221},
+      {48000.0f, 0.7f, 0.0f, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    PsyPan p;
+    p.reset(c.sampleRate, 128);
+    std::vector<float> settleL(size_t(c.sampleRate) / 128 * 128, 0.0f), settleR = settleL;
+    Cues cues = {c.pan, 1.0f, c.spectral, 0.0f, 1.0f};
+    run(p, settleL, settleR, cues);
+    std::vector<float> l(1 << 14, 0.0f), r(1 << 14, 0.0f);
+    l[0] = r[0] = 1.0f;
+    run(p, l, r, cues);
+    EXPECT_NEAR(dsp_testkit::singleBinDft(l, 0.5).magnitudeDb(), c.leftDb, 0.02) << c.sampleRate << " " << c.pan;
+    EXPECT_NEAR(dsp_testkit::singleBinDft(r, 0.5).magnitudeDb(), c.rightDb, 0.02) << c.sampleRate << " " << c.pan;
+    EXPECT_NEAR(dsp_testkit::singleBinDft(l, 0.0).magnitudeDb(), 0.0, 0.02);
+    EXPECT_NEAR(dsp_testkit::singleBinDft(r, 0.0).magnitudeDb(), 0.0, 0.02);
+    // Half way up the shelf near its 4032 Hz centre.
+    double mid = dsp_testkit::singleBinDft(l, 4032.0 / c.sampleRate).magnitudeDb();
+    EXPECT_NEAR(mid, c.leftDb / 2, std::fabs(c.leftDb) * 0.2 + 0.01);
+  }
+}
+
+TEST(PsyPan, FirstBlockStartsAtHalfGainAndTwoSamplesOfDelay) {
+  PsyPan p;
+  p.reset(48000.0f, 128);
+  std::vector<float> l(128, 0.0f), r(128, 0.0f);
+  l[60] = r[60] = 1.0f;
+  p.process(l.data(), r.data(), 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 128);
+  size_t peak = 0;
+  for (size_t i = 0; i < l.size(); ++i)
+    if (std::fabs(l[i]) > std::fabs(l[peak])) peak = i;
+  EXPECT_EQ(peak, 62u);  // about 2.07 samples of delay at frame 62
+  EXPECT_NEAR(l[peak], 0.5f, 0.05f);
+}
+
+// NaN or infinite cues, absurd rates: output stays finite where the rate is, and no read
+// ever leaves the rings (the sanitizer builds check the latter).
+TEST(PsyPan, NonFiniteCuesGiveFiniteOutputAndInBoundsReads) {
+  const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f, 1.0f};
+  std::mt19937 rng(17);
+  PsyPan p;
+  p.reset(48000.0f, 128);
+  for (int block = 0; block < 3000; ++block) {
+    auto pick = [&] { return bad[rng() % 7]; };
+    std::vector<float> l = noise(128, uint32_t(block)), r = l;
+    p.process(l.data(), r.data(), pick(), pick(), pick(), pick(), pick(), 128);
+    for (int i = 0; i < 128; ++i) ASSERT_TRUE(std::isfinite(l[size_t(i)]) && std::isfinite(r[size_t(i)])) << block;
+  }
+  for (float rate : {10.0f, 1.0f, std::nanf(""), 768000.0f}) {
+    PsyPan q;
+    q.reset(rate, 64);
+    std::vector<float> l = noise(64 * 8, 3), r = l;
+    for (size_t at = 0; at < l.size(); at += 64) q.process(l.data() + at, r.data() + at, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f, 64);
+  }
+}
+
+TEST(PsyPan, EmptyPannerTakesEmptyBlocks) {
+  PsyPan p;
+  p.reset(48000.0f, 0);
+  p.process(nullptr, nullptr, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
+  EXPECT_EQ(p.ringCapacity(), 7680);
+}
+
+TEST(PsyPanDeathTest, NegativeRateAndOverlongBlocksAreFatal) {
+  EXPECT_DEATH(
+      {
+        PsyPan p;
+        p.reset(-48000.0f, 128);
+      },
+      "negative ring capacity");
+  auto overlong = [] {
+    PsyPan p;
+    p.reset(48000.0f, 32);
+    std::vector<float> l(64), r(64);
+    p.process(l.data(), r.data(), 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 64);
+  };
+  EXPECT_DEATH(overlong(), "maxFrames");
+}
+
+}  // namespace
+}  // namespace halverd

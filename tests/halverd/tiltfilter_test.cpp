@@ -1,0 +1,133 @@
+#include "halverd/tiltfilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "dsp_testkit/signal.h"
+#include "dsp_testkit/spectrum.h"
+#include "vexel/core/fpcontrol.h"
+
+namespace halverd {
+namespace {
+
+using dsp_testkit::kPi;
+
+TEST(TiltFilter, OnePoleCoefficients) {
+  struct Case {
+    float sampleRate;
+    double input, feedback;
+  };
+  for (const Case& c : {Case{48000.0f, 0.0551588086, 0.944841191}, Case{44100.0f, 0.0598907253, 0.940109275}}) {
+    TiltFilter t;
+    t.reset(c.sampleRate, 128);
+    EXPECT_NEAR(t.inputCoefficient(), c.input, 1e-10) << c.sampleRate;
+    EXPECT_NEAR(t.feedbackCoefficient(), c.feedback, 1e-9) << c.sampleRate;
+    EXPECT_DOUBLE_EQ(t.inputCoefficient() + t.feedbackCoefficient(), 1.0);  // unit gain at DC
+  }
+}
+
+// Runs both channels through the filter in chunks with a fixed tilt.
+void run(TiltFilter& t, std::vector<float>& left, std::vector<float>& right, float tilt) {
+  for (size_t at = 0; at < left.size(); at += 128) {
+    int n = int(std::min<size_t>(128, left.size() - at));
+    t.process(left.data() + at, right.data() + at, tilt, n);
+  }
+}
+
+TEST(TiltFilter, ZeroTiltPassesTheInputExactly) {
+  TiltFilter t;
+  t.reset(48000.0f, 128);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<float> l(4096), r(4096);
+  for (size_t i = 0; i < l.size(); ++i) {
+    l[i] = u(rng);
+    r[i] = u(rng);
+  }
+  std::vector<float> l0 = l, r0 = r;
+  run(t, l, r, 0.0f);
+  EXPECT_EQ(l, l0);
+  EXPECT_EQ(r, r0);
+}
+
+// Measured against the response designed from the band gains: (1 + h)(1 - LP) + (1 + l) LP,
+// LP the one-pole with the 48 kHz coefficients.
+TEST(TiltFilter, MeasuredResponseMatchesTheDesignWithin005Db) {
+  vexel::FPControl ftz;
+  struct Case {
+    float tilt;
+    double lowGain, highGain;
+  };
+  const Case cases[] = {{6.0f, 0.221984, 1.351250}, {-6.0f, 1.351250, 0.221984}, {12.0f, 0.049277, 1.825876}};
+  for (const Case& c : cases) {
+    TiltFilter t;
+    t.reset(48000.0f, 128);
+    std::vector<float> settleL(48000 * 2, 0.0f), settleR(48000 * 2, 0.0f);
+    run(t, settleL, settleR, c.tilt);  // the 20 ms gain glides end
+    std::vector<float> l(8192, 0.0f), r(8192, 0.0f);
+    l[0] = 1.0f;
+    r[0] = -1.0f;
+    run(t, l, r, c.tilt);
+    for (double f : dsp_testkit::logSweep(20.0, 24000.0, 60)) {
+      std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / 48000.0);
+      std::complex<double> lp = 0.0551588086 / (1.0 - 0.944841191 * z1);
+      double designedDb = dsp_testkit::gainToDb(std::abs(c.highGain * (1.0 - lp) + c.lowGain * lp));
+      EXPECT_NEAR(dsp_testkit::singleBinDft(l, f / 48000.0).magnitudeDb(), designedDb, 0.05) << c.tilt << " " << f;
+      EXPECT_NEAR(dsp_testkit::singleBinDft(r, f / 48000.0).magnitudeDb(), designedDb, 0.05) << c.tilt << " " << f;
+    }
+  }
+}
+
+TEST(TiltFilter, DcSettlesAtTheLowBandGain) {
+  TiltFilter t;
+  t.reset(44100.0f, 64);
+  std::vector<float> l(44100, 1.0f), r(44100, 1.0f);
+  for (size_t at = 0; at < l.size(); at += 64) t.process(l.data() + at, r.data() + at, 6.0f, int(std::min<size_t>(64, l.size() - at)));
+  EXPECT_NEAR(l.back(), 0.221984f, 2e-6f);
+  EXPECT_NEAR(r.back(), 0.221984f, 2e-6f);
+}
+
+TEST(TiltFilter, FirstBlockAfterResetGlidesFromFlat) {
+  TiltFilter t;
+  t.reset(48000.0f, 128);
+  std::vector<float> l(128), r(128);
+  for (int i = 0; i < 128; ++i) l[i] = r[i] = float(std::sin(0.3 * i));
+  std::vector<float> in = l;
+  t.process(l.data(), r.data(), 12.0f, 128);
+  EXPECT_NEAR(l[0], in[0], 1e-3f * std::fabs(in[0]) + 1e-7f);
+  // 128 samples of a 20 ms glide: still far from the -26 dB low band.
+  EXPECT_GT(std::fabs(l[127]), 0.5f * std::fabs(in[127]));
+}
+
+TEST(TiltFilter, NonFiniteTiltGivesFiniteOutput) {
+  for (float tilt : {std::nanf(""), INFINITY, -INFINITY, 1e30f}) {
+    TiltFilter t;
+    t.reset(48000.0f, 128);
+    std::vector<float> l = dsp_testkit::sine(128 * 40, 0.01), r = l;
+    run(t, l, r, tilt);
+    for (size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << tilt << " " << i;
+  }
+}
+
+TEST(TiltFilter, ReleasedOrEmptyFilterTakesEmptyBlocks) {
+  TiltFilter t;
+  t.reset(48000.0f, 0);
+  t.process(nullptr, nullptr, 3.0f, 0);
+  t.reset(48000.0f, 16);
+  t.release();
+  t.process(nullptr, nullptr, 3.0f, 0);
+}
+
+TEST(TiltFilterDeathTest, BlockLongerThanTheResetIsFatal) {
+  TiltFilter t;
+  t.reset(48000.0f, 16);
+  float l[32] = {}, r[32] = {};
+  EXPECT_DEATH(t.process(l, r, 1.0f, 32), "maxFrames");
+}
+
+}  // namespace
+}  // namespace halverd
