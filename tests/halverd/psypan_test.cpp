@@ -113,9 +113,9 @@ TEST(PsyPan, MeasuredLevelLawWithin002Db) {
         std::vector<float> in = dsp_testkit::sine(48000, 1000.0 / 48000.0);
         std::vector<float> l = in, r = in;
         run(p, l, r, {pan, 0.0f, 0.0f, amount, gain});
-        double ref = dsp_testkit::rms(in.data() + 24000, 24000);
-        double dbL = dsp_testkit::gainToDb(dsp_testkit::rms(l.data() + 24003, 24000) / ref);
-        double dbR = dsp_testkit::gainToDb(dsp_testkit::rms(r.data() + 24003, 24000) / ref);
+        double ref = dsp_testkit::rms(in.data() + 24000, 23000);
+        double dbL = dsp_testkit::gainToDb(dsp_testkit::rms(l.data() + 24003, 23000) / ref);
+        double dbR = dsp_testkit::gainToDb(dsp_testkit::rms(r.data() + 24003, 23000) / ref);
         EXPECT_NEAR(dbL, dsp_testkit::gainToDb(law(pan, amount, 1) * gain), 0.02) << pan << " " << amount;
         EXPECT_NEAR(dbR, dsp_testkit::gainToDb(law(pan, amount, -1) * gain), 0.02) << pan << " " << amount;
         if (pan == 1.0f && amount == 1.0f && gain == 1.0f) {
