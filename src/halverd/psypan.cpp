@@ -13,7 +13,6 @@ namespace {
 
 using tolvar::dsp::BiquadSection;
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kShelfRadians = 25333.803158548093;  // 2 pi 4032
