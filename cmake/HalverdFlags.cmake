@@ -32,3 +32,9 @@ endif()
 # Library code never throws: nothing may unwind into the host.
 add_library(halverd_noexcept INTERFACE)
 target_compile_options(halverd_noexcept INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
+
+# The fuzz build instruments the libraries for coverage too, not only the harnesses,
+# so that libFuzzer sees the code it is exercising.
+if(HALVERD_FUZZ)
+  target_compile_options(halverd_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -54,7 +54,6 @@ class PresetBank {
   int32_t count() const { return int32_t(presets_.size()); }
   Preset* preset(int32_t index) const { return presets_[size_t(index)]; }
   int32_t currentIndex() const { return current_; }
-  void addPreset(Preset* preset) { presets_.push(preset); }
 
   // The host's selection: applies the preset and nothing else (the current index stays).
   void selectFromHost(int32_t index);

@@ -71,6 +71,10 @@ TEST(PresetBank, HostSelectionAppliesOnlyTheValues) {
   bank.selectFromHost(-1);
   bank.selectFromHost(3);
   EXPECT_EQ(bank.currentIndex(), 0);
+  // A save after the host's selection still records the earlier current preset.
+  Vec<uint8_t> chunk;
+  bank.writeStateChunk(chunk);
+  EXPECT_EQ(chunk[16], 0);
 }
 
 TEST(PresetBank, ConsoleLoadKeepsLiveValuesWithThePresetThatWasCurrent) {
