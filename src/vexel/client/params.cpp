@@ -26,13 +26,9 @@ T clampTo(T x, T lo, T hi) {
   return x;
 }
 
-void terminate(char* buffer, size_t size) {
-  if (size > 0) buffer[0] = '\0';
-}
-
 // A failed print (negative result) leaves an empty text rather than whatever was there.
 void printChecked(int written, char* buffer, size_t size) {
-  if (written < 0) terminate(buffer, size);
+  if (written < 0 && size > 0) buffer[0] = '\0';
 }
 
 // Number texts are read from a NUL-terminated copy of at most 127 characters.
