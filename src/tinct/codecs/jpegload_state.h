@@ -1,0 +1,211 @@
+#pragma once
+// The JPEG decoder's whole state as one flat record, shared by the decoder's files.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "tinct/codecs/jpegload.h"
+
+namespace tinct::codecs {
+
+constexpr int32_t kJpegMaxDimension = 16384;
+constexpr int32_t kJpegMaxBlocksPerRow = 8192;
+constexpr int32_t kJpegMaxMcuBlocks = 10;
+constexpr int32_t kJpegInputBytes = 8192;
+constexpr int32_t kJpegGuardBytes = 128;
+// Far above what any encoder writes (every band and bit plane of three components is
+// under 3,000); stops a small file from making the decoder walk the image endlessly.
+constexpr int32_t kJpegMaxProgressiveScans = 1000;
+
+// T.81 zig-zag order: zig-zag position to natural index (row x 8 + column).
+inline constexpr uint8_t kJpegZigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Rows and columns that the first z zig-zag positions touch: the IDCT and the chroma
+// upsampling skip the rest, which are known to be zero.
+struct JpegZagExtent {
+  uint8_t columnRows[64][8];  // per column: 1 + the largest row touched, 0 when none
+  uint8_t rows[64];           // 1 + the largest row touched
+  uint8_t columns[64];        // 1 + the largest column touched
+};
+
+constexpr JpegZagExtent makeJpegZagExtent() {
+  JpegZagExtent e{};
+  for (int z = 1; z <= 64; ++z) {
+    for (int i = 0; i < z; ++i) {
+      const int row = kJpegZigzag[i] / 8, column = kJpegZigzag[i] % 8;
+      if (e.columnRows[z - 1][column] < row + 1) e.columnRows[z - 1][column] = uint8_t(row + 1);
+      if (e.rows[z - 1] < row + 1) e.rows[z - 1] = uint8_t(row + 1);
+      if (e.columns[z - 1] < column + 1) e.columns[z - 1] = uint8_t(column + 1);
+    }
+  }
+  return e;
+}
+inline constexpr JpegZagExtent kJpegZagExtent = makeJpegZagExtent();
+
+struct JpegArenaBlock {
+  JpegArenaBlock* next;
+  uint64_t used;
+  uint64_t capacity;
+  uint64_t pad;  // keeps the storage 16-byte aligned
+};
+
+struct JpegHuffmanTable {
+  int32_t lookup[256];
+  int32_t fastLookup[256];
+  uint8_t codeLength[256];
+  int32_t tree[512];
+};
+
+struct JpegCoefficientBuffer {
+  int16_t* data;
+  int32_t blocksAcross, blocksDown;
+  int32_t blockWidth, blockHeight;
+  int32_t blockBytes;
+
+  int16_t* block(int32_t x, int32_t y) const {
+    return data + (size_t(x) + size_t(y) * size_t(blocksAcross)) * size_t(blockBytes / 2);
+  }
+};
+
+enum JpegScanType : int32_t { kScanGrey, kScanH1V1, kScanH2V1, kScanH1V2, kScanH2V2 };
+enum class JpegScanStart { started, endOfImage, failed };
+
+struct JpegDecodeState {
+  JpegArenaBlock* arena = nullptr;
+  int32_t width = 0, height = 0;
+  JpegReadFunc readFunc = nullptr;
+  void* userData = nullptr;
+  int32_t progressive = 0;
+  uint8_t* huffmanCounts[8] = {};
+  uint8_t* huffmanSymbols[8] = {};
+  uint16_t* quantTables[4] = {};
+  int32_t scanType = 0;
+  int32_t componentsInFrame = 0;
+  int32_t hSampling[4] = {}, vSampling[4] = {};
+  int32_t quantSelector[4] = {};
+  int32_t componentId[4] = {};
+  int32_t blocksAcross[4] = {}, blocksDown[4] = {};
+  int32_t componentsInScan = 0;
+  int32_t scanComponents[4] = {};
+  int32_t dcSlot[4] = {}, acSlot[4] = {};
+  int32_t spectralStart = 0, spectralEnd = 0;
+  int32_t approxLow = 0, approxHigh = 0;
+  int32_t mcuWidth = 0, mcuHeight = 0;
+  int32_t blocksPerMcu = 0;
+  int32_t blocksPerRow = 0;
+  int32_t mcusAcross = 0, mcusDown = 0;
+  int32_t mcuBlockComponent[kJpegMaxMcuBlocks] = {};
+  int32_t linesLeft = 0;
+  int32_t mcuLinesLeft = 0;
+  int32_t rowBytes = 0;
+  int32_t rowBufferBytes = 0;
+  int32_t bytesPerPixel = 0;
+  JpegHuffmanTable* huffmanTables[8] = {};
+  JpegCoefficientBuffer* dcCoefficients[4] = {};
+  JpegCoefficientBuffer* acCoefficients[4] = {};
+  int32_t eobRun = 0;
+  int32_t blockRow[4] = {};
+  uint8_t* inputCursor = nullptr;
+  int32_t inputLeft = 0;
+  int32_t padToggle = 0;
+  uint8_t endOfStream = 0;
+  uint8_t inputArea[kJpegGuardBytes + kJpegInputBytes + 128 + kJpegGuardBytes] = {};
+  int32_t bitsLeft = 0;
+  uint32_t bitBuffer = 0;
+  int32_t restartInterval = 0;
+  int32_t restartsLeft = 0;
+  int32_t nextRestart = 0;
+  int32_t maxMcusAcross = 0;
+  int32_t maxBlocksPerMcu = 0;
+  int32_t expandedBlocksPerMcu = 0;
+  int32_t expandedBlocksPerRow = 0;
+  int32_t expandedBlocksPerComponent = 0;
+  bool frequencyUpsampling = false;
+  int32_t maxMcusDown = 0;
+  int32_t lastDc[4] = {};
+  int16_t* mcuCoefficients = nullptr;
+  int32_t blockMaxZag[kJpegMaxMcuBlocks] = {};
+  uint8_t* sampleBuffer = nullptr;
+  int32_t crToR[256] = {}, cbToB[256] = {}, crToG[256] = {}, cbToG[256] = {};
+  uint8_t* rowBuffer0 = nullptr;
+  uint8_t* rowBuffer1 = nullptr;
+  int32_t errorCode = 0;
+  bool ready = false;
+  float dpiY = std::numeric_limits<float>::quiet_NaN();
+  float aspectRatio = std::numeric_limits<float>::quiet_NaN();
+
+  // Arena and failure (jpegload.cpp).
+  void* arenaAlloc(uint64_t size, bool zero);
+  void raiseError(int32_t code);
+  void releaseArena();
+
+  // Input, markers and headers (jpegload_input.cpp).
+  bool start(JpegReadFunc func, void* data);
+  bool readHeaders();
+  bool seekEndOfImage();
+  bool refillInput();
+  uint8_t nextByte();
+  uint8_t readDataByte();
+  uint32_t readBits(int32_t n);
+  uint32_t readDataBits(int32_t n);
+  void primeBits();
+  void primeDataBits();
+  void resyncBitReader();
+  bool findStartOfImage();
+  int32_t nextMarker(bool allowRestarts);
+  bool readHuffmanTables();
+  bool readQuantTables();
+  bool readFrameHeader();
+  bool readScanHeader();
+  bool readRestartInterval();
+  bool readJfif();
+  bool readExif();
+  bool parseExif(const uint8_t* tiff, uint32_t size);
+  bool skipSegment();
+  void skipBytes(uint32_t n);
+
+  // Huffman and scan decoding (jpegload_scan.cpp).
+  JpegScanStart startScan();
+  void computeMcuLayout();
+  bool buildHuffmanTables();
+  bool buildHuffmanTable(int32_t slot, JpegHuffmanTable* table);
+  int32_t decodeSymbol(const JpegHuffmanTable* table);
+  int32_t decodeSymbolWithBits(const JpegHuffmanTable* table, uint32_t* extraBits);
+  bool decodeSequentialRow();
+  bool handleRestart();
+  JpegCoefficientBuffer* openCoefficientBuffer(int32_t across, int32_t down, int32_t blockW,
+                                               int32_t blockH);
+  bool decodeProgressiveScans();
+  using BlockDecoder = bool (JpegDecodeState::*)(int32_t component, int32_t bx, int32_t by);
+  bool decodeProgressiveScan(BlockDecoder decoder);
+  bool decodeDcFirst(int32_t component, int32_t bx, int32_t by);
+  bool decodeDcRefine(int32_t component, int32_t bx, int32_t by);
+  bool decodeAcFirst(int32_t component, int32_t bx, int32_t by);
+  bool decodeAcRefine(int32_t component, int32_t bx, int32_t by);
+
+  // Reconstruction and colour output (jpegload_output.cpp).
+  bool prepareFrame();
+  int32_t nextScanline(const uint8_t** row, int32_t* rowLength);
+  void assembleProgressiveRow();
+  void transformMcu(int32_t mcu);
+  void buildColourTables();
+  void putPixel(uint8_t* out, int32_t y, int32_t cb, int32_t cr) const;
+  void convertGrey(uint8_t* out, int32_t r) const;
+  void convertH1V1(uint8_t* out, int32_t r) const;
+  void convertH2V1(uint8_t* out, int32_t r) const;
+  void convertH1V2(uint8_t* out0, uint8_t* out1, int32_t r) const;
+  void convertExpanded(uint8_t* out, int32_t r) const;
+
+  // Frequency-domain chroma upsampling (jpegload_upsample.cpp).
+  void idctExpandedMcu(int32_t mcu);
+};
+
+// One 8 x 8 block of dequantised coefficients (natural order) to 64 clamped samples.
+void jpegIdct(const int16_t* coefficients, uint8_t* destination, int32_t blockMaxZag);
+// The same for a block whose non-zero coefficients lie in the top-left 4 x 4.
+void jpegIdct4x4(const int16_t* coefficients, uint8_t* destination);
+
+}  // namespace tinct::codecs
