@@ -1,10 +1,28 @@
-# JPEG decoder tests. Those that make their files with libjpeg run natively only.
+# JPEG decoder tests. Those that make their files with libjpeg run natively only; the
+# committed fixtures (made by jpeg-fixture-gen) run everywhere.
+set(jpeg_fixture_dir ${PROJECT_SOURCE_DIR}/tests/tinct/fixtures/jpeg)
+file(GLOB jpeg_fixture_files ${jpeg_fixture_dir}/*.jpg)
+set(jpeg_fixture_source ${CMAKE_CURRENT_BINARY_DIR}/jpeg_fixtures.cpp)
+add_custom_command(OUTPUT ${jpeg_fixture_source}
+  COMMAND ${CMAKE_COMMAND} -DDIR=${jpeg_fixture_dir} -DOUT=${jpeg_fixture_source}
+          -P ${CMAKE_CURRENT_LIST_DIR}/embed_fixtures.cmake
+  DEPENDS ${jpeg_fixture_files} ${jpeg_fixture_dir}/expected.txt
+          ${CMAKE_CURRENT_LIST_DIR}/embed_fixtures.cmake)
+
+halverd_test(tinct_jpeg_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpegload_test.cpp ${CMAKE_CURRENT_LIST_DIR}/jpegload_idct_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/jpegload_fixture_test.cpp ${jpeg_fixture_source}
+  DEPS tinct_jpeg)
+
 if(NOT WIN32)
   find_package(JPEG REQUIRED)
   add_library(tinct_jpeg_reference STATIC ${CMAKE_CURRENT_LIST_DIR}/jpeg_reference.cpp)
   target_link_libraries(tinct_jpeg_reference PUBLIC halverd_flags JPEG::JPEG)
   target_include_directories(tinct_jpeg_reference PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   halverd_test(tinct_jpeg_reference_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpegload_reference_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpegload_reference_test.cpp ${jpeg_fixture_source}
     DEPS tinct_jpeg tinct_jpeg_reference)
+  # Remakes tests/tinct/fixtures/jpeg and the fuzzer's seeds: jpeg-fixture-gen FIXTURES CORPUS
+  add_executable(jpeg-fixture-gen ${CMAKE_CURRENT_LIST_DIR}/jpeg_fixture_gen.cpp)
+  target_link_libraries(jpeg-fixture-gen PRIVATE tinct_jpeg tinct_jpeg_reference)
 endif()

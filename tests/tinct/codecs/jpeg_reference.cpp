@@ -185,39 +185,4 @@ std::vector<uint8_t> transcode(const std::vector<uint8_t>& file, const EncodeOpt
   return takeOutput(data, size);
 }
 
-std::vector<uint8_t> exifBlock(bool bigEndian, uint32_t xNum, uint32_t xDen, uint32_t yNum,
-                               uint32_t yDen, uint16_t unit) {
-  std::vector<uint8_t> out = {'E', 'x', 'i', 'f', 0, 0};
-  auto put16 = [&](uint32_t v) {
-    if (bigEndian) {
-      out.push_back(uint8_t(v >> 8));
-      out.push_back(uint8_t(v));
-    } else {
-      out.push_back(uint8_t(v));
-      out.push_back(uint8_t(v >> 8));
-    }
-  };
-  auto put32 = [&](uint32_t v) {
-    if (bigEndian) {
-      put16(v >> 16);
-      put16(v & 0xFFFF);
-    } else {
-      put16(v & 0xFFFF);
-      put16(v >> 16);
-    }
-  };
-  out.push_back(bigEndian ? 'M' : 'I');
-  out.push_back(bigEndian ? 'M' : 'I');
-  put16(42);
-  put32(8);  // IFD0 right after the header
-  put16(3);
-  const uint32_t rationals = 8 + 2 + 3 * 12 + 4;
-  put16(0x011A); put16(5); put32(1); put32(rationals);
-  put16(0x011B); put16(5); put32(1); put32(rationals + 8);
-  put16(0x0128); put16(3); put32(1); put16(unit); put16(0);
-  put32(0);  // no next IFD
-  put32(xNum); put32(xDen); put32(yNum); put32(yDen);
-  return out;
-}
-
 }  // namespace jpegtest

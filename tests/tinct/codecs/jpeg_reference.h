@@ -34,8 +34,4 @@ Image decodeReference(const std::vector<uint8_t>& file);
 // The same coefficients written again with other scan, table and restart settings.
 std::vector<uint8_t> transcode(const std::vector<uint8_t>& file, const EncodeOptions& options);
 
-// An EXIF payload ("Exif\0\0" and a TIFF block) with X and Y resolution and a unit.
-std::vector<uint8_t> exifBlock(bool bigEndian, uint32_t xNum, uint32_t xDen, uint32_t yNum,
-                               uint32_t yDen, uint16_t unit);
-
 }  // namespace jpegtest

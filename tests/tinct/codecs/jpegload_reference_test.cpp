@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "tinct/codecs/jpeg_fixtures.h"
 #include "tinct/codecs/jpeg_memory.h"
 #include "tinct/codecs/jpeg_reference.h"
 
@@ -99,6 +100,189 @@ TEST(JpegAgainstLibjpeg, EditorSizedImages) {
   progressive420.hSampling = progressive420.vSampling = 2;
   progressive420.progressive = true;
   expectMatchesReference(encode(colour, progressive420), kSamplings[4], "1024x768 420 progressive");
+}
+
+// Scan scripts of our own: per-component DC scans, spectral bands and several refinement
+// levels (successive approximation) of DC and AC.
+std::vector<jpeg_scan_info> customScript(int components) {
+  std::vector<jpeg_scan_info> scans;
+  auto add = [&](std::initializer_list<int> ids, int ss, int se, int ah, int al) {
+    jpeg_scan_info s{};
+    s.comps_in_scan = int(ids.size());
+    int i = 0;
+    for (int id : ids) s.component_index[i++] = id;
+    s.Ss = ss;
+    s.Se = se;
+    s.Ah = ah;
+    s.Al = al;
+    scans.push_back(s);
+  };
+  if (components == 1) {
+    add({0}, 0, 0, 0, 2);
+    add({0}, 1, 5, 0, 3);
+    add({0}, 6, 63, 0, 2);
+    add({0}, 1, 5, 3, 2);
+    add({0}, 0, 0, 2, 1);
+    add({0}, 1, 63, 2, 1);
+    add({0}, 0, 0, 1, 0);
+    add({0}, 1, 63, 1, 0);
+    return scans;
+  }
+  add({0}, 0, 0, 0, 1);
+  add({1, 2}, 0, 0, 0, 1);
+  add({0}, 1, 5, 0, 2);
+  add({2}, 1, 63, 0, 1);
+  add({1}, 1, 63, 0, 1);
+  add({0}, 6, 63, 0, 2);
+  add({0}, 1, 63, 2, 1);
+  add({0, 1, 2}, 0, 0, 1, 0);
+  add({1}, 1, 63, 1, 0);
+  add({2}, 1, 63, 1, 0);
+  add({0}, 1, 63, 1, 0);
+  return scans;
+}
+
+TEST(JpegAgainstLibjpeg, SameCoefficientsGiveIdenticalPixels) {
+  for (const Sampling& s : kSamplings) {
+    SCOPED_TRACE(s.name);
+    const Image image = makeImage(67, 45, s.components, 11);
+    EncodeOptions base = optionsFor(s);
+    base.quality = 95;
+    const std::vector<uint8_t> baseline = encode(image, base);
+    const jpegtest::Decoded expected = decodeMemory(baseline);
+    ASSERT_TRUE(expected.ok);
+
+    EncodeOptions optimised, progressive, custom, restartsEveryMcu, restartsProgressive;
+    optimised.optimize = true;
+    progressive.progressive = true;
+    custom.scans = customScript(s.components);
+    restartsEveryMcu.restartInterval = 1;
+    restartsProgressive.progressive = true;
+    restartsProgressive.restartInterval = 3;
+    const struct {
+      const char* name;
+      EncodeOptions options;
+    } variants[] = {{"optimised", optimised},
+                    {"progressive", progressive},
+                    {"custom scans", custom},
+                    {"restart every MCU", restartsEveryMcu},
+                    {"progressive with restarts", restartsProgressive}};
+    for (const auto& v : variants) {
+      SCOPED_TRACE(v.name);
+      const std::vector<uint8_t> file = transcode(baseline, v.options);
+      ASSERT_FALSE(file.empty());
+      ASSERT_NE(file, baseline);
+      const jpegtest::Decoded d = decodeMemory(file);
+      ASSERT_TRUE(d.ok) << d.error;
+      EXPECT_EQ(d.pixels, expected.pixels);
+    }
+  }
+}
+
+TEST(JpegAgainstLibjpeg, FlatChroma420IsExact) {
+  EncodeOptions o;
+  o.hSampling = o.vSampling = 2;
+  for (bool progressive : {false, true}) {
+    o.progressive = progressive;
+    const std::vector<uint8_t> file = encode(makeImage(75, 53, 3, 5, true), o);
+    const jpegtest::Decoded d = decodeMemory(file);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.pixels, decodeReference(file).pixels);
+  }
+}
+
+TEST(JpegAgainstLibjpeg, RequestedComponents) {
+  const std::vector<uint8_t> colour = encode(makeImage(21, 13, 3, 2), EncodeOptions{});
+  const std::vector<uint8_t> grey = encode(makeImage(21, 13, 1, 2), EncodeOptions{});
+  const jpegtest::Decoded rgb = decodeMemory(colour, 3);
+  const jpegtest::Decoded rgba = decodeMemory(colour, 4);
+  const jpegtest::Decoded luma = decodeMemory(colour, 1);
+  ASSERT_TRUE(rgb.ok && rgba.ok && luma.ok);
+  EXPECT_EQ(rgb.pixels, decodeReference(colour).pixels);
+  EXPECT_EQ(luma.components, 3);  // the frame's count, whatever was delivered
+  for (size_t i = 0; i < luma.pixels.size(); ++i) {
+    const uint8_t* p = &rgb.pixels[3 * i];
+    EXPECT_EQ(rgba.pixels[4 * i + 0], p[0]);
+    EXPECT_EQ(rgba.pixels[4 * i + 1], p[1]);
+    EXPECT_EQ(rgba.pixels[4 * i + 2], p[2]);
+    EXPECT_EQ(rgba.pixels[4 * i + 3], 255);
+    EXPECT_EQ(luma.pixels[i], (19595 * p[0] + 38470 * p[1] + 7471 * p[2] + 32768) >> 16);
+  }
+  const jpegtest::Decoded g = decodeMemory(grey, -1);
+  const jpegtest::Decoded g3 = decodeMemory(grey, 3);
+  const jpegtest::Decoded g4 = decodeMemory(grey, 4);
+  ASSERT_TRUE(g.ok && g3.ok && g4.ok);
+  EXPECT_EQ(g.components, 1);
+  for (size_t i = 0; i < g.pixels.size(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(g3.pixels[3 * i + c], g.pixels[i]);
+      EXPECT_EQ(g4.pixels[4 * i + c], g.pixels[i]);
+    }
+    EXPECT_EQ(g4.pixels[4 * i + 3], 255);
+  }
+}
+
+TEST(JpegAgainstLibjpeg, InputInSmallPiecesDecodesTheSame) {
+  // Reads of a few bytes put buffer ends inside markers, stuffed bytes and segments.
+  EncodeOptions o;
+  o.restartInterval = 2;
+  for (bool progressive : {false, true}) {
+    o.progressive = progressive;
+    const std::vector<uint8_t> file = encode(makeImage(40, 24, 3, 9), o);
+    const jpegtest::Decoded whole = decodeMemory(file);
+    ASSERT_TRUE(whole.ok);
+    for (int32_t chunk : {1, 2, 3, 7, 8191}) {
+      SCOPED_TRACE(chunk);
+      const jpegtest::Decoded pieces = decodeMemory(file.data(), file.size(), -1, chunk);
+      ASSERT_TRUE(pieces.ok) << pieces.error;
+      EXPECT_EQ(pieces.pixels, whole.pixels);
+    }
+  }
+}
+
+TEST(JpegAgainstLibjpeg, TruncatedBaselineDecodesWithTheRestFlat) {
+  const std::vector<uint8_t> file = encode(makeImage(64, 64, 1, 4), EncodeOptions{});
+  const std::vector<uint8_t> cut(file.begin(), file.begin() + long(file.size() / 2));
+  const jpegtest::Decoded d = decodeMemory(cut);
+  ASSERT_TRUE(d.ok) << d.error;
+  // The last block row comes only from the fill: every 8 x 8 block in it is one value.
+  for (int bx = 0; bx < 8; ++bx)
+    for (int y = 56; y < 64; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(d.pixels[size_t(y) * 64 + 8 * bx + x], d.pixels[56 * 64 + 8 * bx]);
+}
+
+TEST(JpegAgainstLibjpeg, JfifAndExifDensities) {
+  EncodeOptions jfifCm;
+  jfifCm.densityUnit = 2;
+  jfifCm.xDensity = jfifCm.yDensity = 28;
+  EncodeOptions skyboxLike;  // JFIF 72 dpi and a big-endian EXIF block
+  skyboxLike.app1 = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 0};
+  EncodeOptions none;
+  none.jfif = false;
+  const Image image = makeImage(9, 9, 3, 1);
+  const jpegtest::Decoded a = decodeMemory(encode(image, jfifCm));
+  const jpegtest::Decoded b = decodeMemory(encode(image, skyboxLike));
+  const jpegtest::Decoded c = decodeMemory(encode(image, none));
+  ASSERT_TRUE(a.ok && b.ok && c.ok);
+  EXPECT_NEAR(a.dpi, 71.12f, 0.01f);
+  EXPECT_EQ(a.aspectRatio, 1.0f);
+  EXPECT_EQ(b.dpi, 72.0f);
+  EXPECT_EQ(b.aspectRatio, 1.0f);
+  EXPECT_TRUE(std::isnan(c.dpi));
+  EXPECT_TRUE(std::isnan(c.aspectRatio));
+}
+
+TEST(JpegAgainstLibjpeg, CommittedFixtures) {
+  for (int i = 0; i < kJpegFixtureCount; ++i) {
+    const std::vector<uint8_t> file(kJpegFixtures[i].data,
+                                    kJpegFixtures[i].data + kJpegFixtures[i].size);
+    const std::string name = kJpegFixtures[i].name;
+    const Sampling* s = &kSamplings[0];
+    for (const Sampling& candidate : kSamplings)
+      if (name.rfind(candidate.name, 0) == 0) s = &candidate;
+    expectMatchesReference(file, *s, name);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// The inverse DCT and the frequency-domain chroma upsampling, block by block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "tinct/codecs/jpegload_state.h"
+
+namespace {
+
+using tinct::codecs::jpegIdct;
+using tinct::codecs::jpegIdct4x4;
+using tinct::codecs::kJpegZigzag;
+
+// Straight from the definition, in double precision.
+void referenceIdct(const int16_t* c, double* out) {
+  const double pi = std::acos(-1.0);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      double sum = 0;
+      for (int v = 0; v < 8; ++v) {
+        for (int u = 0; u < 8; ++u) {
+          const double cu = u == 0 ? std::sqrt(0.5) : 1.0, cv = v == 0 ? std::sqrt(0.5) : 1.0;
+          sum += cu * cv * c[8 * v + u] * std::cos((2 * x + 1) * u * pi / 16) *
+                 std::cos((2 * y + 1) * v * pi / 16);
+        }
+      }
+      out[8 * y + x] = sum / 4 + 128;
+    }
+  }
+}
+
+// Random coefficients at the first `count` zig-zag positions, small at high frequencies.
+void randomBlock(std::mt19937& rng, int count, int16_t* block) {
+  for (int i = 0; i < 64; ++i) block[i] = 0;
+  for (int i = 0; i < count; ++i) {
+    const int range = i == 0 ? 600 : 300 / (1 + i / 8);
+    block[kJpegZigzag[i]] = int16_t(int(rng() % uint32_t(2 * range + 1)) - range);
+  }
+}
+
+TEST(JpegIdct, DcOnlyBlocksAreFlatAndClamped) {
+  struct Case {
+    int16_t dc;
+    uint8_t sample;
+  } cases[] = {{-1021, 0}, {-1020, 1}, {-4, 128}, {0, 128}, {3, 128}, {4, 129}, {1011, 254},
+               {1012, 255}, {32767, 255}, {-32768, 0}};
+  for (const Case& c : cases) {
+    int16_t block[64] = {c.dc};
+    uint8_t out[64];
+    jpegIdct(block, out, 1);
+    for (uint8_t s : out) EXPECT_EQ(s, c.sample) << c.dc;
+    jpegIdct(block, out, 64);  // the full transform agrees with the shortcut
+    for (uint8_t s : out) EXPECT_EQ(s, c.sample) << c.dc;
+  }
+}
+
+TEST(JpegIdct, WithinOneOfTheExactTransform) {
+  std::mt19937 rng(1);
+  for (int trial = 0; trial < 2000; ++trial) {
+    int16_t block[64];
+    randomBlock(rng, 1 + trial % 64, block);
+    uint8_t out[64];
+    double exact[64];
+    jpegIdct(block, out, 64);
+    referenceIdct(block, exact);
+    for (int i = 0; i < 64; ++i) {
+      const double clamped = std::min(255.0, std::max(0.0, exact[i]));
+      ASSERT_LE(std::abs(out[i] - clamped), 1.0) << "trial " << trial << " sample " << i;
+    }
+  }
+}
+
+TEST(JpegIdct, ShortFormsEqualTheFullTransform) {
+  std::mt19937 rng(2);
+  for (int z = 1; z <= 64; ++z) {
+    for (int trial = 0; trial < 20; ++trial) {
+      int16_t block[64];
+      randomBlock(rng, z, block);
+      uint8_t shortForm[64], full[64];
+      jpegIdct(block, shortForm, z);
+      jpegIdct(block, full, 64);
+      ASSERT_EQ(0, memcmp(shortForm, full, 64)) << "blockMaxZag " << z;
+    }
+  }
+  for (int trial = 0; trial < 200; ++trial) {
+    int16_t block[64] = {};
+    for (int v = 0; v < 4; ++v)
+      for (int u = 0; u < 4; ++u) block[8 * v + u] = int16_t(int(rng() % 401) - 200);
+    uint8_t quarter[64], full[64];
+    jpegIdct4x4(block, quarter);
+    jpegIdct(block, full, 64);
+    ASSERT_EQ(0, memcmp(quarter, full, 64));
+  }
+}
+
+// One H2V2 MCU through the decoder's own entry: four flat luma blocks and the given chroma.
+struct ExpandedMcu {
+  int16_t coefficients[6 * 64] = {};
+  uint8_t samples[12 * 64] = {};
+  std::unique_ptr<tinct::codecs::JpegDecodeState> state =
+      std::make_unique<tinct::codecs::JpegDecodeState>();
+
+  void run(int32_t cbMaxZag, int32_t crMaxZag) {
+    state->mcuCoefficients = coefficients;
+    state->sampleBuffer = samples;
+    for (int b = 0; b < 4; ++b) state->blockMaxZag[b] = 1;
+    state->blockMaxZag[4] = cbMaxZag;
+    state->blockMaxZag[5] = crMaxZag;
+    state->idctExpandedMcu(0);
+  }
+};
+
+TEST(JpegUpsample, DcOnlyChromaIsReplicated) {
+  ExpandedMcu mcu;
+  mcu.coefficients[4 * 64] = 100;
+  mcu.coefficients[5 * 64] = -333;
+  mcu.run(1, 1);
+  for (int i = 0; i < 4 * 64; ++i) {
+    EXPECT_EQ(mcu.samples[4 * 64 + i], ((100 + 4) >> 3) + 128);
+    EXPECT_EQ(mcu.samples[8 * 64 + i], ((-333 + 4) >> 3) + 128);
+  }
+}
+
+TEST(JpegUpsample, FirstHorizontalFrequencySplitsIntoKnownCoefficients) {
+  ExpandedMcu mcu;
+  mcu.coefficients[4 * 64 + 1] = 64;  // Cb: row 0, column 1
+  mcu.run(2, 1);
+  const int16_t left[4] = {58, 27, -5, 1}, right[4] = {-58, 27, 5, 1};
+  for (int quadrant = 0; quadrant < 4; ++quadrant) {
+    const int16_t* first = quadrant % 2 == 0 ? left : right;
+    int16_t expected[64] = {first[0], first[1], first[2], first[3]};
+    uint8_t samples[64];
+    jpegIdct4x4(expected, samples);
+    EXPECT_EQ(0, memcmp(samples, mcu.samples + (4 + quadrant) * 64, 64)) << quadrant;
+  }
+}
+
+TEST(JpegUpsample, EveryBlockMaxZagGivesTheFullComputation) {
+  std::mt19937 rng(3);
+  for (int z = 1; z <= 64; ++z) {
+    ExpandedMcu shortForm, full;
+    randomBlock(rng, z, shortForm.coefficients + 4 * 64);
+    randomBlock(rng, z, shortForm.coefficients + 5 * 64);
+    memcpy(full.coefficients, shortForm.coefficients, sizeof(full.coefficients));
+    shortForm.run(z, z);
+    full.run(64, 64);
+    ASSERT_EQ(0, memcmp(shortForm.samples, full.samples, sizeof(full.samples))) << z;
+  }
+}
+
+TEST(JpegUpsample, SmoothChromaComesOutSmooth) {
+  // A horizontal cosine ramp upsampled in the DCT domain follows the exact transform of the
+  // same signal at twice the resolution closely.
+  ExpandedMcu mcu;
+  int16_t* cb = mcu.coefficients + 4 * 64;
+  cb[0] = 80;
+  cb[1] = -120;
+  cb[8] = 60;
+  mcu.run(3, 1);
+  double low[64];
+  referenceIdct(cb, low);
+  // Each upsampled sample lies between the neighbouring low-resolution samples it came from.
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int quadrant = (y / 8) * 2 + x / 8;
+      const uint8_t s = mcu.samples[(4 + quadrant) * 64 + (y % 8) * 8 + x % 8];
+      const int lx = x / 2, ly = y / 2;
+      const int nx = std::min(7, std::max(0, x % 2 ? lx + 1 : lx - 1));
+      const int ny = std::min(7, std::max(0, y % 2 ? ly + 1 : ly - 1));
+      double lo = 1e9, hi = -1e9;
+      for (int v : {ly, ny})
+        for (int u : {lx, nx}) {
+          lo = std::min(lo, low[8 * v + u]);
+          hi = std::max(hi, low[8 * v + u]);
+        }
+      EXPECT_GE(s, lo - 2.5) << x << "," << y;
+      EXPECT_LE(s, hi + 2.5) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
