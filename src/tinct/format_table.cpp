@@ -1,11 +1,12 @@
 // The formats the library knows. A format is decodable once its row names a load
 // function; identification itself runs the probes of identifyFormat.
 #include "tinct/plugin.h"
+#include "tinct/plugins/jpeg.h"
 
 namespace tinct {
 
 constinit const ImageFormatRow kImageFormats[ImageFormat::count] = {
-    {"JPEG", "jpg,jpeg,jif,jfif", "image/jpeg", nullptr, nullptr, nullptr},
+    {"JPEG", "jpg,jpeg,jif,jfif", "image/jpeg", plugins::loadJpeg, nullptr, plugins::detectJpeg},
     {"PNG", "png", "image/png", nullptr, nullptr, nullptr},
     {"QOI", "qoi", "image/qoi", nullptr, nullptr, nullptr},
     {"QOIX", "qoix", "image/qoix", nullptr, nullptr, nullptr},

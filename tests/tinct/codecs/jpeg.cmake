@@ -26,3 +26,7 @@ if(NOT WIN32)
   add_executable(jpeg-fixture-gen ${CMAKE_CURRENT_LIST_DIR}/jpeg_fixture_gen.cpp)
   target_link_libraries(jpeg-fixture-gen PRIVATE tinct_jpeg tinct_jpeg_reference)
 endif()
+
+halverd_test(tinct_jpeg_loader_test
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/tinct/plugins/jpeg_test.cpp
+  DEPS tinct)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tinct/codecs/jpeg_builder.h"
+#include "tinct/codecs/jpeg_error_cases.h"
 #include "tinct/codecs/jpeg_memory.h"
 #include "tinct/codecs/jpegload_state.h"
 
@@ -16,11 +17,6 @@ using tinct::codecs::JpegError;
 
 Decoded decode(const Bytes& file, int32_t requested = -1) { return decodeMemory(file, requested); }
 
-Bytes repeat(const Bytes& part, int times) {
-  Bytes out;
-  for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 TEST(JpegDecode, HandMadeGreyImageIsMidGrey) {
   const Decoded d = decode(greyImage());
@@ -33,163 +29,8 @@ TEST(JpegDecode, HandMadeGreyImageIsMidGrey) {
   EXPECT_TRUE(std::isnan(d.dpi));
 }
 
-struct ErrorCase {
-  const char* name;
-  Bytes file;
-  int32_t code;
-};
-
-std::vector<ErrorCase> errorCases() {
-  const Bytes grey = sof(0xC0, 8, 8, {{1, 0x11, 0}});
-  const Bytes colour = sof(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
-  const Bytes progressiveGrey = sof(0xC2, 8, 8, {{1, 0x11, 0}});
-  const Bytes dcScan = sos({{1, 0x00}}, 0, 0, 0);
-  auto greyWith = [&](const Bytes& tables, const Bytes& frame, const Bytes& rest) {
-    return concat({soi(), tables, frame, rest});
-  };
-  const Bytes tables = greyTables();
-  Bytes tooManyCodes = {0x00};
-  for (int i = 1; i <= 16; ++i) tooManyCodes.push_back(i == 8 ? 200 : i == 9 ? 56 : 0);
-  tooManyCodes.insert(tooManyCodes.end(), 256, 0);
-  Bytes overfull = {0x00, 3};
-  overfull.insert(overfull.end(), 15, 0);
-  overfull.insert(overfull.end(), {0, 1, 2});
-  Bytes shortTable = {0x00, 1};
-  shortTable.insert(shortTable.end(), 15, 0);
-  Bytes dqtSpare = {0};
-  dqtSpare.insert(dqtSpare.end(), 64, 1);
-  dqtSpare.push_back(0);
-  Bytes exifBadOrder = {'E', 'x', 'i', 'f', 0, 0, 'X', 'X', 0, 42, 0, 0, 0, 0};
-  Bytes exifLoop = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 8};
-  Bytes exifRationalOutside = exifBlock(true, 72, 1, 72, 1, 2);
-  exifRationalOutside.resize(exifRationalOutside.size() - 12);
-  const Bytes zrls = concat({soi(), dqt(), dht(0x00, {0}), dht(0x10, {0xF0}), grey,
-                             sos({{1, 0x00}}), {0x07}, eoi()});
-
-  return {
-      {"only SOI", soi(), JpegError::kJpegUnsupportedFrame},
-      {"no SOI", Bytes(64, 0x12), JpegError::kJpegNoStartOfImage},
-      {"SOI after garbage without FF after it", concat({Bytes(10, 0x12), soi(), {0x00}}),
-       JpegError::kJpegNoStartOfImage},
-      {"EOI in the garbage", concat({{0x12, 0xFF, 0xD9}, soi(), grey}),
-       JpegError::kJpegNoStartOfImage},
-      {"lossless frame", greyWith(tables, sof(0xC3, 8, 8, {{1, 0x11, 0}}), {}),
-       JpegError::kJpegUnsupportedFrame},
-      {"arithmetic frame", greyWith(tables, sof(0xC9, 8, 8, {{1, 0x11, 0}}), {}),
-       JpegError::kJpegArithmeticCoding},
-      {"arithmetic conditioning", concat({soi(), segment(0xCC, {0, 0})}),
-       JpegError::kJpegArithmeticCoding},
-      {"restart marker before the frame", concat({soi(), {0xFF, 0xD0}, tables, grey}),
-       JpegError::kJpegUnexpectedMarker},
-      {"TEM marker", concat({soi(), {0xFF, 0x01}, tables, grey}), JpegError::kJpegUnexpectedMarker},
-      {"EOI instead of the first scan", greyWith(tables, grey, eoi()),
-       JpegError::kJpegUnexpectedMarker},
-      {"sequential scan of one component of three",
-       greyWith(tables, colour, concat({sos({{2, 0x00}}), {0x3F}, eoi()})),
-       JpegError::kJpegUnexpectedMarker},
-      {"precision 12", greyWith(tables, sof(0xC1, 8, 8, {{1, 0x11, 0}}, 12), {}),
-       JpegError::kJpegBadPrecision},
-      {"height 0", greyWith(tables, sof(0xC0, 8, 0, {{1, 0x11, 0}}), {}), JpegError::kJpegBadHeight},
-      {"width 0", greyWith(tables, sof(0xC0, 0, 8, {{1, 0x11, 0}}), {}), JpegError::kJpegBadWidth},
-      {"width 16385", greyWith(tables, sof(0xC0, 16385, 8, {{1, 0x11, 0}}), {}),
-       JpegError::kJpegBadWidth},
-      {"five components",
-       greyWith(tables, sof(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}, {4, 0x11, 0},
-                                         {5, 0x11, 0}}),
-                {}),
-       JpegError::kJpegTooManyComponents},
-      {"frame length", greyWith(tables, segment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0, 0}), {}),
-       JpegError::kJpegBadFrameLength},
-      {"grey sampled 2x2", greyWith(tables, sof(0xC0, 8, 8, {{1, 0x22, 0}}), {}),
-       JpegError::kJpegBadSampling},
-      {"chroma sampled 2x1",
-       greyWith(tables, sof(0xC0, 8, 8, {{1, 0x22, 0}, {2, 0x21, 0}, {3, 0x11, 0}}), {}),
-       JpegError::kJpegBadSampling},
-      {"two components", greyWith(tables, sof(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}}), {}),
-       JpegError::kJpegBadComponentCount},
-      {"four components",
-       greyWith(tables, sof(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}, {4, 0x11, 0}}),
-                {}),
-       JpegError::kJpegBadComponentCount},
-      {"no Huffman tables", concat({soi(), dqt(), grey, sos({{1, 0x00}}), {0x3F}, eoi()}),
-       JpegError::kJpegMissingHuffmanTable},
-      {"AC table slot beyond 8", greyWith(tables, grey, concat({sos({{1, 0x05}}), {0x3F}})),
-       JpegError::kJpegMissingHuffmanTable},
-      {"no quantisation table",
-       concat({soi(), dht(0x00, {0}), dht(0x10, {0}), grey, sos({{1, 0x00}}), {0x3F}, eoi()}),
-       JpegError::kJpegMissingQuantTable},
-      {"quantisation selector 4", greyWith(tables, sof(0xC0, 8, 8, {{1, 0x11, 4}}),
-                                           concat({sos({{1, 0x00}}), {0x3F}})),
-       JpegError::kJpegMissingQuantTable},
-      {"unknown scan component", greyWith(tables, grey, concat({sos({{9, 0x00}}), {0x3F}})),
-       JpegError::kJpegUnknownComponent},
-      {"scan of no component", greyWith(tables, grey, segment(0xDA, {0, 0, 63, 0})),
-       JpegError::kJpegBadScanHeader},
-      {"scan length", greyWith(tables, grey, segment(0xDA, {1, 1, 0, 0, 63, 0, 0})),
-       JpegError::kJpegBadScanHeader},
-      {"component named twice in a scan",
-       greyWith(tables, colour, sos({{1, 0x00}, {1, 0x00}, {2, 0x00}})),
-       JpegError::kJpegBadScanHeader},
-      {"DRI length 5", greyImage(segment(0xDD, {0, 1, 0})), JpegError::kJpegBadRestartLength},
-      {"COM length 1", greyImage({0xFF, 0xFE, 0x00, 0x01}), JpegError::kJpegBadSegmentLength},
-      {"APP0 length 6", greyImage(segment(0xE0, {'J', 'F', 'I', 'F'})),
-       JpegError::kJpegBadSegmentLength},
-      {"APP1 length 1", greyImage({0xFF, 0xE1, 0x00, 0x01}), JpegError::kJpegBadSegmentLength},
-      {"DQT slot 4", greyImage(dqt(4)), JpegError::kJpegBadQuantSlot},
-      {"DQT length 1", greyImage({0xFF, 0xDB, 0x00, 0x01}), JpegError::kJpegBadQuantSegment},
-      {"DQT length beyond its tables", greyImage(segment(0xDB, dqtSpare)),
-       JpegError::kJpegBadQuantLength},
-      {"DHT length 1", greyImage({0xFF, 0xC4, 0x00, 0x01}), JpegError::kJpegBadHuffmanLength},
-      {"DHT table longer than its segment", greyImage(segment(0xC4, shortTable)),
-       JpegError::kJpegBadHuffmanLength},
-      {"DHT slot of AC table 4", greyImage(dht(0x14, {0})), JpegError::kJpegBadHuffmanSlot},
-      {"DHT of 256 codes", greyImage(segment(0xC4, tooManyCodes)), JpegError::kJpegBadHuffmanCounts},
-      {"DHT counts beyond the code space", greyImage(segment(0xC4, overfull)),
-       JpegError::kJpegBadHuffmanCounts},
-      {"DC category 16",
-       concat({soi(), dqt(), dht(0x00, {16}), dht(0x10, {0}), grey, sos({{1, 0x00}}), {0x3F}, eoi()}),
-       JpegError::kJpegCorruptData},
-      {"ZRL past coefficient 48", zrls, JpegError::kJpegCorruptData},
-      {"EXIF byte order XX", greyImage(segment(0xE1, exifBadOrder)), JpegError::kJpegCorruptData},
-      {"EXIF IFD chain back to itself", greyImage(segment(0xE1, exifLoop)),
-       JpegError::kJpegCorruptData},
-      {"EXIF rational outside the segment", greyImage(segment(0xE1, exifRationalOutside)),
-       JpegError::kJpegCorruptData},
-      {"restart out of sequence",
-       concat({soi(), segment(0xDD, {0, 1}), tables, sof(0xC0, 16, 8, {{1, 0x11, 0}}),
-               sos({{1, 0x00}}), {0x3F, 0xFF, 0xD3, 0x3F}, eoi()}),
-       JpegError::kJpegBadRestart},
-      {"restart missing",
-       concat({soi(), segment(0xDD, {0, 1}), tables, sof(0xC0, 16, 8, {{1, 0x11, 0}}),
-               sos({{1, 0x00}}), {0x3F, 0x3F, 0xFF, 0x00}, eoi()}),
-       JpegError::kJpegBadRestart},
-      {"progressive DC scan reaching into AC",
-       greyWith(tables, progressiveGrey, concat({sos({{1, 0x00}}, 0, 5, 0), {0x7F}, eoi()})),
-       JpegError::kJpegBadProgressiveScan},
-      {"progressive AC scan ending before it starts",
-       greyWith(tables, progressiveGrey, concat({sos({{1, 0x00}}, 5, 4, 0), {0x7F}, eoi()})),
-       JpegError::kJpegBadProgressiveScan},
-      {"progressive AC scan of three components",
-       greyWith(tables, sof(0xC2, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}}),
-                concat({sos({{1, 0x00}, {2, 0x00}, {3, 0x00}}, 1, 63, 0), {0x7F}, eoi()})),
-       JpegError::kJpegBadProgressiveScan},
-      {"progressive scan without end",
-       greyWith(tables, progressiveGrey, concat({repeat(concat({dcScan, {0x7F}}), 1001), eoi()})),
-       JpegError::kJpegBadProgressiveScan},
-      {"progressive refinement skipping a bit",
-       greyWith(tables, progressiveGrey,
-                concat({dcScan, {0x7F}, sos({{1, 0x00}}, 0, 0, 0x20), {0x7F}, eoi()})),
-       JpegError::kJpegBadRefinement},
-      {"progressive component without quantisation table",
-       concat({soi(), dqt(), dht(0x00, {0}),
-               sof(0xC2, 8, 8, {{1, 0x11, 0}, {2, 0x11, 1}, {3, 0x11, 0}}),
-               sos({{1, 0x00}}, 0, 0, 0), {0x7F}, eoi()}),
-       JpegError::kJpegMissingQuantTable},
-  };
-}
-
 TEST(JpegDecode, EveryRefusalHasItsCode) {
-  for (const ErrorCase& c : errorCases()) {
+  for (const JpegErrorCase& c : jpegErrorCases()) {
     SCOPED_TRACE(c.name);
     const Decoded d = decode(c.file);
     EXPECT_FALSE(d.ok);

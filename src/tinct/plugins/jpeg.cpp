@@ -1,0 +1,67 @@
+#include "tinct/plugins/jpeg.h"
+
+#include <cstdlib>
+
+#include "tinct/codecs/jpegload.h"
+#include "tinct/loader.h"
+
+namespace tinct::plugins {
+
+namespace {
+
+// Only explicit requests shape the decode; everything else is left to the conversion.
+int32_t requestedComponents(uint32_t flags) {
+  using namespace LoadFlags;
+  if (flags & greyscale) return (flags & noAlpha) && !(flags & alpha) ? 1 : -1;
+  if (flags & rgb) {
+    if (flags & alpha) return 4;
+    if (flags & noAlpha) return 3;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t jpegStreamRead(uint8_t* buffer, int32_t size, uint8_t* endOfStream, void* context) {
+  const auto* stream = static_cast<const JpegStreamContext*>(context);
+  const uint64_t got = stream->io->read(buffer, 1, uint64_t(size), stream->handle);
+  if (endOfStream) *endOfStream = stream->io->eof(stream->handle) != 0;
+  return int32_t(got);
+}
+
+bool detectJpeg(const TinctIOCallbacks& io, void* handle) {
+  const int32_t start = io.tell(handle);
+  uint8_t magic[2];
+  const bool read = io.read(magic, 1, 2, handle) == 2;
+  const bool restored = io.seek(handle, start, 0) == 0;
+  return read && restored && magic[0] == 0xFF && magic[1] == 0xD8;
+}
+
+bool loadJpeg(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_t, uint32_t flags,
+              void*) {
+  if (loadFlagsConflict(flags)) return image.fail(errors::invalidFlags);
+  const int32_t requested = requestedComponents(flags);
+  JpegStreamContext context{&io, handle};
+  int32_t width = 0, height = 0, components = 0;
+  float aspectRatio = 0, dpi = 0;
+  const codecs::JpegBuffer buffer =
+      codecs::decodeJpegStream(jpegStreamRead, &context, &width, &height, &components,
+                               &aspectRatio, &dpi, requested);
+  if (!buffer.data) return image.fail(errors::decodingFailed);
+  if (components != 1 && components != 3 && components != 4) {
+    std::free(buffer.data);
+    return image.fail(errors::componentCount);
+  }
+  const int32_t n = requested < 0 ? components : requested;
+  DecodedPixels pixels;
+  pixels.block = buffer.data;
+  pixels.width = width;
+  pixels.height = height;
+  pixels.type = n == 1 ? PixelType::l8 : n == 3 ? PixelType::rgb8 : PixelType::rgba8;
+  pixels.pitch = n * width;
+  pixels.pixelAspectRatio = aspectRatio;
+  pixels.dpi = dpi;
+  return deliverDecoded(image, pixels, flags);
+}
+
+}  // namespace tinct::plugins
