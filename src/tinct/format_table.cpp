@@ -2,14 +2,16 @@
 // function; identification itself runs the probes of identifyFormat.
 #include "tinct/plugin.h"
 #include "tinct/plugins/jpeg.h"
+#include "tinct/plugins/qoi.h"
+#include "tinct/plugins/qoix.h"
 
 namespace tinct {
 
 constinit const ImageFormatRow kImageFormats[ImageFormat::count] = {
     {"JPEG", "jpg,jpeg,jif,jfif", "image/jpeg", plugins::loadJpeg, nullptr, plugins::detectJpeg},
     {"PNG", "png", "image/png", nullptr, nullptr, nullptr},
-    {"QOI", "qoi", "image/qoi", nullptr, nullptr, nullptr},
-    {"QOIX", "qoix", "image/qoix", nullptr, nullptr, nullptr},
+    {"QOI", "qoi", "image/qoi", plugins::loadQOI, nullptr, plugins::detectQOI},
+    {"QOIX", "qoix", "image/qoix", plugins::loadQOIX, nullptr, plugins::detectQOIX},
     {"DDS", "dds", "image/vnd.ms-dds", nullptr, nullptr, nullptr},
     {"TGA", "tga", "image/tga", nullptr, nullptr, nullptr},
     {"GIF", "gif", "image/gif", nullptr, nullptr, nullptr},

@@ -1,0 +1,215 @@
+#include "tinct/codecs/qoi10b.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tinct::codecs {
+namespace {
+
+// Bits most significant first, bounded by the end of the coded data; bits asked for
+// beyond it read as ones, and callers check `remaining` before consuming an operation.
+class BitReader {
+ public:
+  BitReader(const uint8_t* bytes, size_t begin, size_t end)
+      : bytes_(bytes), pos_(begin * 8), end_(end * 8) {}
+  uint64_t remaining() const { return end_ - pos_; }
+
+  // Up to 24 bits at the position, not consumed.
+  uint32_t peek(uint32_t n) const {
+    const size_t byte = pos_ >> 3;
+    uint32_t word;
+    if (pos_ + 32 <= end_ + (pos_ & 7)) {
+      word = uint32_t(bytes_[byte]) << 24 | uint32_t(bytes_[byte + 1]) << 16 |
+             uint32_t(bytes_[byte + 2]) << 8 | bytes_[byte + 3];
+    } else {
+      word = 0;
+      for (size_t i = 0; i < 4; ++i) {
+        const size_t b = byte + i;
+        word = word << 8 | (b < (end_ >> 3) ? bytes_[b] : 0xFFu);
+      }
+    }
+    return (word << (pos_ & 7)) >> (32 - n);
+  }
+  uint32_t take(uint32_t n) {
+    const uint32_t v = peek(n);
+    pos_ += n;
+    return v;
+  }
+  int32_t takeSigned(uint32_t n) {
+    const uint32_t v = take(n);
+    return int32_t(v << (32 - n)) >> (32 - n);
+  }
+  void skip(uint32_t n) { pos_ += n; }
+
+ private:
+  const uint8_t* bytes_;
+  uint64_t pos_;
+  uint64_t end_;
+};
+
+struct Pixel {
+  uint32_t r, g, b, a;
+};
+
+inline uint16_t widen(uint32_t v) { return uint16_t((v << 6) | (v >> 4)); }
+
+// Decodes one pixel's operations; false when the data has ended (nothing applied).
+template <bool Grey>
+bool decodeOperation(BitReader& in, Pixel& cur, const Pixel& pred, uint32_t& run) {
+  for (;;) {
+    if (in.remaining() < 8) return false;
+    const uint32_t n = in.peek(8);
+    uint32_t total;
+    if (n < 0x80) {
+      total = Grey ? 6 : 14;
+    } else if (n < 0xC0) {
+      total = Grey ? 6 : 12;
+    } else if (n < 0xE0) {
+      total = Grey ? 10 : 22;
+    } else if (n < 0xE8) {
+      total = Grey ? 14 : 30;
+    } else if (n < 0xF0) {
+      total = 10;
+    } else if (n < 0xF8) {
+      total = (n & 7) == 7 ? 16 : 8;
+    } else if (n < 0xFC) {
+      total = 14;
+    } else if (n == 0xFC) {
+      total = 18;
+    } else if (n == 0xFD) {
+      total = Grey ? 18 : 38;
+    } else if (n == 0xFE) {
+      total = Grey ? 28 : 48;
+    } else {
+      return false;  // end of the pixel data
+    }
+    if (in.remaining() < total) return false;
+
+    int32_t dg, dr = 0, db = 0;
+    if (n < 0xE8) {
+      uint32_t prefix, bg, bc;
+      if (n < 0x80) {
+        prefix = 1, bg = 5, bc = 4;
+      } else if (n < 0xC0) {
+        prefix = 2, bg = 4, bc = 3;
+      } else if (n < 0xE0) {
+        prefix = 3, bg = 7, bc = 6;
+      } else {
+        prefix = 5, bg = 9, bc = 8;
+      }
+      in.skip(prefix);
+      dg = in.takeSigned(bg);
+      if constexpr (!Grey) {
+        dr = in.takeSigned(bc);
+        db = in.takeSigned(bc);
+      }
+      cur.g = uint32_t(int32_t(pred.g) + dg) & 1023;
+      if constexpr (Grey) {
+        cur.r = cur.b = cur.g;
+      } else {
+        cur.r = uint32_t(int32_t(pred.r) + dg + dr) & 1023;
+        cur.b = uint32_t(int32_t(pred.b) + dg + db) & 1023;
+      }
+      return true;
+    }
+    if (n < 0xF0 || (n >= 0xF8 && n < 0xFC)) {
+      const bool shortForm = n < 0xF0;
+      in.skip(shortForm ? 5 : 6);
+      cur.a = uint32_t(int32_t(cur.a) + in.takeSigned(shortForm ? 5 : 8)) & 1023;
+      continue;  // a further operation for the same pixel
+    }
+    if (n < 0xF8) {
+      in.skip(5);
+      run = in.take(3);
+      if (run == 7) run += in.take(8);
+      return true;
+    }
+    in.skip(8);
+    if (n == 0xFC || Grey) {
+      cur.r = cur.g = cur.b = in.take(10);
+    } else {
+      cur.r = in.take(10);
+      cur.g = in.take(10);
+      cur.b = in.take(10);
+    }
+    if (n == 0xFE) cur.a = in.take(10);
+    return true;
+  }
+}
+
+template <bool Grey>
+void decodeRows(const uint8_t* bytes, size_t length, uint16_t* out, int32_t channels,
+                uint32_t width, uint32_t height, Pixel* previousRow) {
+  BitReader in(bytes, kQoixHeaderBytes, length - kQoixTailBytes);
+  Pixel cur = {0, 0, 0, 1023};
+  uint32_t run = 0;
+  bool ended = false;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint16_t* row = out + size_t(y) * width * size_t(channels);
+    for (uint32_t x = 0; x < width; ++x) {
+      if (run > 0) {
+        --run;
+      } else if (!ended) {
+        Pixel pred = cur;
+        if (y > 0) {
+          const Pixel& u = previousRow[x];
+          pred.r = (cur.r + u.r + 1) >> 1;
+          pred.g = (cur.g + u.g + 1) >> 1;
+          pred.b = (cur.b + u.b + 1) >> 1;
+        }
+        ended = !decodeOperation<Grey>(in, cur, pred, run);
+      }
+      previousRow[x] = cur;
+      uint16_t* q = row + size_t(x) * size_t(channels);
+      switch (channels) {
+        case 1:
+          q[0] = widen(cur.r);
+          break;
+        case 2:
+          q[0] = widen(cur.r);
+          q[1] = widen(cur.a);
+          break;
+        case 3:
+          q[0] = widen(cur.r);
+          q[1] = widen(cur.g);
+          q[2] = widen(cur.b);
+          break;
+        default:
+          q[0] = widen(cur.r);
+          q[1] = widen(cur.g);
+          q[2] = widen(cur.b);
+          q[3] = widen(cur.a);
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+uint8_t* decodeQoi10b(const uint8_t* bytes, size_t length, QoixDescriptor* descriptor,
+                      int32_t channels) {
+  QoixHeader h;
+  if (!descriptor || channels < 0 || channels > 4 ||
+      !qoixHeaderValidForCoding(bytes, length, 30, &h) || h.channels < 1 || h.channels > 4 ||
+      h.bitDepth != 10 || h.alphaMode > 2) {
+    return nullptr;
+  }
+  if (channels == 0) channels = h.channels;
+  if (!describeQoix(h, channels, 2, descriptor)) return nullptr;
+  const size_t sampleBytes = size_t(h.width) * h.height * size_t(channels) * 2;
+  // The previous row (four 10-bit values per pixel) lives after the samples, aligned.
+  const size_t rowOffset = (sampleBytes + 15) & ~size_t(15);
+  auto* block = static_cast<uint8_t*>(std::malloc(rowOffset + sizeof(Pixel) * h.width));
+  if (!block) return nullptr;
+  auto* previousRow = reinterpret_cast<Pixel*>(block + rowOffset);
+  auto* out = reinterpret_cast<uint16_t*>(block);
+  if (h.channels <= 2) {
+    decodeRows<true>(bytes, length, out, channels, h.width, h.height, previousRow);
+  } else {
+    decodeRows<false>(bytes, length, out, channels, h.width, h.height, previousRow);
+  }
+  return block;
+}
+
+}  // namespace tinct::codecs
