@@ -2,6 +2,7 @@
 // function; identification itself runs the probes of identifyFormat.
 #include "tinct/plugin.h"
 #include "tinct/plugins/jpeg.h"
+#include "tinct/plugins/png.h"
 #include "tinct/plugins/qoi.h"
 #include "tinct/plugins/qoix.h"
 
@@ -9,7 +10,7 @@ namespace tinct {
 
 constinit const ImageFormatRow kImageFormats[ImageFormat::count] = {
     {"JPEG", "jpg,jpeg,jif,jfif", "image/jpeg", plugins::loadJpeg, nullptr, plugins::detectJpeg},
-    {"PNG", "png", "image/png", nullptr, nullptr, nullptr},
+    {"PNG", "png", "image/png", plugins::loadPNG, plugins::savePNG, plugins::detectPNG},
     {"QOI", "qoi", "image/qoi", plugins::loadQOI, nullptr, plugins::detectQOI},
     {"QOIX", "qoix", "image/qoix", plugins::loadQOIX, nullptr, plugins::detectQOIX},
     {"DDS", "dds", "image/vnd.ms-dds", nullptr, nullptr, nullptr},
