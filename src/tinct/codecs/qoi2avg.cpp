@@ -9,12 +9,14 @@ struct Rgba {
   uint8_t r, g, b, a;
 };
 
-inline uint8_t median(uint8_t a, uint8_t b, uint8_t c) {
-  const uint8_t lo = a < b ? a : b;
-  const uint8_t hi = a < b ? b : a;
-  if (c <= lo) return hi;
-  if (c >= hi) return lo;
-  return uint8_t(a + b - c);
+// Written with selects rather than branches: on textured rows the outcome is random.
+inline uint8_t median(int32_t a, int32_t b, int32_t c) {
+  const int32_t lo = a < b ? a : b;
+  const int32_t hi = a < b ? b : a;
+  int32_t r = a + b - c;
+  r = c >= hi ? lo : r;
+  r = c <= lo ? hi : r;
+  return uint8_t(r);
 }
 
 template <int Channels>

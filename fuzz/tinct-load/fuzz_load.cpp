@@ -1,0 +1,40 @@
+// libFuzzer harness: arbitrary bytes through TinctImage::loadFromMemory under the flag
+// words the editor uses, then a conversion of whatever decoded.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "tinct/image.h"
+
+namespace {
+
+// The formats allow a few bytes to describe a huge image of runs; such inputs are valid
+// and only cost time and memory here, so the harness skips them.
+bool declaresHugeImage(const uint8_t* data, size_t size) {
+  if (size < 12 || (std::memcmp(data, "qoif", 4) != 0 && std::memcmp(data, "qoix", 4) != 0)) {
+    return false;
+  }
+  auto be32 = [&](size_t at) {
+    return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 |
+           data[at + 3];
+  };
+  return be32(4) * be32(8) > (uint64_t(1) << 22);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (declaresHugeImage(data, size)) return 0;
+  static constexpr uint32_t kFlags[] = {0x21A0C00, 0x2150C00, 0x40000, 0};
+  for (uint32_t flags : kFlags) {
+    tinct::TinctImage image;
+    if (image.loadFromMemory(size, data, flags)) {
+      // Bordered float storage exercises the other conversion path and the layout code.
+      const uint32_t layout = 1u << tinct::LayoutConstraints::borderWidthShift | 0x40 |
+                              tinct::LayoutConstraints::bottomUp;
+      image.convertTo(tinct::PixelType::rgbapf32, layout);
+    }
+    image.clear();
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+#include "tool_io.h"
+
+#include <cstdio>
+
+namespace tinct::tools {
+
+bool readFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bytes->clear();
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool loadImageFile(const std::string& path, uint32_t flags, TinctImage* image) {
+  std::vector<uint8_t> bytes;
+  if (!readFile(path, &bytes)) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return false;
+  }
+  if (!image->loadFromMemory(bytes.size(), bytes.data(), flags)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), image->errorMessage);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tinct::tools
