@@ -1,0 +1,72 @@
+#pragma once
+// The reverb's eight octave bands (125 Hz to 16 kHz): wall reflection factors by room,
+// air absorption after ISO 9613-1, and the crossover that applies a gain per band.
+#include <array>
+#include <cstdint>
+
+#include "halverd/sos64.h"
+#include "vexel/core/vec.h"
+
+namespace halverd {
+
+inline constexpr int kBandCount = 8;
+inline constexpr int kRoomCount = 5;  // "Room Algorithm": Dark, Concrete, Wood, Heaven, Cave
+
+using BandValues = std::array<float, kBandCount>;
+
+// Centre of band j: 125 x 2^j Hz.
+constexpr float bandCentreHz(int band) { return 125.0f * float(1 << band); }
+
+namespace absorption {
+
+// (1 - alpha)^order per band for the walls of `room` (0..4); order 1 gives the
+// reflection factors.
+BandValues roomAbsorption(int room, float order);
+
+// Attenuation coefficient in dB per metre at each band centre. humidity enters where the
+// standard has relative humidity in percent, unconverted (0.5 means 0.5 %).
+BandValues airAttenuation(float temperatureC, float pressureKPa, float humidity);
+
+// Linear amplitude gain per band over distanceM metres of air.
+BandValues airAbsorption(float distanceM, float temperatureC, float pressureKPa, float humidity);
+
+}  // namespace absorption
+
+// Eight-band crossover tree of second-order (Q 0.5) sections whose low and high halves
+// sum to an all-pass; phase-compensating all-passes make every band cross all seven
+// crossovers once, so with alternating band polarities the bands sum back flat. Gains
+// per band, then a one-pole low-pass on the sum: the decay filter of each tank line.
+class BandSplitter {
+ public:
+  static constexpr int kCrossovers = kBandCount - 1;
+  static constexpr int kMaxBlock = 8;  // samples per process call (the band views)
+
+  // Sizes the band storage and clears every history.
+  void reset(float sampleRate);
+  // Crossover i sits at crossover[i] x (1 + r x spread), r drawn from the generator
+  // seeded with `seed`: one seed always gives the same tree.
+  void design(uint32_t seed, float spread);
+  void setGains(const BandValues& gains) { gains_ = gains; }
+  void setOutputPole(double m) { outputPole_ = onePoleSection(m); }
+  // count <= kMaxBlock; in and out may alias.
+  void process(const float* in, float* out, int32_t count);
+  void release() { storage_.release(); }
+
+  // The seven crossover frequencies of the last design (for tests and diagnostics).
+  const std::array<float, kCrossovers>& crossoversHz() const { return crossoverHz_; }
+
+ private:
+  float* band(int k) { return storage_.data() + k * kMaxBlock; }
+
+  vexel::Vec<float> storage_;  // eight views of kMaxBlock floats
+  BandValues gains_{};
+  std::array<SosCoefficients, kCrossovers> lowPass_{}, highPass_{}, allPass_{};
+  std::array<SosHistory, 2 * kCrossovers> splitHistory_{};  // one per low/high-pass use
+  std::array<SosHistory, 10> allPassHistory_{};             // one per compensator use
+  SosCoefficients outputPole_ = onePoleSection(0.0);
+  SosHistory outputHistory_{};
+  std::array<float, kCrossovers> crossoverHz_{};
+  float sampleRate_ = 0;
+};
+
+}  // namespace halverd

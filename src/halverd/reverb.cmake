@@ -1,0 +1,7 @@
+# The room reverb: absorption and band splitter, early reflections, the late tank and
+# the room section that drives them.
+halverd_library(halverd_reverb
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/sos64.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/absorption.cpp
+  DEPS vexel_core)

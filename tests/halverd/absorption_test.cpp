@@ -1,0 +1,223 @@
+#include "halverd/absorption.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace halverd {
+namespace {
+
+// The standard's pure-tone attenuation in dB/m, written out in double precision.
+double isoAttenuationDbPerM(double f, double tempC, double humidityPercent, double kPa) {
+  double T = tempC + 273.15, T0 = 293.15, T01 = 273.16, pr = kPa / 101.325;
+  double psatRatio = std::pow(10.0, -6.8346 * std::pow(T01 / T, 1.261) + 4.6151);
+  double h = humidityPercent * psatRatio / pr;
+  double frO = pr * (24.0 + 4.04e4 * h * (0.02 + h) / (0.391 + h));
+  double frN = pr * std::pow(T / T0, -0.5) * (9.0 + 280.0 * h * std::exp(-4.170 * (std::pow(T / T0, -1.0 / 3.0) - 1.0)));
+  return 8.686 * f * f *
+         (1.84e-11 / pr * std::sqrt(T / T0) +
+          std::pow(T / T0, -2.5) * (0.01275 * std::exp(-2239.1 / T) / (frO + f * f / frO) +
+                                    0.1068 * std::exp(-3352.0 / T) / (frN + f * f / frN)));
+}
+
+TEST(RoomAbsorption, ReflectionFactorsPerRoom) {
+  struct Case { int room; float expected[kBandCount]; };
+  const Case cases[] = {
+      {0, {0.97f, 0.97f, 0.97f, 0.96f, 0.94f, 0.93f, 0.93f, 0.93f}},
+      {1, {0.99f, 0.99f, 0.98f, 0.98f, 0.98f, 0.95f, 0.95f, 0.95f}},
+      {2, {0.82f, 0.88f, 0.90f, 0.91f, 0.90f, 0.93f, 0.93f, 0.93f}},
+      {3, {0.90f, 0.95f, 0.97f, 0.97f, 0.97f, 0.97f, 0.97f, 0.97f}},
+      {4, {0.98f, 0.98f, 0.95f, 0.95f, 0.95f, 0.93f, 0.925f, 0.92f}},
+  };
+  for (const Case& c : cases) {
+    BandValues once = absorption::roomAbsorption(c.room, 1.0f);
+    BandValues twice = absorption::roomAbsorption(c.room, 2.0f);
+    for (int j = 0; j < kBandCount; ++j) {
+      EXPECT_FLOAT_EQ(once[j], c.expected[j]) << "room " << c.room << " band " << j;
+      EXPECT_FLOAT_EQ(twice[j], c.expected[j] * c.expected[j]) << "room " << c.room << " band " << j;
+    }
+  }
+}
+
+TEST(RoomAbsorptionDeathTest, RoomOutsideTheTableStops) {
+  EXPECT_DEATH(absorption::roomAbsorption(5, 1.0f), "");
+  EXPECT_DEATH(absorption::roomAbsorption(-1, 1.0f), "");
+}
+
+// Published atmospheric attenuation (dB/km, octave bands 125 Hz to 8 kHz, sea level).
+// The table is rounded to 0.1 dB/km and computed at exact rather than nominal band
+// centres, hence the tolerance.
+TEST(AirAbsorption, MatchesTheStandardsTable) {
+  struct Case { float tempC, humidity; double dbPerKm[7]; };
+  const Case cases[] = {
+      {10, 70, {0.4, 1.0, 1.9, 3.7, 9.7, 32.8, 117.0}},
+      {15, 20, {0.6, 1.2, 2.7, 8.2, 28.2, 88.8, 202.0}},
+      {15, 50, {0.5, 1.2, 2.2, 4.2, 10.8, 36.2, 129.0}},
+      {15, 80, {0.3, 1.1, 2.4, 4.1, 8.3, 23.7, 82.8}},
+      {20, 70, {0.3, 1.1, 2.8, 5.0, 9.0, 22.9, 76.6}},
+      {30, 70, {0.3, 1.0, 3.1, 7.4, 12.7, 23.1, 59.3}},
+  };
+  for (const Case& c : cases) {
+    BandValues a = absorption::airAttenuation(c.tempC, 101.325f, c.humidity);
+    for (int j = 0; j < 7; ++j) {
+      double got = a[j] * 1000.0;
+      EXPECT_NEAR(got, c.dbPerKm[j], std::max(0.06, 0.02 * c.dbPerKm[j]))
+          << c.tempC << " C, " << c.humidity << " %, band " << j;
+    }
+  }
+}
+
+TEST(AirAbsorption, FollowsTheStandardsEquations) {
+  struct Case { float tempC, kPa, humidity; };
+  const Case cases[] = {
+      {20, 101.325f, 50},  // the reference conditions
+      // The rooms' own air: humidity taken as percent unconverted, thin or dense air.
+      {14, 99.57f, 0.5f}, {2, 98.99f, 0.75f}, {25, 91.66f, 0.65f}, {-8, 74.0f, 0.4f}, {23, 112.0f, 0.6f},
+  };
+  for (const Case& c : cases) {
+    BandValues a = absorption::airAttenuation(c.tempC, c.kPa, c.humidity);
+    for (int j = 0; j < kBandCount; ++j) {
+      double expected = isoAttenuationDbPerM(bandCentreHz(j), c.tempC, c.humidity, c.kPa);
+      EXPECT_NEAR(a[j], expected, 2e-4 * expected) << c.tempC << " C band " << j;
+    }
+  }
+}
+
+TEST(AirAbsorption, GainsAreTheAttenuationOverTheDistance) {
+  BandValues atZero = absorption::airAbsorption(0.0f, 14, 99.57f, 0.5f);
+  for (float g : atZero) EXPECT_EQ(g, 1.0f);
+
+  BandValues a = absorption::airAttenuation(14, 99.57f, 0.5f);
+  BandValues g = absorption::airAbsorption(250.0f, 14, 99.57f, 0.5f);
+  for (int j = 0; j < kBandCount; ++j) {
+    EXPECT_NEAR(g[j], std::pow(10.0, -a[j] * 250.0 / 20.0), 1e-5);
+    if (j > 0) {
+      EXPECT_LT(g[j], g[j - 1]);  // air takes more of the highs
+    }
+  }
+}
+
+// Impulse response of a splitter, fed in blocks of at most 8 samples.
+std::vector<float> impulseResponse(BandSplitter& s, int length) {
+  std::vector<float> x(length, 0.0f), y(length);
+  x[0] = 1.0f;
+  for (int i = 0; i < length; i += BandSplitter::kMaxBlock) s.process(&x[i], &y[i], BandSplitter::kMaxBlock);
+  return y;
+}
+
+double magnitudeDb(const std::vector<float>& ir, double hz, double sampleRate) {
+  std::complex<double> sum = 0;
+  for (size_t n = 0; n < ir.size(); ++n) sum += double(ir[n]) * std::polar(1.0, -2.0 * M_PI * hz * n / sampleRate);
+  return 20.0 * std::log10(std::abs(sum));
+}
+
+// Polarity that makes the bands sum to an all-pass: the number of high-passes on a band's
+// path is odd for bands 1, 2, 4 and 7.
+constexpr float kSumSign[kBandCount] = {1, -1, -1, 1, -1, 1, 1, -1};
+
+TEST(BandSplitter, UnspreadDesignSitsOnTheBandEdges) {
+  BandSplitter s;
+  s.reset(48000.0f);
+  s.design(0, 0.0f);
+  const float expected[] = {176.77f, 353.55f, 707.0f, 1414.0f, 2828.42f, 5656.85f, 11313.7f};
+  for (int i = 0; i < BandSplitter::kCrossovers; ++i) EXPECT_EQ(s.crossoversHz()[i], expected[i]);
+}
+
+TEST(BandSplitter, SpreadMovesEachCrossoverByAtMostItsShare) {
+  BandSplitter a, b;
+  a.reset(48000.0f);
+  b.reset(48000.0f);
+  for (uint32_t seed : {0u, 1u, 7u, 19u}) {
+    a.design(seed, 0.12f);
+    b.design(seed, 0.12f);
+    EXPECT_EQ(a.crossoversHz(), b.crossoversHz());
+    const float edge[] = {176.77f, 353.55f, 707.0f, 1414.0f, 2828.42f, 5656.85f, 11313.7f};
+    for (int i = 0; i < BandSplitter::kCrossovers; ++i) {
+      EXPECT_GE(a.crossoversHz()[i], edge[i] * 0.88f * 0.9999f);
+      EXPECT_LT(a.crossoversHz()[i], edge[i] * 1.12f);
+    }
+  }
+  a.design(3, 0.12f);
+  b.design(4, 0.12f);
+  EXPECT_NE(a.crossoversHz(), b.crossoversHz());
+}
+
+TEST(BandSplitter, BandsSumBackFlat) {
+  for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+    for (uint32_t seed : {0u, 11u}) {
+      BandSplitter s;
+      s.reset(rate);
+      s.design(seed, seed ? 0.12f : 0.0f);
+      BandValues gains;
+      for (int k = 0; k < kBandCount; ++k) gains[k] = kSumSign[k];
+      s.setGains(gains);
+      s.setOutputPole(0.0);
+      std::vector<float> ir = impulseResponse(s, 1 << 14);
+      for (double hz = 20.0; hz < 0.45 * rate; hz *= 1.05) {
+        EXPECT_NEAR(magnitudeDb(ir, hz, rate), 0.0, 0.05) << rate << " Hz rate, " << hz << " Hz";
+      }
+    }
+  }
+}
+
+TEST(BandSplitter, EachBandOwnsItsOctave) {
+  const float rate = 48000.0f;
+  std::vector<float> responses[kBandCount];
+  for (int k = 0; k < kBandCount; ++k) {
+    BandSplitter s;
+    s.reset(rate);
+    s.design(0, 0.0f);
+    BandValues gains{};
+    gains[k] = 1.0f;
+    s.setGains(gains);
+    s.setOutputPole(0.0);
+    responses[k] = impulseResponse(s, 1 << 13);
+  }
+  for (int j = 0; j < kBandCount; ++j) {
+    double own = magnitudeDb(responses[j], bandCentreHz(j), rate);
+    for (int k = 0; k < kBandCount; ++k) {
+      if (k == j) continue;
+      double other = magnitudeDb(responses[k], bandCentreHz(j), rate);
+      // Second-order crossovers: about 11 dB down two octaves away, 20 dB beyond.
+      double separation = std::abs(k - j) == 1 ? 0.0 : std::abs(k - j) == 2 ? 10.0 : 20.0;
+      EXPECT_LT(other, own - separation) << "band " << k << " at the centre of band " << j;
+    }
+  }
+}
+
+TEST(BandSplitter, OutputPoleLowPassesTheSum) {
+  const float rate = 48000.0f;
+  BandSplitter s;
+  s.reset(rate);
+  s.design(0, 0.0f);
+  BandValues gains;
+  for (int k = 0; k < kBandCount; ++k) gains[k] = kSumSign[k];
+  s.setGains(gains);
+  double m = std::exp(-2.0 * M_PI * 1000.0 / rate);
+  s.setOutputPole(m);
+  std::vector<float> ir = impulseResponse(s, 1 << 14);
+  for (double hz : {100.0, 1000.0, 5000.0}) {
+    std::complex<double> z = std::polar(1.0, -2.0 * M_PI * hz / rate);
+    double expected = 20.0 * std::log10(std::abs((1.0 - m) / (1.0 - m * z)));
+    EXPECT_NEAR(magnitudeDb(ir, hz, rate), expected, 0.05) << hz;
+  }
+}
+
+TEST(BandSplitter, ResetClearsTheHistories) {
+  BandSplitter s;
+  s.reset(48000.0f);
+  s.design(5, 0.12f);
+  BandValues gains;
+  gains.fill(0.7f);
+  s.setGains(gains);
+  s.setOutputPole(0.3);
+  std::vector<float> first = impulseResponse(s, 256);
+  s.reset(48000.0f);
+  std::vector<float> again = impulseResponse(s, 256);
+  EXPECT_EQ(first, again);
+}
+
+}  // namespace
+}  // namespace halverd

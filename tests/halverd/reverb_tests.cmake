@@ -1,0 +1,4 @@
+halverd_test(halverd_reverb_test
+  SOURCES
+    absorption_test.cpp
+  DEPS halverd_reverb)
