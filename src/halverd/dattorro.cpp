@@ -1,0 +1,352 @@
+#include "halverd/dattorro.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "halverd/lcg.h"
+#include "halverd/reverb_limits.h"
+#include "vexel/core/convert.h"
+
+namespace halverd {
+namespace {
+
+// Lengths are given in samples at the plate's original 29761 Hz.
+constexpr float kReferenceRate = 29761.0f;
+constexpr float kPerReferenceSample = 3.360102e-05f;  // 1 / 29761
+
+constexpr float kDbToLn = 0.115129255f;  // ln 10 / 20
+
+void resizeOrFree(vexel::Vec<float>& v, size_t n) {
+  if (n == 0) {
+    v.release();
+  } else {
+    v.resize(n);
+  }
+}
+
+// --- input diffuser ---
+
+struct InputStage {
+  float capacityReference;  // samples at 29761 Hz the line is sized for
+  float delaySeconds;       // at s = 1
+  float gain;
+};
+constexpr InputStage kInputStages[DattorroInput::kStages] = {
+    {142, 0.004771345f, 0.3439016f}, {107, 0.0035953093f, 0.3272612f},
+    {379, 0.012734788f, 0.332808f},  {277, 0.009307483f, 0.2385124f},
+    // The same lines, read 0.7658 times as long.
+    {142, 0.003653896f, 0.554776f},  {107, 0.0027532878f, 0.527932f},
+    {379, 0.0097523f, 0.53688f},     {277, 0.0071276706f, 0.384764f},
+};
+
+constexpr float kEnvelopeSeconds = 0.32f;
+constexpr float kEnvelopeSmoothingHz = 30.25f;
+constexpr float kSilenceFloor = 0.0002f;  // keeps log finite, about -74 dB
+constexpr float kLnToDb = 8.685889f;      // 20 / ln 10
+
+// --- tank ---
+
+// Line lengths in seconds (4453, 3720, 4217 and 3163 samples at 29761 Hz) and their sum.
+constexpr float kLineSeconds[4] = {0.14962535f, 0.1249958f, 0.14169551f, 0.10628003f};
+constexpr float kLoopLineSeconds = 0.52259666f;
+// All-pass lengths at 29761 Hz; the lines leave room for the modulation excursion.
+constexpr float kAllpassReference[4] = {672, 908, 1800, 2656};
+constexpr float kAllpassHeadroom = 86;
+constexpr int32_t kReadMargin = 8;
+
+// log2(750 Hz / band centre): the tail parameter tilts decay around 750 Hz.
+constexpr float kTiltExponent[kBandCount] = {2.5849624f,  1.5849625f,  0.5849625f,  -0.4150375f,
+                                             -1.4150375f, -2.4150376f, -3.4150376f, -4.4150376f};
+// The crossover tree passes bands 1, 2, 4 and 7 through an odd number of high-passes.
+constexpr float kBandPolarity[kBandCount] = {1, -1, -1, 1, -1, 1, 1, -1};
+
+constexpr float kAirMetresPerSecond = 187.0f;  // path of air a second of line stands for
+constexpr float kDecayExponentScale = 7.935f;
+constexpr float kDecayPower = 0.11835f;
+constexpr float kLongestTailSeconds = 45.0f;
+constexpr float kCrossoverSpread = 0.12f;
+
+// Output taps (samples at 29761 Hz) into the lines and into the all-passes' storage.
+constexpr float kTapL[7] = {266, 2974, 1913, 1996, 1990, 187, 1066};
+constexpr float kTapR[7] = {353, 3627, 1228, 2673, 2111, 335, 121};
+
+int32_t scaledLength(float reference, float roomSize, float sampleRate) {
+  return vexel::saturateToInt32(reference * roomSize * kPerReferenceSample * sampleRate + 0.5f);
+}
+
+}  // namespace
+
+void DattorroInput::reset(float sampleRate, int32_t maxFrames, float maxSize) {
+  sampleRate_ = sampleRate;
+  for (int k = 0; k < kStages; ++k) {
+    float samples = kInputStages[k].capacityReference * maxSize / kReferenceRate * sampleRate;
+    stages_[k].reset(sampleRate, vexel::saturateToInt32(samples + 0.5f) + 1);
+  }
+  envelopeCoefficient_ = float(std::exp(-1.0 / double(kEnvelopeSeconds * sampleRate)));
+  peak_ = average_ = 0.0f;
+  resizeOrFree(envelope_, size_t(std::max(maxFrames, 0)));
+
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const tolvar::dsp::IIRDesign design{tolvar::dsp::IIRKind::LowPass, tolvar::dsp::IIRFamily::Bessel, 2,
+                                      kEnvelopeSmoothingHz, nan, nan};
+  tolvar::dsp::ZeroPoleGain analog =
+      tolvar::dsp::analogPrototype(design.family, design.order, design.ripple, design.stopband);
+  envelopeFilter_.setSections(tolvar::dsp::designDigital(analog, design, double(sampleRate)));
+  envelopeFilter_.clearHistory();
+
+  inputHistory_ = {};
+  maxSize_ = maxSize;
+  maxFrames_ = maxFrames;
+}
+
+void DattorroInput::release() {
+  for (AllpassDelay& stage : stages_) stage.line.release();
+  envelope_.release();
+}
+
+void DattorroInput::process(const float* input, float* output, int32_t frames, float s, float gain,
+                            float cutoff) {
+  requireFrames(frames, maxFrames_);
+  requireRoomSize(s, maxSize_);
+  if (frames <= 0) return;
+
+  double m = std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(cutoff) / double(sampleRate_)));
+  runSos(onePoleSection(m), inputHistory_, input, output, frames);
+
+  // Crest of the send: instant-attack peak over a slow average, both in dB.
+  float* env = envelope_.data();
+  const float k = envelopeCoefficient_;
+  float peak = peak_, average = average_;
+  for (int32_t i = 0; i < frames; ++i) {
+    float level = kLnToDb * std::log(std::fabs(input[i]) + kSilenceFloor);
+    average = average * k + (1.0f - k) * level;
+    peak = std::max(level, k * peak + (1.0f - k) * level);
+    env[i] = peak - average;
+  }
+  peak_ = peak;
+  average_ = average;
+  for (int32_t i = 0; i < frames; ++i) env[i] = std::min(1.6f, std::max(0.0f, (env[i] - 6.0f) * 0.022f + 1.0f));
+  envelopeFilter_.processBuffer(env, frames);
+
+  for (int k2 = 0; k2 < kStages; ++k2) {
+    AllpassDelay& stage = stages_[k2];
+    AllpassDelay::Tap tap = AllpassDelay::tapFor(kInputStages[k2].delaySeconds * s * sampleRate_);
+    float stageGain = kInputStages[k2].gain * gain;
+    for (int32_t j = 0; j < frames; ++j) {
+      float x = output[j];
+      float g = stageGain * env[j];
+      float r = stage.read(tap);
+      stage.line.feedSample(x - g * r);
+      output[j] = (1.0f - g * g) * r + g * x;
+    }
+  }
+}
+
+void RandomModulator::reset(float rate, uint32_t startSeed) {
+  sampleRate = rate;
+  uint32_t s1 = lcgStep(startSeed);
+  uint32_t s2 = lcgStep(s1);
+  from = lcgSigned(s1);
+  to = lcgSigned(s2);
+  seed = s2;
+  phase = 0.0f;
+  increment = 0.0f;
+}
+
+void RandomModulator::fill(float* out, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    float p = phase;
+    float s = p * p * p * (10.0f + p * (-15.0f + 6.0f * p));  // 6p^5 - 15p^4 + 10p^3
+    out[i] = (1.0f - s) * from + s * to;
+    phase = p + increment;
+    while (phase > 1.0f) {
+      from = to;
+      seed = lcgStep(seed);
+      to = lcgSigned(seed);
+      phase = phase - 1.0f;
+    }
+  }
+}
+
+void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
+  sampleRate_ = sampleRate;
+  for (int k = 0; k < 4; ++k) {
+    // Room for the longest modulated read at the largest room, plus a few samples.
+    float samples = (kAllpassReference[k] + kAllpassHeadroom) * maxSize / kReferenceRate * sampleRate;
+    allpasses_[k].reset(sampleRate, vexel::saturateToInt32(samples + 0.5f) + 1 + kReadMargin);
+  }
+  for (int k = 0; k < 4; ++k) {
+    float samples = kLineSeconds[k] * (2.0f * maxSize) * sampleRate;
+    delayLines_[k].initialize(vexel::saturateToInt32(samples + 0.5f) + 9);
+  }
+  for (BandSplitter& filter : decayFilters_) filter.reset(sampleRate);
+  for (int k = 0; k < 4; ++k) modulators_[k].reset(sampleRate, uint32_t(k));
+  resizeOrFree(modulation_, 4 * size_t(std::max(maxFrames, 0)));
+  maxSize_ = maxSize;
+  maxFrames_ = maxFrames;
+}
+
+void DattorroTank::release() {
+  for (BandSplitter& filter : decayFilters_) filter.release();
+  for (vexel::dsp::DelayLine& line : delayLines_) line.release();
+  for (AllpassDelay& allpass : allpasses_) allpass.line.release();
+  modulation_.release();
+}
+
+void DattorroTank::setDecayFilters(const TankSettings& s) {
+  BandValues tilt;
+  for (int j = 0; j < kBandCount; ++j) tilt[j] = std::exp(kTiltExponent[j] * s.tail * kDbToLn);
+  float decayPower = std::pow(1.0f / s.decay, kDecayPower);
+  double m = std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(s.tankCutoffHz) / double(sampleRate_)));
+  for (int k = 0; k < 4; ++k) {
+    // Line k stands for D_k seconds of the mean free path of the loop.
+    float pathSeconds = kLineSeconds[k] * 4.0f / kLoopLineSeconds;
+    BandValues air = absorption::airAbsorption(kAirMetresPerSecond * s.roomSize * pathSeconds, s.temperatureC,
+                                               s.pressureKPa, s.humidity);
+    float reflections = pathSeconds * kDecayExponentScale / s.decay;
+    // No band rings longer than 45 s to -60 dB.
+    float cap = std::pow(10.0f, pathSeconds * s.roomSize * kLoopLineSeconds * 0.25f * -3.0f / kLongestTailSeconds);
+    BandValues gains;
+    for (int j = 0; j < kBandCount; ++j) {
+      float g = std::pow(std::pow(std::pow(s.bands[j], reflections) * air[j], decayPower), tilt[j]);
+      gains[j] = std::min(cap, g) * kBandPolarity[j];
+    }
+    BandSplitter& filter = decayFilters_[k];
+    filter.setGains(gains);
+    filter.setOutputPole(m);
+    filter.design(uint32_t(s.room * 4 + k), kCrossoverSpread);
+  }
+}
+
+struct DattorroTank::ChunkConstants {
+  LineTap lineTap[4];  // the read S_k samples before the frame, split once per chunk
+  float excursion;     // reference samples of modulation
+  float gainA, gainB;
+  float roomSize;
+  int32_t tapL[7], tapR[7];
+};
+
+namespace {
+
+float lerpRead(const vexel::dsp::DelayLine& line, int32_t whole, float frac) {
+  return (1.0f - frac) * line.read(whole) + frac * line.read(whole - 1);
+}
+
+// One all-pass of v: stores v - g r, returns (1 - g^2) r + g v.
+float allpassOf(AllpassDelay& allpass, float v, float delaySamples, float g) {
+  float r = allpass.read(AllpassDelay::tapFor(delaySamples));
+  allpass.line.feedSample(v - g * r);
+  return (1.0f - g * g) * r + g * v;
+}
+
+}  // namespace
+
+// Runs n frames (8, or 1 for a chunk's remainder) step by step: each decay filter sees
+// the n samples at once. Every line is longer than 8 samples, so a block sees exactly
+// what frame-by-frame processing would; offsets below shift each read by the frames of
+// the block already (or not yet) stored.
+void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int32_t n, const float* const* mod,
+                            const ChunkConstants& c) {
+  float* a = blockA_;
+  float* b = blockB_;
+  vexel::dsp::DelayLine* line = delayLines_;
+  const float rs = c.roomSize;
+  const float fs = sampleRate_;
+
+  for (int32_t j = 0; j < n; ++j) {
+    a[j] = lerpRead(line[3], c.lineTap[3].whole - j, c.lineTap[3].frac);
+    b[j] = lerpRead(line[1], c.lineTap[1].whole - j, c.lineTap[1].frac);
+  }
+  decayFilters_[3].process(a, a, n);
+  decayFilters_[2].process(b, b, n);
+  for (int32_t j = 0; j < n; ++j) {
+    a[j] = a[j] + 0.94f * x[j];
+    b[j] = b[j] + 1.0f * x[j];
+  }
+  line[0].feedBuffer(a, n);
+  line[2].feedBuffer(b, n);
+
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t later = n - 1 - j;  // frames of this block stored after frame j
+    float va = lerpRead(line[0], c.lineTap[0].whole + later, c.lineTap[0].frac);
+    float vb = lerpRead(line[2], c.lineTap[2].whole + later, c.lineTap[2].frac);
+    a[j] = allpassOf(allpasses_[0], va, (kAllpassReference[0] + c.excursion * mod[1][j]) * rs * kPerReferenceSample * fs, c.gainA);
+    b[j] = allpassOf(allpasses_[1], vb, (kAllpassReference[1] + c.excursion * mod[0][j]) * rs * kPerReferenceSample * fs, c.gainA);
+  }
+  decayFilters_[0].process(a, a, n);
+  decayFilters_[1].process(b, b, n);
+  for (int32_t j = 0; j < n; ++j) {
+    a[j] = allpassOf(allpasses_[2], a[j] + 0.97f * x[j], (kAllpassReference[2] + c.excursion * mod[3][j]) * rs * kPerReferenceSample * fs,
+                     c.gainB);
+    b[j] = allpassOf(allpasses_[3], b[j] + 0.81f * x[j], (kAllpassReference[3] + c.excursion * mod[2][j]) * rs * kPerReferenceSample * fs,
+                     c.gainB);
+  }
+  line[1].feedBuffer(a, n);
+  line[3].feedBuffer(b, n);
+
+  const vexel::dsp::DelayLine& ap2 = allpasses_[2].line;
+  const vexel::dsp::DelayLine& ap3 = allpasses_[3].line;
+  const int32_t* tl = c.tapL;
+  const int32_t* tr = c.tapR;
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t o = n - 1 - j;
+    float left = line[2].read(tl[0] + o) + line[2].read(tl[1] + o) - ap3.read(tl[2] + o) + line[3].read(tl[3] + o) -
+                 line[0].read(tl[4] + o) - ap2.read(tl[5] + o) - line[1].read(tl[6] + o);
+    float right = line[0].read(tr[0] + o) + line[0].read(tr[1] + o) - ap2.read(tr[2] + o) + line[1].read(tr[3] + o) -
+                  line[2].read(tr[4] + o) - ap3.read(tr[5] + o) - line[3].read(tr[6] + o);
+    outLeft[j] = 0.6f * left;
+    outRight[j] = 0.6f * right;
+  }
+}
+
+void DattorroTank::process(const float* input, float* outLeft, float* outRight, int32_t frames,
+                           const TankSettings& s) {
+  requireFrames(frames, maxFrames_);
+  if (!active()) {
+    for (int32_t i = 0; i < frames; ++i) outLeft[i] = outRight[i] = 0.0f;
+    return;
+  }
+  requireRoomSize(s.roomSize, maxSize_);
+  if (s.room < 0 || s.room >= kRoomCount) vexel::fatalTrap("reverb: room index out of range");
+
+  setDecayFilters(s);
+
+  const float* mod[4];
+  for (int k = 0; k < 4; ++k) {
+    float* buffer = modulation_.data() + size_t(k) * size_t(maxFrames_);
+    modulators_[k].increment = s.modRate / sampleRate_;
+    modulators_[k].fill(buffer, frames);
+    mod[k] = buffer;
+  }
+
+  ChunkConstants c;
+  c.excursion = 16.0f * s.modDepth;
+  c.gainA = -0.7f * s.diffusionSize;
+  c.gainB = 0.5f * s.diffusionSize;
+  c.roomSize = s.roomSize;
+  for (int k = 0; k < 4; ++k) {
+    float delay = kLineSeconds[k] * (sampleRate_ * s.roomSize);
+    // Lines 0 and 2 are read after the frame's own value is stored, 1 and 3 before.
+    float u = (k == 0 || k == 2) ? delay : delay - 1.0f;
+    double whole = std::ceil(double(u));
+    c.lineTap[k] = {vexel::saturateToInt32(whole), float(whole - double(u))};
+  }
+  for (int t = 0; t < 7; ++t) {
+    c.tapL[t] = scaledLength(kTapL[t], s.roomSize, sampleRate_);
+    c.tapR[t] = scaledLength(kTapR[t], s.roomSize, sampleRate_);
+  }
+
+  int32_t i = 0;
+  for (; i + BandSplitter::kMaxBlock <= frames; i += BandSplitter::kMaxBlock) {
+    const float* m[4] = {mod[0] + i, mod[1] + i, mod[2] + i, mod[3] + i};
+    runBlock(input + i, outLeft + i, outRight + i, BandSplitter::kMaxBlock, m, c);
+  }
+  for (; i < frames; ++i) {
+    const float* m[4] = {mod[0] + i, mod[1] + i, mod[2] + i, mod[3] + i};
+    runBlock(input + i, outLeft + i, outRight + i, 1, m, c);
+  }
+}
+
+}  // namespace halverd

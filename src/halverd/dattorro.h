@@ -1,0 +1,119 @@
+#pragma once
+// The late reverb: DattorroInput band-limits and diffuses the mono send; DattorroTank is
+// a figure-eight loop of four delay lines and four modulated all-passes (the topology,
+// lengths and output taps of Dattorro's plate), where every pass through a line goes
+// through an eight-band decay filter fed by wall and air absorption and the decay rules.
+#include <array>
+#include <cstdint>
+
+#include "halverd/absorption.h"
+#include "halverd/early.h"
+#include "halverd/sos64.h"
+#include "tolvar/dsp/iir.h"
+#include "vexel/core/vec.h"
+#include "vexel/dsp/delayline.h"
+
+namespace halverd {
+
+// Eight all-passes in series whose gains rise with the send's transients (a fast peak
+// follower minus a slow average of its level in dB, smoothed by a 30.25 Hz Bessel).
+class DattorroInput {
+ public:
+  static constexpr int kStages = 8;
+
+  // The client resets with maxSize 2.07.
+  void reset(float sampleRate, int32_t maxFrames, float maxSize);
+  void release();
+
+  // input and output must not alias. s scales the stage delays (0.8518 x room size),
+  // gain the stage gains, cutoff is the input one-pole's corner in Hz.
+  void process(const float* input, float* output, int32_t frames, float s, float gain, float cutoff);
+
+  float peakDb() const { return peak_; }
+  float averageDb() const { return average_; }
+  // The smoothed gain factor of the last processed block.
+  const float* envelope() const { return envelope_.data(); }
+  const AllpassDelay& stage(int k) const { return stages_[k]; }
+
+ private:
+  AllpassDelay stages_[kStages];
+  float sampleRate_ = 0;
+  SosHistory inputHistory_{};
+  float envelopeCoefficient_ = 0;
+  float peak_ = 0, average_ = 0;
+  vexel::Vec<float> envelope_;
+  tolvar::dsp::BiquadCascade envelopeFilter_;
+  float maxSize_ = 0;
+  int32_t maxFrames_ = 0;
+};
+
+// Smooth random modulator: quintic glides between successive generator values.
+struct RandomModulator {
+  float sampleRate = 0;
+  float from = 0;
+  float phase = 0;      // 0..1 along the current glide
+  float increment = 0;  // per sample
+  float to = 0;
+  uint32_t seed = 0;
+
+  // Starts as if seeded with `seed` and stepped twice.
+  void reset(float rate, uint32_t startSeed);
+  void fill(float* out, int32_t frames);
+};
+
+// Everything the room section hands the tank each chunk.
+struct TankSettings {
+  BandValues bands;     // wall reflection factors after the bass adjustment
+  float decay;          // "Reverb Decay" / 100
+  float roomSize;       // "Room Size" / 100
+  float diffusionSize;  // all-pass gain scale
+  float tail;           // decay tilt across the bands
+  float modRate;        // Hz
+  float modDepth;       // excursion factor
+  float temperatureC;
+  float pressureKPa;
+  float humidity;
+  float tankCutoffHz;
+  int32_t room;  // 0..4, seeds the crossover detuning
+};
+
+class DattorroTank {
+ public:
+  static constexpr float kMinSampleRate = 40000.0f;  // silent below
+
+  // The client resets with maxSize 1.5.
+  void reset(float sampleRate, int32_t maxFrames, float maxSize);
+  void release();
+
+  // input must not alias the outputs.
+  void process(const float* input, float* outLeft, float* outRight, int32_t frames, const TankSettings& s);
+
+  // False below the sample-rate threshold, where the tank only writes silence.
+  bool active() const { return sampleRate_ >= kMinSampleRate; }
+
+  const AllpassDelay& allpass(int k) const { return allpasses_[k]; }
+  const vexel::dsp::DelayLine& line(int k) const { return delayLines_[k]; }
+  const RandomModulator& modulator(int k) const { return modulators_[k]; }
+
+ private:
+  struct LineTap {
+    int32_t whole;  // k0, relative to the newest sample when the block starts
+    float frac;     // f
+  };
+  struct ChunkConstants;
+  void setDecayFilters(const TankSettings& s);
+  void runBlock(const float* x, float* outLeft, float* outRight, int32_t n, const float* const* mod,
+                const ChunkConstants& c);
+
+  float sampleRate_ = 0;
+  AllpassDelay allpasses_[4];
+  vexel::dsp::DelayLine delayLines_[4];
+  BandSplitter decayFilters_[4];
+  RandomModulator modulators_[4];
+  vexel::Vec<float> modulation_;  // four buffers of maxFrames
+  float blockA_[BandSplitter::kMaxBlock] = {}, blockB_[BandSplitter::kMaxBlock] = {};
+  float maxSize_ = 0;
+  int32_t maxFrames_ = 0;
+};
+
+}  // namespace halverd

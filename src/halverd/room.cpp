@@ -1,0 +1,151 @@
+#include "halverd/room.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "vexel/core/alloc.h"
+
+namespace halverd {
+namespace {
+
+constexpr float kDbToLn = 0.115129255f;  // ln 10 / 20
+constexpr double kInvSqrt2 = 0.7071067811865476;
+constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kShelfRadiansTimesRate = 1068.1415022205297;  // 2 pi x 170 Hz
+
+SosCoefficients highPass(double cornerHz, double sampleRate) {
+  double w = cornerHz * 2.0 * std::numbers::pi / sampleRate;
+  double alpha = std::sin(w) / kSqrt2;  // Q = 1 / sqrt 2
+  double c = std::cos(w);
+  return normalizedToFloat((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
+}
+
+SosCoefficients lowShelf(double gainDb, double sampleRate) {
+  double A = std::pow(10.0, gainDb / 40.0);
+  double w = kShelfRadiansTimesRate / sampleRate;
+  double alpha = std::sin(w) / kSqrt2;  // shelf slope 1
+  double c = std::cos(w);
+  double root = 2.0 * std::sqrt(A) * alpha;
+  return normalizedToFloat(A * ((A + 1.0) - (A - 1.0) * c + root), 2.0 * A * ((A - 1.0) - (A + 1.0) * c),
+                           A * ((A + 1.0) - (A - 1.0) * c - root), (A + 1.0) + (A - 1.0) * c + root,
+                           -2.0 * ((A - 1.0) + (A + 1.0) * c), (A + 1.0) + (A - 1.0) * c - root);
+}
+
+void fillZero(float* x, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) x[i] = 0.0f;
+}
+
+}  // namespace
+
+const RoomRow& RoomTable::row(int32_t room) {
+  if (room < 0 || room >= kRoomCount) vexel::fatalTrap("reverb: room index out of range");
+  return rows[room];
+}
+
+float RoomTable::pressureKPa(const RoomRow& row) {
+  // Barometric formula with g, the molar mass of air and R T0.
+  return float(101325.0 * std::exp(double(row.altitude) * 9.80665 * -0.02896968 / 2396.2063885664998) * 0.001);
+}
+
+float RoomReverb::width(const RoomControls& c, float far) {
+  return (c.stereoWidth * 0.01f) * (1.0f + 0.6f * (far / 24.0f) * (1.0f + c.farWidth * 0.01f));
+}
+
+float RoomReverb::reverbGain(float width, float bass, float decay) {
+  float X = std::exp(bass * -0.9f * kDbToLn);
+  float widthGain = float(kInvSqrt2 / std::sqrt(double(width * width + 1.0f)));
+  return widthGain * X * std::exp(std::log10(decay) * 3.2f * kDbToLn);
+}
+
+float RoomReverb::sendHighPassHz(float bass) {
+  return 40.0f * std::exp(std::log(11.25f) * (0.5f - 0.5f * bass));
+}
+
+void RoomReverb::reset(double sampleRate, int32_t maxFrames) {
+  float rate = float(sampleRate);
+  sampleRate_ = double(rate);
+  crossFeed_.reset(rate);
+  lateWidth_.reset(rate);
+  gate_.reset(sampleRate);
+  input_.reset(rate, maxFrames, kInputMaxSize);
+  tank_.reset(rate, maxFrames, kMaxRoomSize);
+  monoHighPass_ = leftHighPass_ = rightHighPass_ = {};
+  leftShelf_ = rightShelf_ = {};
+  early_.reset(rate, kMaxRoomSize, maxFrames);
+}
+
+void RoomReverb::release() {
+  early_.release();
+  tank_.release();
+  input_.release();
+}
+
+float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, float roomSize, const RoomControls& c) {
+  if (gate_.skipChunk(io.sendL, io.sendR, frames)) {
+    // Silent for the gate's whole length: the engines freeze until sound returns.
+    fillZero(io.earlyL, frames);
+    fillZero(io.earlyR, frames);
+    fillZero(io.lateL, frames);
+    fillZero(io.lateR, frames);
+    return 1.0f;
+  }
+  const RoomRow& row = RoomTable::row(c.room);
+  const float bass = c.bass * 0.01f;
+  const float decay = c.decay * 0.01f;
+  const float tail = c.tail * 0.01f * 2.4f;
+
+  BandValues bands = absorption::roomAbsorption(c.room, 1.0f);
+  if (bass >= 0.0f) bands[0] = (1.0f - bass) * bands[0] + 0.99f * bass;  // walls keep more bass
+
+  for (int32_t i = 0; i < frames; ++i) io.monoSend[i] = (io.sendL[i] + io.sendR[i]) * 0.26881722f;
+
+  SosCoefficients hp = highPass(double(sendHighPassHz(bass)), sampleRate_);
+  runSos(hp, monoHighPass_, io.monoSend, io.monoSend, frames);
+  runSos(hp, leftHighPass_, io.sendL, io.earlyL, frames);
+  runSos(hp, rightHighPass_, io.sendR, io.earlyR, frames);
+
+  const float E = width(c, far);
+  const float crossTarget = 0.3f * E;
+  for (int32_t i = 0; i < frames; ++i) {
+    float own = crossFeed_.next(crossTarget) + 0.7f;
+    float L = io.earlyL[i], R = io.earlyR[i];
+    io.earlyL[i] = L * own + R * (1.0f - own);
+    io.earlyR[i] = R * own + L * (1.0f - own);
+  }
+
+  early_.process(io.earlyL, io.earlyR, frames, roomSize, row.earlyGain);
+  input_.process(io.monoSend, io.tankInput, frames, 0.8518f * roomSize,
+                 row.inputGain * 0.788f * std::log10(1.0f + 7.2f * roomSize), row.inputCutoff);
+
+  TankSettings tank;
+  tank.bands = bands;
+  tank.decay = decay;
+  tank.roomSize = roomSize;
+  tank.diffusionSize =
+      ((0.30811307f * roomSize - 0.7597792f) * roomSize + 0.86322695f) * roomSize + 0.0882292f + row.sizeOffset;
+  tank.tail = tail;
+  tank.modRate = row.modRate;
+  tank.modDepth = row.modDepth;
+  tank.temperatureC = row.temperature;
+  tank.pressureKPa = RoomTable::pressureKPa(row);
+  tank.humidity = row.humidity;
+  tank.tankCutoffHz = row.tankCutoff;
+  tank.room = c.room;
+  tank_.process(io.tankInput, io.lateL, io.lateR, frames, tank);
+
+  SosCoefficients shelf = lowShelf(4.92 * double(bass), sampleRate_);
+  runSos(shelf, leftShelf_, io.lateL, io.lateL, frames);
+  runSos(shelf, rightShelf_, io.lateR, io.lateR, frames);
+
+  float gain = reverbGain(E, bass, decay);
+
+  for (int32_t i = 0; i < frames; ++i) {
+    float v = lateWidth_.next(E);
+    float L = io.lateL[i], R = io.lateR[i];
+    io.lateL[i] = (L + R) + v * (L - R);
+    io.lateR[i] = (L + R) - v * (L - R);
+  }
+  return gain;
+}
+
+}  // namespace halverd

@@ -1,0 +1,101 @@
+#pragma once
+// The room reverb section: per chunk it turns the two reverb sends into an early pair
+// (high-passed, cross-fed, diffused) and a late pair (input diffuser and tank, bass
+// shelf, mid/side width), and returns the gain the mixes apply to both pairs.
+#include <cstdint>
+
+#include "halverd/absorption.h"
+#include "halverd/dattorro.h"
+#include "halverd/early.h"
+#include "halverd/one_pole_smoother.h"
+#include "halverd/silence_gate.h"
+#include "halverd/sos64.h"
+
+namespace halverd {
+
+// One row per "Room Algorithm" value: Dark, Concrete, Wood, Heaven, Cave.
+struct RoomRow {
+  float inputGain;     // input diffuser all-pass gain scale
+  float inputCutoff;   // Hz, input diffuser one-pole
+  float earlyGain;     // early diffuser all-pass gain scale
+  float sizeOffset;    // added to the tank's diffusion size
+  float altitude;      // m, sets the air pressure
+  float temperature;   // degrees C
+  float humidity;      // as the air absorption takes it
+  float modDepth;      // tank all-pass excursion factor
+  float modRate;       // Hz, tank modulators
+  float tankCutoff;    // Hz, one-pole inside each decay filter
+};
+
+struct RoomTable {
+  static constexpr RoomRow rows[kRoomCount] = {
+      {1.28f, 2760, 1.1772f, 0.102872f, 150, 14, 0.5f, 1.36416f, 0.263027f, 13725},
+      {0.8672f, 17842, 1.1609f, -0.0527535f, 200, 2, 0.75f, 1.3f, 1.7378f, 14725},
+      {1.285f, 22646, 1.36f, 0.066359f, 850, 25, 0.65f, 3.01f, 0.138038f, 12000},
+      {1.01f, 20244, 1.24f, -0.0148535f, 2645, -8, 0.4f, 0.68f, 3.98107f, 13038},
+      {1.2425f, 17842, 1.4f, -0.0056235f, -860, 23, 0.6f, 5.0f, 0.301995f, 13510},
+  };
+  // A room outside 0..4 is a fatal trap.
+  static const RoomRow& row(int32_t room);
+  // Air pressure in kPa at the row's altitude (101.325 at sea level).
+  static float pressureKPa(const RoomRow& row);
+};
+
+// Parameter values in their own units, read once per chunk.
+struct RoomControls {
+  float stereoWidth = 100;  // "Stereo Width" %
+  float decay = 100;        // "Reverb Decay" %
+  float tail = 0;           // "Room Tail" %
+  int32_t room = 3;         // "Room Algorithm"
+  float farWidth = 100;     // "Far > Width" %
+  float bass = 0;           // "Room Bass" %
+};
+
+// The chunk's buffers, each at least frames long. The sends are only read; monoSend and
+// tankInput are work space.
+struct RoomBuffers {
+  const float* sendL;
+  const float* sendR;
+  float* monoSend;
+  float* tankInput;
+  float* earlyL;
+  float* earlyR;
+  float* lateL;
+  float* lateR;
+};
+
+class RoomReverb {
+ public:
+  static constexpr float kInputMaxSize = 2.07f;
+
+  // Sizes and clears every engine for chunks of at most maxFrames; the gate starts full,
+  // so silence right after a reset is output as zeros at once.
+  void reset(double sampleRate, int32_t maxFrames);
+  void release();
+
+  // far: the chunk's distance value (at most 6); roomSize: "Room Size" / 100, 0.2..1.5.
+  // Writes the four outputs and returns the reverb gain.
+  float process(const RoomBuffers& io, int32_t frames, float far, float roomSize, const RoomControls& c);
+
+  // False below the tank's sample-rate threshold: the late pair is then silent.
+  bool lateActive() const { return tank_.active(); }
+
+  // Stereo width E of the chunk, and the gain for width E, bass b and decay G (fractions).
+  static float width(const RoomControls& c, float far);
+  static float reverbGain(float width, float bass, float decay);
+  // Send high-pass corner (Hz) and late bass shelf (dB) for bass b (fraction).
+  static float sendHighPassHz(float bass);
+  static float bassShelfDb(float bass) { return 4.92f * bass; }
+
+ private:
+  double sampleRate_ = 0;
+  SosHistory monoHighPass_{}, leftHighPass_{}, rightHighPass_{};
+  SosHistory leftShelf_{}, rightShelf_{};
+  OnePoleSmoother crossFeed_, lateWidth_;
+  SilenceGate gate_;
+  EarlyDiffuser early_;
+  DattorroInput input_;
+  DattorroTank tank_;
+};
+
+}  // namespace halverd
