@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 #include "halverd/lcg.h"
 #include "halverd/reverb_limits.h"
+#include "tolvar/dsp/besselsmoother.h"
 #include "vexel/core/convert.h"
 
 namespace halverd {
@@ -41,6 +41,7 @@ constexpr InputStage kInputStages[DattorroInput::kStages] = {
     {379, 0.0097523f, 0.53688f},     {277, 0.0071276706f, 0.384764f},
 };
 
+constexpr float kInputScalePerRoomSize = 0.8518f;  // the room section's s = 0.8518 x room size
 constexpr float kEnvelopeSeconds = 0.32f;
 constexpr float kEnvelopeSmoothingHz = 30.25f;
 constexpr float kSilenceFloor = 0.0002f;  // keeps log finite, about -74 dB
@@ -88,13 +89,8 @@ void DattorroInput::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   peak_ = average_ = 0.0f;
   resizeOrFree(envelope_, size_t(std::max(maxFrames, 0)));
 
-  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-  const tolvar::dsp::IIRDesign design{tolvar::dsp::IIRKind::LowPass, tolvar::dsp::IIRFamily::Bessel, 2,
-                                      kEnvelopeSmoothingHz, nan, nan};
-  tolvar::dsp::ZeroPoleGain analog =
-      tolvar::dsp::analogPrototype(design.family, design.order, design.ripple, design.stopband);
-  envelopeFilter_.setSections(tolvar::dsp::designDigital(analog, design, double(sampleRate)));
-  envelopeFilter_.clearHistory();
+  // Never primed: the smoothed envelope rises from 0 after a reset.
+  tolvar::dsp::designBesselSmoother(envelopeFilter_, kEnvelopeSmoothingHz, double(sampleRate));
 
   inputHistory_ = {};
   maxSize_ = maxSize;
@@ -109,7 +105,8 @@ void DattorroInput::release() {
 void DattorroInput::process(const float* input, float* output, int32_t frames, float s, float gain,
                             float cutoff) {
   requireFrames(frames, maxFrames_);
-  requireRoomSize(s, maxSize_);
+  requireInRange(s, kInputScalePerRoomSize * kMinRoomSize, maxSize_,
+                 "reverb: input diffuser size outside the range its lines are sized for");
   if (frames <= 0) return;
 
   double m = std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(cutoff) / double(sampleRate_)));

@@ -9,7 +9,7 @@
 #include "halverd/absorption.h"
 #include "halverd/early.h"
 #include "halverd/sos64.h"
-#include "tolvar/dsp/iir.h"
+#include "tolvar/dsp/besselsmoother.h"
 #include "vexel/core/vec.h"
 #include "vexel/dsp/delayline.h"
 
@@ -42,7 +42,7 @@ class DattorroInput {
   float envelopeCoefficient_ = 0;
   float peak_ = 0, average_ = 0;
   vexel::Vec<float> envelope_;
-  tolvar::dsp::BiquadCascade envelopeFilter_;
+  tolvar::dsp::BesselSmoother envelopeFilter_;
   float maxSize_ = 0;
   int32_t maxFrames_ = 0;
 };

@@ -4,4 +4,7 @@ halverd_library(halverd_reverb
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sos64.cpp
     ${CMAKE_CURRENT_LIST_DIR}/absorption.cpp
-  DEPS vexel_core)
+    ${CMAKE_CURRENT_LIST_DIR}/early.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dattorro.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/room.cpp
+  DEPS vexel_core vexel_dsp tolvar_dsp)

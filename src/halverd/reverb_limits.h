@@ -10,10 +10,16 @@ namespace halverd {
 inline constexpr float kMinRoomSize = 0.2f;  // "Room Size" 20 %
 inline constexpr float kMaxRoomSize = 1.5f;  // "Room Size" 150 %, the size every reset uses
 
-// Room sizes from a clamped 20..150 % parameter, allowing for the rounding of P x 0.01.
+// Slack for the rounding of a clamped percentage times 0.01.
+inline constexpr float kRangeSlack = 1e-4f;
+
+// NaN fails too.
+inline void requireInRange(float value, float lo, float hi, const char* what) {
+  if (!(value >= lo * (1.0f - kRangeSlack) && value <= hi * (1.0f + kRangeSlack))) vexel::fatalTrap(what);
+}
+
 inline void requireRoomSize(float roomSize, float maxSize) {
-  if (!(roomSize >= kMinRoomSize * 0.9999f && roomSize <= maxSize * 1.0001f))
-    vexel::fatalTrap("reverb: room size outside the range the lines are sized for");
+  requireInRange(roomSize, kMinRoomSize, maxSize, "reverb: room size outside the range the lines are sized for");
 }
 
 inline void requireFrames(int32_t frames, int32_t maxFrames) {

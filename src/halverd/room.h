@@ -8,6 +8,7 @@
 #include "halverd/dattorro.h"
 #include "halverd/early.h"
 #include "halverd/one_pole_smoother.h"
+#include "halverd/reverb_limits.h"
 #include "halverd/silence_gate.h"
 #include "halverd/sos64.h"
 

@@ -1,27 +1,23 @@
 #pragma once
-// Second-order section in direct form I with 64-bit coefficients, history and arithmetic
-// over 32-bit samples: the shape shared by the reverb's crossovers, all-pass phase
-// compensators, one-poles and the room section's send and shelf filters.
+// A second-order section run in direct form I with 64-bit coefficients, history and
+// arithmetic over 32-bit samples: the shape of the reverb's crossovers, phase
+// compensators and one-poles and of the room section's send and shelf filters, whose
+// coefficients are set directly rather than designed from a prototype.
 #include <cstdint>
+
+#include "tolvar/dsp/iir.h"
 
 namespace halverd {
 
-// a0 is 1. Coefficients are computed in 64-bit and usually narrowed to 32-bit precision
-// before they are stored, so that a design is the same on every platform.
-struct SosCoefficients {
-  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-};
+using SosCoefficients = tolvar::dsp::BiquadSection;  // a0 is 1
+using SosHistory = tolvar::dsp::BiquadHistory;
 
-// The last two inputs and outputs (x1, y1 the newer).
-struct SosHistory {
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-};
-
-// Divides by a0 and rounds every coefficient to 32-bit precision.
+// Divides by a0 and rounds every coefficient to 32-bit precision, so that a design is
+// the same on every platform.
 SosCoefficients normalizedToFloat(double b0, double b1, double b2, double a0, double a1, double a2);
 
 // One-pole low-pass y = (1 - m) x + m y[-1] as a section.
-inline SosCoefficients onePoleSection(double m) { return {1.0 - m, 0.0, 0.0, -m, 0.0}; }
+constexpr SosCoefficients onePoleSection(double m) { return {1.0 - m, 0.0, 0.0, -m, 0.0}; }
 
 // Filters n samples; in and out may be the same buffer.
 inline void runSos(const SosCoefficients& c, SosHistory& h, const float* in, float* out, int32_t n) {

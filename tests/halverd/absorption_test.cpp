@@ -6,21 +6,13 @@
 #include <complex>
 #include <vector>
 
+#include "dsp_testkit/spectrum.h"
+#include "iso9613_reference.h"
+
 namespace halverd {
 namespace {
 
-// The standard's pure-tone attenuation in dB/m, written out in double precision.
-double isoAttenuationDbPerM(double f, double tempC, double humidityPercent, double kPa) {
-  double T = tempC + 273.15, T0 = 293.15, T01 = 273.16, pr = kPa / 101.325;
-  double psatRatio = std::pow(10.0, -6.8346 * std::pow(T01 / T, 1.261) + 4.6151);
-  double h = humidityPercent * psatRatio / pr;
-  double frO = pr * (24.0 + 4.04e4 * h * (0.02 + h) / (0.391 + h));
-  double frN = pr * std::pow(T / T0, -0.5) * (9.0 + 280.0 * h * std::exp(-4.170 * (std::pow(T / T0, -1.0 / 3.0) - 1.0)));
-  return 8.686 * f * f *
-         (1.84e-11 / pr * std::sqrt(T / T0) +
-          std::pow(T / T0, -2.5) * (0.01275 * std::exp(-2239.1 / T) / (frO + f * f / frO) +
-                                    0.1068 * std::exp(-3352.0 / T) / (frN + f * f / frN)));
-}
+using halverd_test::isoAttenuationDbPerM;
 
 TEST(RoomAbsorption, ReflectionFactorsPerRoom) {
   struct Case { int room; float expected[kBandCount]; };
@@ -108,9 +100,7 @@ std::vector<float> impulseResponse(BandSplitter& s, int length) {
 }
 
 double magnitudeDb(const std::vector<float>& ir, double hz, double sampleRate) {
-  std::complex<double> sum = 0;
-  for (size_t n = 0; n < ir.size(); ++n) sum += double(ir[n]) * std::polar(1.0, -2.0 * M_PI * hz * n / sampleRate);
-  return 20.0 * std::log10(std::abs(sum));
+  return dsp_testkit::singleBinDft(ir, hz / sampleRate).magnitudeDb();
 }
 
 // Polarity that makes the bands sum to an all-pass: the number of high-passes on a band's

@@ -1,4 +1,6 @@
 halverd_test(halverd_reverb_test
   SOURCES
     absorption_test.cpp
+    early_test.cpp
+    dattorro_input_test.cpp
   DEPS halverd_reverb)

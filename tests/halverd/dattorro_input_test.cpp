@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "dsp_testkit/signal.h"
+#include "dsp_testkit/spectrum.h"
+#include "halverd/dattorro.h"
+
+namespace halverd {
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kMaxFrames = 128;
+constexpr float kStageSeconds[8] = {0.004771345f, 0.0035953093f, 0.012734788f, 0.009307483f,
+                                    0.003653896f, 0.0027532878f, 0.0097523f,   0.0071276706f};
+
+struct Diffused {
+  std::vector<float> out;
+  std::vector<float> envelope;  // the smoothed gain factor, per sample
+};
+
+Diffused run(DattorroInput& d, const std::vector<float>& in, float s, float gain, float cutoff) {
+  Diffused r{std::vector<float>(in.size()), std::vector<float>(in.size())};
+  for (size_t at = 0; at < in.size(); at += kMaxFrames) {
+    int frames = int(std::min(in.size() - at, size_t(kMaxFrames)));
+    d.process(in.data() + at, r.out.data() + at, frames, s, gain, cutoff);
+    std::copy(d.envelope(), d.envelope() + frames, r.envelope.begin() + long(at));
+  }
+  return r;
+}
+
+class DattorroInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { d.reset(kRate, kMaxFrames, 2.07f); }
+  DattorroInput d;
+};
+
+TEST_F(DattorroInputTest, SteadyInputsSettleAtTheirCrest) {
+  struct Case { const char* name; std::vector<float> signal; double crestDb, envelope, tolerance; };
+  const size_t n = size_t(3 * kRate);
+  const Case cases[] = {
+      {"DC", std::vector<float>(n, 0.5f), 0.0, 0.868, 0.002},
+      // The mean dB level of a sine is 20 log10(1/2) below its peak (997 Hz: no sample
+  // falls on a zero crossing).
+      {"full-scale sine", dsp_testkit::sine(n, 997.0 / kRate), 6.02, 1.0, 0.02},
+  };
+  for (const Case& c : cases) {
+    d.reset(kRate, kMaxFrames, 2.07f);
+    Diffused r = run(d, c.signal, 0.8518f, 0.9f, 20244.0f);
+    EXPECT_NEAR(d.peakDb() - d.averageDb(), c.crestDb, 0.1) << c.name;
+    for (size_t i = n - 2000; i < n; ++i) ASSERT_NEAR(r.envelope[i], c.envelope, c.tolerance) << c.name << " " << i;
+  }
+}
+
+TEST_F(DattorroInputTest, ClickAfterSilenceDrivesTheGainsToTheLimitAndBack) {
+  const size_t silence = size_t(3 * kRate), n = silence + size_t(1.5 * kRate);
+  std::vector<float> x(n, 0.0f);
+  x[silence] = 1.0f;
+  Diffused r = run(d, x, 0.8518f, 0.9f, 20244.0f);
+  auto at = [&](double seconds) { return r.envelope[silence + size_t(seconds * kRate)]; };
+  EXPECT_NEAR(r.envelope[silence - 1], 0.868f, 0.002f);
+  EXPECT_GT(at(0.012), 1.5f);  // the 30 Hz smoothing follows within about 10 ms
+  float highest = 0;
+  for (float e : r.envelope) highest = std::max(highest, e);
+  EXPECT_NEAR(highest, 1.6f, 0.01f);
+  // The peak falls back with 0.32 s: a 74 dB crest is 6 dB after 0.32 ln(74/6) s.
+  EXPECT_GT(at(0.7), 1.0f);
+  EXPECT_LT(at(0.9), 1.0f);
+}
+
+TEST_F(DattorroInputTest, ZeroGainDelaysByTheEightStages) {
+  for (float roomSize : {0.2f, 1.0f, 1.5f}) {
+    d.reset(kRate, kMaxFrames, 2.07f);
+    const float s = 0.8518f * roomSize;
+    std::vector<float> x(1 << 15, 0.0f);
+    x[0] = 1.0f;
+    Diffused r = run(d, x, s, 0.0f, 1e9f);  // a corner far above Nyquist: no low-pass
+    // Each stage is a whole delay plus a first-order all-pass whose delay at DC is
+    // (1 - eta) / (1 + eta).
+    double expected = 0;
+    for (float seconds : kStageSeconds) {
+      float t = seconds * s * kRate - 1.0f;
+      double whole = std::trunc(t), eta = 1.0 - (double(t) - whole);
+      expected += whole + 1.0 + (1.0 - eta) / (1.0 + eta);
+    }
+    double sum = 0, centroid = 0;
+    for (size_t i = 0; i < r.out.size(); ++i) {
+      sum += r.out[i];
+      centroid += double(i) * r.out[i];
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-4) << roomSize;
+    EXPECT_NEAR(centroid / sum, expected, 0.01) << roomSize;
+  }
+}
+
+TEST_F(DattorroInputTest, InputLowPassPassesTheAllPassesUnchanged) {
+  for (float cutoff : {2760.0f, 17842.0f, 22646.0f}) {
+    d.reset(kRate, kMaxFrames, 2.07f);
+    std::vector<float> x(1 << 15, 0.0f);
+    x[0] = 1.0f;
+    Diffused r = run(d, x, 0.8518f, 0.0f, cutoff);
+    double m = std::exp(-2.0 * M_PI * cutoff / kRate);
+    for (double hz : {100.0, 1000.0, 5000.0, 15000.0}) {
+      std::complex<double> z = std::polar(1.0, -2.0 * M_PI * hz / kRate);
+      double expected = 20.0 * std::log10(std::abs((1.0 - m) / (1.0 - m * z)));
+      EXPECT_NEAR(dsp_testkit::singleBinDft(r.out, hz / kRate).magnitudeDb(), expected, 0.05) << cutoff << " " << hz;
+    }
+  }
+}
+
+TEST_F(DattorroInputTest, ResetClearsLinesLevelsAndSmoothing) {
+  std::vector<float> x = dsp_testkit::sine(20000, 0.013);
+  x[5000] = 1.0f;
+  Diffused first = run(d, x, 1.2f, 1.0f, 17842.0f);
+  d.reset(kRate, kMaxFrames, 2.07f);
+  EXPECT_EQ(d.peakDb(), 0.0f);
+  EXPECT_EQ(d.averageDb(), 0.0f);
+  Diffused again = run(d, x, 1.2f, 1.0f, 17842.0f);
+  EXPECT_EQ(first.out, again.out);
+}
+
+TEST_F(DattorroInputTest, LinesAreSizedForTheLargestScale) {
+  const int references[8] = {142, 107, 379, 277, 142, 107, 379, 277};
+  for (int k = 0; k < 8; ++k) {
+    int expected = int(float(references[k]) * 2.07f / 29761.0f * kRate + 0.5f) + 1;
+    EXPECT_EQ(d.stage(k).line.capacity(), expected) << k;
+    // The longest delay read, at the largest room, fits.
+    EXPECT_LE(kStageSeconds[k] * 0.8518f * 1.5f * kRate, float(expected)) << k;
+  }
+}
+
+TEST(DattorroInputDeathTest, ScaleOutsideTheLinesStops) {
+  DattorroInput d;
+  d.reset(kRate, kMaxFrames, 2.07f);
+  std::vector<float> in(kMaxFrames), out(kMaxFrames);
+  EXPECT_DEATH(d.process(in.data(), out.data(), kMaxFrames, 2.2f, 1.0f, 1000.0f), "input diffuser size");
+  EXPECT_DEATH(d.process(in.data(), out.data(), kMaxFrames + 1, 1.0f, 1.0f, 1000.0f), "chunk");
+}
+
+}  // namespace
+}  // namespace halverd

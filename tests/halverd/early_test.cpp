@@ -1,0 +1,143 @@
+#include "halverd/early.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp_testkit/signal.h"
+#include "dsp_testkit/spectrum.h"
+
+namespace halverd {
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kMaxFrames = 128;
+
+struct Stereo {
+  std::vector<float> left, right;
+};
+
+// Runs both channels through the diffuser in chunks.
+Stereo run(EarlyDiffuser& d, Stereo in, float roomSize, float earlyGain, int chunk = kMaxFrames) {
+  for (size_t at = 0; at < in.left.size(); at += size_t(chunk)) {
+    int frames = int(std::min(in.left.size() - at, size_t(chunk)));
+    d.process(in.left.data() + at, in.right.data() + at, frames, roomSize, earlyGain);
+  }
+  return in;
+}
+
+Stereo leftImpulse(size_t length) {
+  Stereo s{std::vector<float>(length, 0.0f), std::vector<float>(length, 0.0f)};
+  s.left[0] = 1.0f;
+  return s;
+}
+
+TEST(EarlyDiffuser, LeftImpulseLeavesTheRightSilent) {
+  EarlyDiffuser d;
+  d.reset(kRate, 1.5f, kMaxFrames);
+  Stereo out = run(d, leftImpulse(8192), 1.0f, 1.36f);
+  for (float v : out.right) ASSERT_EQ(v, 0.0f);
+  EXPECT_GT(dsp_testkit::rms(out.left.data(), out.left.size()), 0.0);
+}
+
+TEST(EarlyDiffuser, ZeroGainIsADelayOfTheThreeLevels) {
+  for (float roomSize : {0.2f, 1.0f, 1.5f}) {
+    EarlyDiffuser d;
+    d.reset(kRate, 1.5f, kMaxFrames);
+    Stereo out = run(d, leftImpulse(4096), roomSize, 0.0f);
+    // Sum of the three levels' delays; the innermost one swept by at most 0.6525 %.
+    double nominal = (0.005232 + 0.003968 + 0.00688) * roomSize * kRate;
+    double sweep = 0.00688 * 0.006525 * roomSize * kRate;
+    double sum = 0, centroid = 0;
+    for (size_t i = 0; i < out.left.size(); ++i) {
+      sum += out.left[i];
+      centroid += double(i) * out.left[i];
+    }
+    centroid /= sum;
+    // Interpolators pass DC unchanged; the sweep moves a little of it in time.
+    EXPECT_NEAR(sum, 1.0, 5e-3) << roomSize;
+    EXPECT_NEAR(centroid, nominal, sweep + 1.5) << roomSize;
+  }
+}
+
+TEST(EarlyDiffuser, DiffusionKeepsTheEnergy) {
+  EarlyDiffuser d;
+  d.reset(kRate, 1.5f, kMaxFrames);
+  Stereo in = leftImpulse(1 << 15);
+  in.right[0] = 1.0f;
+  Stereo out = run(d, in, 1.0f, 1.4f);
+  for (const std::vector<float>* ch : {&out.left, &out.right}) {
+    double energy = 0;
+    for (float v : *ch) energy += double(v) * v;
+    EXPECT_NEAR(energy, 1.0, 0.02);
+  }
+}
+
+// With fixed delays the nested lattices are an exact all-pass.
+TEST(NestedAllpass, FixedDelaysGiveAFlatMagnitude) {
+  NestedAllpass ap;
+  ap.reset(kRate, 0.01f);
+  std::vector<float> ir(1 << 15, 0.0f);
+  for (size_t i = 0; i < ir.size(); ++i) {
+    float x = i == 0 ? 1.0f : 0.0f;
+    ir[i] = ap.step(x, 0.00321f, 0.00277f, 0.00513f, 0.4f, -0.45f, 0.6f);
+  }
+  for (double hz : dsp_testkit::logSweep(20.0, 20000.0, 60)) {
+    EXPECT_NEAR(dsp_testkit::singleBinDft(ir, hz / kRate).magnitudeDb(), 0.0, 0.01) << hz;
+  }
+}
+
+TEST(EarlyDiffuser, RotorKeepsUnitRadiusAndItsRate) {
+  EarlyDiffuser d;
+  d.reset(kRate, 1.5f, kMaxFrames);
+  std::vector<float> l(kMaxFrames, 0.0f), r(kMaxFrames, 0.0f);
+  const int calls = 20000;  // about 53 s of audio
+  for (int c = 0; c < calls; ++c) {
+    d.process(l.data(), r.data(), c % 2 ? kMaxFrames : 77, 1.0f, 1.2f);
+    ASSERT_NEAR(std::hypot(d.rotorX(), d.rotorY()), 1.0, 1e-6);
+  }
+  double frames = double(calls / 2) * (kMaxFrames + 77);
+  double expected = std::remainder(2.0 * M_PI * 2.2186 * frames / kRate, 2.0 * M_PI);
+  double phase = std::atan2(d.rotorY(), d.rotorX());
+  EXPECT_NEAR(std::remainder(phase - expected, 2.0 * M_PI), 0.0, 0.01);
+  d.process(l.data(), r.data(), 0, 1.0f, 1.2f);  // an empty call only renormalises
+  EXPECT_NEAR(std::atan2(d.rotorY(), d.rotorX()), phase, 1e-6);
+}
+
+TEST(EarlyDiffuser, LinesHoldTheLongestSweptDelay) {
+  EarlyDiffuser d;
+  d.reset(kRate, 1.5f, kMaxFrames);
+  for (int c = 0; c < 2; ++c) {
+    for (int level = 0; level < 3; ++level) {
+      EXPECT_EQ(d.channel(c).level(level).line.capacity(), 500);
+      EXPECT_EQ(d.channel(c).level(level).line.storageLength(), 1024u);
+    }
+  }
+  // The largest room sweeps the innermost delay up to that capacity (checked for
+  // in-bounds reads by the sanitizer build).
+  Stereo out = run(d, leftImpulse(48000), 1.5f, 1.4f);
+  EXPECT_TRUE(std::isfinite(out.left.back()));
+}
+
+TEST(EarlyDiffuser, ResetRestartsTheSameResponse) {
+  EarlyDiffuser d;
+  d.reset(kRate, 1.5f, kMaxFrames);
+  Stereo first = run(d, leftImpulse(3000), 0.8f, 1.2f);
+  d.reset(kRate, 1.5f, kMaxFrames);
+  Stereo again = run(d, leftImpulse(3000), 0.8f, 1.2f);
+  EXPECT_EQ(first.left, again.left);
+}
+
+TEST(EarlyDiffuserDeathTest, RoomSizeOutsideTheLinesStops) {
+  EarlyDiffuser d;
+  d.reset(kRate, 1.5f, kMaxFrames);
+  std::vector<float> l(kMaxFrames), r(kMaxFrames);
+  EXPECT_DEATH(d.process(l.data(), r.data(), kMaxFrames, 1.6f, 1.0f), "room size");
+  EXPECT_DEATH(d.process(l.data(), r.data(), kMaxFrames, 0.1f, 1.0f), "room size");
+  EXPECT_DEATH(d.process(l.data(), r.data(), kMaxFrames, std::nanf(""), 1.0f), "room size");
+  EXPECT_DEATH(d.process(l.data(), r.data(), kMaxFrames + 1, 1.0f, 1.0f), "chunk");
+}
+
+}  // namespace
+}  // namespace halverd
