@@ -3,4 +3,5 @@ halverd_test(halverd_reverb_test
     absorption_test.cpp
     early_test.cpp
     dattorro_input_test.cpp
+    dattorro_tank_test.cpp
   DEPS halverd_reverb)
