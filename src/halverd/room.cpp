@@ -13,6 +13,7 @@ constexpr double kInvSqrt2 = 0.7071067811865476;
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kShelfRadiansTimesRate = 1068.1415022205297;  // 2 pi x 170 Hz
 
+// RBJ cookbook sections, designed in 64-bit and rounded to 32-bit coefficients.
 SosCoefficients highPass(double cornerHz, double sampleRate) {
   double w = cornerHz * 2.0 * std::numbers::pi / sampleRate;
   double alpha = std::sin(w) / kSqrt2;  // Q = 1 / sqrt 2
@@ -61,6 +62,12 @@ float RoomReverb::sendHighPassHz(float bass) {
   return 40.0f * std::exp(std::log(11.25f) * (0.5f - 0.5f * bass));
 }
 
+SosCoefficients RoomReverb::sendHighPass(float bass, double sampleRate) {
+  return highPass(double(sendHighPassHz(bass)), sampleRate);
+}
+
+SosCoefficients RoomReverb::bassShelf(float bass, double sampleRate) { return lowShelf(4.92 * double(bass), sampleRate); }
+
 void RoomReverb::reset(double sampleRate, int32_t maxFrames) {
   float rate = float(sampleRate);
   sampleRate_ = double(rate);
@@ -99,7 +106,7 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
 
   for (int32_t i = 0; i < frames; ++i) io.monoSend[i] = (io.sendL[i] + io.sendR[i]) * 0.26881722f;
 
-  SosCoefficients hp = highPass(double(sendHighPassHz(bass)), sampleRate_);
+  SosCoefficients hp = sendHighPass(bass, sampleRate_);
   runSos(hp, monoHighPass_, io.monoSend, io.monoSend, frames);
   runSos(hp, leftHighPass_, io.sendL, io.earlyL, frames);
   runSos(hp, rightHighPass_, io.sendR, io.earlyR, frames);
@@ -133,7 +140,7 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
   tank.room = c.room;
   tank_.process(io.tankInput, io.lateL, io.lateR, frames, tank);
 
-  SosCoefficients shelf = lowShelf(4.92 * double(bass), sampleRate_);
+  SosCoefficients shelf = bassShelf(bass, sampleRate_);
   runSos(shelf, leftShelf_, io.lateL, io.lateL, frames);
   runSos(shelf, rightShelf_, io.lateR, io.lateR, frames);
 

@@ -84,9 +84,11 @@ class RoomReverb {
   // Stereo width E of the chunk, and the gain for width E, bass b and decay G (fractions).
   static float width(const RoomControls& c, float far);
   static float reverbGain(float width, float bass, float decay);
-  // Send high-pass corner (Hz) and late bass shelf (dB) for bass b (fraction).
+  // Send high-pass (corner from 450 Hz at bass -1 to 40 Hz at +1) and late bass shelf
+  // (4.92 x bass dB below 170 Hz) for bass as a fraction.
   static float sendHighPassHz(float bass);
-  static float bassShelfDb(float bass) { return 4.92f * bass; }
+  static SosCoefficients sendHighPass(float bass, double sampleRate);
+  static SosCoefficients bassShelf(float bass, double sampleRate);
 
  private:
   double sampleRate_ = 0;
