@@ -75,8 +75,6 @@ BandValues airAbsorption(float distanceM, float temperatureC, float pressureKPa,
 
 void BandSplitter::reset(float sampleRate) {
   sampleRate_ = sampleRate;
-  storage_.resize(kBandCount * kMaxBlock);
-  for (float& v : storage_) v = 0.0f;
   splitHistory_ = {};
   allPassHistory_ = {};
   outputHistory_ = {};
@@ -98,47 +96,62 @@ void BandSplitter::design(uint32_t seed, float spread) {
   }
 }
 
+namespace {
+
+// One sample through a section; the history keeps 64 bits, the output is narrowed.
+inline float step(const SosCoefficients& c, SosHistory& h, float in) {
+  double x = in;
+  double y = c.b0 * x + c.b1 * h.x1 + c.b2 * h.x2 - c.a1 * h.y1 - c.a2 * h.y2;
+  h = {x, h.x1, y, h.y1};
+  return float(y);
+}
+
+}  // namespace
+
+// Sample by sample through the whole tree: the 25 sections' recursions are independent
+// of each other within a sample, which lets them overlap instead of waiting on one
+// section's feedback at a time. Each section still sees its input in order, so the
+// result equals filtering band by band.
 void BandSplitter::process(const float* in, float* out, int32_t count) {
-  float* b[kBandCount];
-  for (int k = 0; k < kBandCount; ++k) b[k] = band(k);
+  const SosCoefficients *lp = lowPass_.data(), *hp = highPass_.data(), *ap = allPass_.data();
   SosHistory* split = splitHistory_.data();
-  SosHistory* ap = allPassHistory_.data();
-  const int n = count;
+  SosHistory* comp = allPassHistory_.data();
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = in[i];
+    // Halves at crossover 3, each phase-matched to the crossovers of the other half.
+    float b4 = step(hp[3], split[0], x);
+    float b0 = step(lp[3], split[1], x);
+    b4 = step(ap[2], comp[2], step(ap[1], comp[1], step(ap[0], comp[0], b4)));
+    b0 = step(ap[6], comp[5], step(ap[5], comp[4], step(ap[4], comp[3], b0)));
+    // Quarters at crossovers 1 and 5.
+    float b2 = step(hp[1], split[2], b0);
+    b0 = step(lp[1], split[3], b0);
+    float b6 = step(hp[5], split[4], b4);
+    b4 = step(lp[5], split[5], b4);
+    b0 = step(ap[2], comp[6], b0);
+    b2 = step(ap[0], comp[7], b2);
+    b4 = step(ap[6], comp[8], b4);
+    b6 = step(ap[4], comp[9], b6);
+    // Octaves at crossovers 0, 2, 4 and 6.
+    float b1 = step(hp[0], split[6], b0);
+    b0 = step(lp[0], split[7], b0);
+    float b3 = step(hp[2], split[8], b2);
+    b2 = step(lp[2], split[9], b2);
+    float b5 = step(hp[4], split[10], b4);
+    b4 = step(lp[4], split[11], b4);
+    float b7 = step(hp[6], split[12], b6);
+    b6 = step(lp[6], split[13], b6);
 
-  // Halves at crossover 3, each phase-matched to the crossovers of the other half.
-  runSos(highPass_[3], split[0], in, b[4], n);
-  runSos(lowPass_[3], split[1], in, b[0], n);
-  runSos(allPass_[0], ap[0], b[4], b[4], n);
-  runSos(allPass_[1], ap[1], b[4], b[4], n);
-  runSos(allPass_[2], ap[2], b[4], b[4], n);
-  runSos(allPass_[4], ap[3], b[0], b[0], n);
-  runSos(allPass_[5], ap[4], b[0], b[0], n);
-  runSos(allPass_[6], ap[5], b[0], b[0], n);
-  // Quarters at crossovers 1 and 5.
-  runSos(highPass_[1], split[2], b[0], b[2], n);
-  runSos(lowPass_[1], split[3], b[0], b[0], n);
-  runSos(highPass_[5], split[4], b[4], b[6], n);
-  runSos(lowPass_[5], split[5], b[4], b[4], n);
-  runSos(allPass_[2], ap[6], b[0], b[0], n);
-  runSos(allPass_[0], ap[7], b[2], b[2], n);
-  runSos(allPass_[6], ap[8], b[4], b[4], n);
-  runSos(allPass_[4], ap[9], b[6], b[6], n);
-  // Octaves at crossovers 0, 2, 4 and 6.
-  runSos(highPass_[0], split[6], b[0], b[1], n);
-  runSos(lowPass_[0], split[7], b[0], b[0], n);
-  runSos(highPass_[2], split[8], b[2], b[3], n);
-  runSos(lowPass_[2], split[9], b[2], b[2], n);
-  runSos(highPass_[4], split[10], b[4], b[5], n);
-  runSos(lowPass_[4], split[11], b[4], b[4], n);
-  runSos(highPass_[6], split[12], b[6], b[7], n);
-  runSos(lowPass_[6], split[13], b[6], b[6], n);
-
-  for (int i = 0; i < n; ++i) {
-    float sum = b[0][i] * gains_[0];
-    for (int k = 1; k < kBandCount; ++k) sum += b[k][i] * gains_[k];
-    out[i] = sum;
+    float sum = b0 * gains_[0];
+    sum += b1 * gains_[1];
+    sum += b2 * gains_[2];
+    sum += b3 * gains_[3];
+    sum += b4 * gains_[4];
+    sum += b5 * gains_[5];
+    sum += b6 * gains_[6];
+    sum += b7 * gains_[7];
+    out[i] = step(outputPole_, outputHistory_, sum);
   }
-  runSos(outputPole_, outputHistory_, out, out, n);
 }
 
 }  // namespace halverd

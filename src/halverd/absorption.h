@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "halverd/sos64.h"
-#include "vexel/core/vec.h"
 
 namespace halverd {
 
@@ -39,26 +38,22 @@ BandValues airAbsorption(float distanceM, float temperatureC, float pressureKPa,
 class BandSplitter {
  public:
   static constexpr int kCrossovers = kBandCount - 1;
-  static constexpr int kMaxBlock = 8;  // samples per process call (the band views)
+  static constexpr int kMaxBlock = 8;  // samples per call in the tank's loop
 
-  // Sizes the band storage and clears every history.
+  // Clears every history.
   void reset(float sampleRate);
   // Crossover i sits at crossover[i] x (1 + r x spread), r drawn from the generator
   // seeded with `seed`: one seed always gives the same tree.
   void design(uint32_t seed, float spread);
   void setGains(const BandValues& gains) { gains_ = gains; }
   void setOutputPole(double m) { outputPole_ = onePoleSection(m); }
-  // count <= kMaxBlock; in and out may alias.
+  // in and out may alias.
   void process(const float* in, float* out, int32_t count);
-  void release() { storage_.release(); }
 
   // The seven crossover frequencies of the last design (for tests and diagnostics).
   const std::array<float, kCrossovers>& crossoversHz() const { return crossoverHz_; }
 
  private:
-  float* band(int k) { return storage_.data() + k * kMaxBlock; }
-
-  vexel::Vec<float> storage_;  // eight views of kMaxBlock floats
   BandValues gains_{};
   std::array<SosCoefficients, kCrossovers> lowPass_{}, highPass_{}, allPass_{};
   std::array<SosHistory, 2 * kCrossovers> splitHistory_{};  // one per low/high-pass use

@@ -186,7 +186,6 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
 }
 
 void DattorroTank::release() {
-  for (BandSplitter& filter : decayFilters_) filter.release();
   for (vexel::dsp::DelayLine& line : delayLines_) line.release();
   for (AllpassDelay& allpass : allpasses_) allpass.line.release();
   modulation_.release();

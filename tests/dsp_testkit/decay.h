@@ -1,8 +1,9 @@
 #pragma once
 // Reverberation time by octave band: a brick-wall octave filter done with an FFT of the
-// whole impulse response, Schroeder's backward integration of its energy, and a least
-// squares line through the chosen part of the decay curve.
+// whole impulse response, Schroeder's backward integration of the band's energy, and a
+// least squares line through the chosen part of the decay curve.
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <cstddef>
 #include <vector>
@@ -44,32 +45,38 @@ inline std::vector<std::complex<double>> paddedSpectrum(const std::vector<float>
   return a;
 }
 
-// The part of the signal between centreHz / sqrt 2 and centreHz x sqrt 2, first `length`
-// samples, from a spectrum of paddedSpectrum.
-inline std::vector<double> octaveBand(const std::vector<std::complex<double>>& spectrum, size_t length,
-                                      double centreHz, double sampleRate) {
+// Energy envelope of the part of the signal between centreHz / sqrt 2 and
+// centreHz x sqrt 2, from a spectrum of paddedSpectrum over the first `length` samples.
+// Only the band's bins are transformed back, as a complex (analytic) signal sampled just
+// fast enough for the band's width: far less work than filtering at the full rate.
+struct BandEnergy {
+  std::vector<double> energy;  // |analytic band signal|^2
+  double rate;                 // energy samples per second
+};
+
+inline BandEnergy octaveEnergy(const std::vector<std::complex<double>>& spectrum, size_t length, double centreHz,
+                               double sampleRate) {
   const size_t n = spectrum.size();
   const double lo = centreHz / std::sqrt(2.0), hi = centreHz * std::sqrt(2.0);
-  std::vector<std::complex<double>> a(n);
-  for (size_t k = 1; k < n / 2; ++k) {
-    double hz = double(k) * sampleRate / double(n);
-    if (hz >= lo && hz < hi) {
-      a[k] = spectrum[k];
-      a[n - k] = spectrum[n - k];
-    }
-  }
+  const size_t first = size_t(std::ceil(lo * double(n) / sampleRate));
+  const size_t end = std::min(n / 2, size_t(std::ceil(hi * double(n) / sampleRate)));
+  size_t m = 1;
+  while (m < end - first) m <<= 1;
+  std::vector<std::complex<double>> a(m);
+  for (size_t k = first; k < end; ++k) a[k - first] = spectrum[k];
   fft(a, true);
-  std::vector<double> band(length);
-  for (size_t i = 0; i < length; ++i) band[i] = a[i].real() / double(n);
+  const size_t step = n / m;  // input samples per band sample
+  BandEnergy band{{}, sampleRate / double(step)};
+  for (size_t i = 0; i * step < length; ++i) band.energy.push_back(std::norm(a[i]));
   return band;
 }
 
 // Schroeder curve: remaining energy from each sample on, in dB relative to the total.
-inline std::vector<double> schroederCurveDb(const std::vector<double>& x) {
-  std::vector<double> curve(x.size());
+inline std::vector<double> schroederCurveDb(const std::vector<double>& energy) {
+  std::vector<double> curve(energy.size());
   long double remaining = 0;
-  for (size_t i = x.size(); i-- > 0;) {
-    remaining += (long double)x[i] * x[i];
+  for (size_t i = energy.size(); i-- > 0;) {
+    remaining += energy[i];
     curve[i] = double(remaining);
   }
   const double total = curve.empty() ? 0.0 : curve[0];

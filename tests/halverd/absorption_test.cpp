@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <vector>
 
+#include "dsp_testkit/decay.h"
 #include "dsp_testkit/spectrum.h"
 #include "iso9613_reference.h"
 
@@ -144,9 +146,12 @@ TEST(BandSplitter, BandsSumBackFlat) {
       for (int k = 0; k < kBandCount; ++k) gains[k] = kSumSign[k];
       s.setGains(gains);
       s.setOutputPole(0.0);
-      std::vector<float> ir = impulseResponse(s, 1 << 14);
-      for (double hz = 20.0; hz < 0.45 * rate; hz *= 1.05) {
-        EXPECT_NEAR(magnitudeDb(ir, hz, rate), 0.0, 0.05) << rate << " Hz rate, " << hz << " Hz";
+      // Every bin of the response's spectrum from 20 Hz up.
+      std::vector<std::complex<double>> spectrum = dsp_testkit::paddedSpectrum(impulseResponse(s, 1 << 13));
+      for (size_t k = 1; k < spectrum.size() / 2; ++k) {
+        double hz = double(k) * rate / double(spectrum.size());
+        if (hz < 20.0) continue;
+        ASSERT_NEAR(20.0 * std::log10(std::abs(spectrum[k])), 0.0, 0.05) << rate << " Hz rate, " << hz << " Hz";
       }
     }
   }
@@ -185,11 +190,11 @@ TEST(BandSplitter, OutputPoleLowPassesTheSum) {
   BandValues gains;
   for (int k = 0; k < kBandCount; ++k) gains[k] = kSumSign[k];
   s.setGains(gains);
-  double m = std::exp(-2.0 * M_PI * 1000.0 / rate);
+  double m = std::exp(-2.0 * std::numbers::pi * 1000.0 / rate);
   s.setOutputPole(m);
   std::vector<float> ir = impulseResponse(s, 1 << 14);
   for (double hz : {100.0, 1000.0, 5000.0}) {
-    std::complex<double> z = std::polar(1.0, -2.0 * M_PI * hz / rate);
+    std::complex<double> z = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
     double expected = 20.0 * std::log10(std::abs((1.0 - m) / (1.0 - m * z)));
     EXPECT_NEAR(magnitudeDb(ir, hz, rate), expected, 0.05) << hz;
   }

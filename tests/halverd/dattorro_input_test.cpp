@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <vector>
 
@@ -101,9 +102,9 @@ TEST_F(DattorroInputTest, InputLowPassPassesTheAllPassesUnchanged) {
     std::vector<float> x(1 << 15, 0.0f);
     x[0] = 1.0f;
     Diffused r = run(d, x, 0.8518f, 0.0f, cutoff);
-    double m = std::exp(-2.0 * M_PI * cutoff / kRate);
+    double m = std::exp(-2.0 * std::numbers::pi * cutoff / kRate);
     for (double hz : {100.0, 1000.0, 5000.0, 15000.0}) {
-      std::complex<double> z = std::polar(1.0, -2.0 * M_PI * hz / kRate);
+      std::complex<double> z = std::polar(1.0, -2.0 * std::numbers::pi * hz / kRate);
       double expected = 20.0 * std::log10(std::abs((1.0 - m) / (1.0 - m * z)));
       EXPECT_NEAR(dsp_testkit::singleBinDft(r.out, hz / kRate).magnitudeDb(), expected, 0.05) << cutoff << " " << hz;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -200,7 +201,7 @@ struct DecayModel {
     const double sumT = kT[0] + kT[1] + kT[2] + kT[3];
     loopSeconds = s.roomSize * (sumT + (672.0 + 908 + 1800 + 2656) / 29761.0);
     const double X = std::pow(1.0 / s.decay, 0.11835);
-    pole = std::exp(-2.0 * M_PI * s.tankCutoffHz / rate);
+    pole = std::exp(-2.0 * std::numbers::pi * s.tankCutoffHz / rate);
     const double edges[7] = {176.77, 353.55, 707, 1414, 2828.42, 5656.85, 11313.7};
     for (int k = 0; k < 4; ++k) {
       double D = kT[k] * 4.0 / sumT;
@@ -223,10 +224,10 @@ struct DecayModel {
 
   // Response of line k's decay filter at f Hz.
   std::complex<double> filter(int k, double f) const {
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / rate);
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * f / rate);
     std::complex<double> lp[7], hp[7], ap[7];
     for (int i = 0; i < 7; ++i) {
-      double w = 2.0 * M_PI * crossoverHz[k][i] / rate, sn = std::sin(w), c = std::cos(w);
+      double w = 2.0 * std::numbers::pi * crossoverHz[k][i] / rate, sn = std::sin(w), c = std::cos(w);
       std::complex<double> den = (1.0 + sn) - 2.0 * c * z1 + (1.0 - sn) * z1 * z1;
       lp[i] = (1.0 - c) / 2.0 * (1.0 + z1) * (1.0 + z1) / den;
       hp[i] = (1.0 + c) / 2.0 * (1.0 - z1) * (1.0 - z1) / den;
@@ -285,8 +286,8 @@ std::vector<double> measuredRt60(const TankSettings& s, float rate, double secon
   for (const std::vector<float>* channel : {&out.left, &out.right}) {
     auto spectrum = dsp_testkit::paddedSpectrum(*channel);
     for (int j = 0; j < kMeasuredBands; ++j) {
-      auto band = dsp_testkit::octaveBand(spectrum, channel->size(), bandCentreHz(j), rate);
-      rt[size_t(j)] += 0.5 * dsp_testkit::reverberationTime(dsp_testkit::schroederCurveDb(band), rate);
+      auto band = dsp_testkit::octaveEnergy(spectrum, channel->size(), bandCentreHz(j), rate);
+      rt[size_t(j)] += 0.5 * dsp_testkit::reverberationTime(dsp_testkit::schroederCurveDb(band.energy), band.rate);
     }
   }
   return rt;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <vector>
 
+#include "dsp_testkit/decay.h"
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
 
@@ -83,8 +86,9 @@ TEST(NestedAllpass, FixedDelaysGiveAFlatMagnitude) {
     float x = i == 0 ? 1.0f : 0.0f;
     ir[i] = ap.step(x, 0.00321f, 0.00277f, 0.00513f, 0.4f, -0.45f, 0.6f);
   }
-  for (double hz : dsp_testkit::logSweep(20.0, 20000.0, 60)) {
-    EXPECT_NEAR(dsp_testkit::singleBinDft(ir, hz / kRate).magnitudeDb(), 0.0, 0.01) << hz;
+  std::vector<std::complex<double>> spectrum = dsp_testkit::paddedSpectrum(ir);
+  for (size_t k = 0; k <= spectrum.size() / 2; ++k) {
+    ASSERT_NEAR(20.0 * std::log10(std::abs(spectrum[k])), 0.0, 0.01) << double(k) * kRate / double(spectrum.size());
   }
 }
 
@@ -98,9 +102,9 @@ TEST(EarlyDiffuser, RotorKeepsUnitRadiusAndItsRate) {
     ASSERT_NEAR(std::hypot(d.rotorX(), d.rotorY()), 1.0, 1e-6);
   }
   double frames = double(calls / 2) * (kMaxFrames + 77);
-  double expected = std::remainder(2.0 * M_PI * 2.2186 * frames / kRate, 2.0 * M_PI);
+  double expected = std::remainder(2.0 * std::numbers::pi * 2.2186 * frames / kRate, 2.0 * std::numbers::pi);
   double phase = std::atan2(d.rotorY(), d.rotorX());
-  EXPECT_NEAR(std::remainder(phase - expected, 2.0 * M_PI), 0.0, 0.01);
+  EXPECT_NEAR(std::remainder(phase - expected, 2.0 * std::numbers::pi), 0.0, 0.01);
   d.process(l.data(), r.data(), 0, 1.0f, 1.2f);  // an empty call only renormalises
   EXPECT_NEAR(std::atan2(d.rotorY(), d.rotorX()), phase, 1e-6);
 }

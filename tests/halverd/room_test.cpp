@@ -9,6 +9,7 @@
 
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
+#include "vexel/core/fpcontrol.h"
 
 namespace halverd {
 namespace {
@@ -187,6 +188,7 @@ TEST(RoomReverb, EveryRoomIsTheSameAfterAReset) {
 }
 
 TEST(RoomReverb, SilenceGateRingsThenStopsThenResumes) {
+  vexel::FPControl ftz;  // as at the host entry: the fading tail would otherwise go denormal
   const double rate = 40000.0;  // the lowest rate at which the tank runs
   const size_t limit = size_t(60 * rate + 0.5);
   RoomControls controls;
