@@ -1,0 +1,104 @@
+#pragma once
+// The plug-in's client: declares the 44 parameters, the factory presets and the channel
+// layouts, sizes its processing state on reset and renders each chunk.
+#include <cstdint>
+
+#include "halverd/distance.h"
+#include "halverd/halverd_param.h"
+#include "halverd/lfo.h"
+#include "halverd/one_pole_smoother.h"
+#include "halverd/psypan.h"
+#include "halverd/room.h"
+#include "halverd/silence_gate.h"
+#include "halverd/tiltfilter.h"
+#include "tolvar/dsp/besselsmoother.h"
+#include "vexel/client/client.h"
+#include "vexel/dsp/delayline.h"
+
+namespace halverd {
+
+// The 44 parameters in index order; the plug-in and the bank tool share them.
+vexel::Vec<vexel::client::Parameter*> buildHalverdParameters();
+
+// One chunk's parameter values, read once without locks and kept within their ranges.
+struct ParameterSnapshot {
+  float value[kParamCount];  // plain values; enumerations and switches as numbers
+  int32_t integer(HalverdParam p) const { return int32_t(value[p]); }
+  bool on(HalverdParam p) const { return value[p] != 0.0f; }
+};
+
+class HalverdClient : public vexel::client::Client {
+ public:
+  HalverdClient();
+  ~HalverdClient() override;
+
+  vexel::client::PluginInfo buildInfo() override;
+  vexel::Vec<vexel::client::LegalIO> buildLegalIO() override;
+  vexel::Vec<vexel::client::Parameter*> buildParameters() override;
+  vexel::Vec<vexel::client::Preset*> buildPresets() override;
+  int32_t maxFramesInProcess() override;
+  void reset(double sampleRate, int32_t maxFrames, int32_t inputs, int32_t outputs) override;
+  void processAudio(int32_t inputCount, const float* const* inputs, int32_t outputCount, float* const* outputs,
+                    int32_t frames, vexel::client::TimeInfo time) override;
+  int32_t latencySamples(double sampleRate) override;
+  float tailSizeInSeconds() override;
+  vexel::client::IGraphics* createGraphics() override;
+
+  // Gives every processing buffer back; the destructor calls it.
+  void freeBuffers();
+
+  // Read-only views for tests and tools.
+  float sampleRate() const { return sampleRate_; }
+  double inverseSampleRate() const { return inverseSampleRate_; }
+  const SilenceGate& mainGate() const { return mainGate_; }
+  const vexel::dsp::DelayLine& predelayLeft() const { return predelayL_; }
+  const LFO& lfo() const { return lfo_; }
+  size_t scratchBytes() const { return scratchBytes_; }
+
+ private:
+  struct Slice {
+    int32_t length;
+    float* data;
+  };
+  struct Scratch {
+    float* base;
+    float* cursor;
+  };
+  enum SliceName {
+    kMonoSend, kSendL, kSendR, kTankInput, kLateL, kLateR, kEarlyL, kEarlyR, kDryL, kDryR,
+    kLateDryRamp, kLateWetRamp, kEarlyDryRamp, kEarlyWetRamp, kSliceCount
+  };
+
+  void layoutScratch(Scratch& scratch, int32_t maxFrames);
+  ParameterSnapshot readParameters() const;
+  float predelaySeconds(const ParameterSnapshot& p, float roomSize, double tempo) const;
+  void feedDisplays(float pan, float nearFar, float tilt, float gainModulation, const float* left,
+                    const float* right, int32_t frames);
+  float* slice(SliceName s) { return slices_[s].data; }
+  // Primes a mix smoother on its first use, then ramps it towards the chunk's target.
+  static void rampTo(tolvar::dsp::BesselSmoother& smoother, float target, float* ramp, int32_t frames);
+
+  double inverseSampleRate_ = __builtin_nan("");
+  float sampleRate_ = __builtin_nanf("");
+  PsyPan mainPan_;
+  PsyPan latePan_;
+  TiltFilter mainTilt_;
+  TiltFilter lateTilt_;
+  DistanceFilter mainDistance_;
+  DistanceFilter lateDistance_;
+  LFO lfo_;
+  OnePoleSmoother width_;
+  SilenceGate mainGate_;
+  RoomReverb room_;
+  Slice slices_[kSliceCount] = {};
+  vexel::dsp::DelayLine predelayL_;
+  vexel::dsp::DelayLine predelayR_;
+  tolvar::dsp::BesselSmoother lateDry_;
+  tolvar::dsp::BesselSmoother lateWet_;
+  tolvar::dsp::BesselSmoother earlyDry_;
+  tolvar::dsp::BesselSmoother earlyWet_;
+  Scratch scratch_ = {};
+  size_t scratchBytes_ = 0;
+};
+
+}  // namespace halverd

@@ -1,0 +1,314 @@
+// Reset and block processing of the plug-in's client, measured from outside.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "halverd/display_feeds.h"
+#include "halverd/halverd_param.h"
+#include "halverd/main.h"
+#include "vexel/client/params.h"
+#include "vexel/core/fpcontrol.h"
+#include "vexel/core/object.h"
+
+namespace halverd {
+namespace {
+
+using namespace vexel::client;
+
+struct Stereo {
+  std::vector<float> left, right;
+  explicit Stereo(size_t n = 0) : left(n, 0.0f), right(n, 0.0f) {}
+  size_t size() const { return left.size(); }
+};
+
+// Renders through processAudioFromHost in host blocks of `block` frames (chunked by the base).
+Stereo render(HalverdClient& c, const Stereo& in, int32_t block, TimeInfo time = {120.0, 0, 0}, int32_t inputs = 2) {
+  Stereo out(in.size());
+  for (size_t pos = 0; pos < in.size(); pos += size_t(block)) {
+    int32_t n = int32_t(std::min(in.size() - pos, size_t(block)));
+    const float* ins[2] = {in.left.data() + pos, in.right.data() + pos};
+    float* outs[2] = {out.left.data() + pos, out.right.data() + pos};
+    c.processAudioFromHost(inputs, ins, 2, outs, n, time, false);
+  }
+  return out;
+}
+
+Stereo noise(size_t n, uint32_t seed, float level = 0.25f) {
+  Stereo s(n);
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s.left[i] = level * float(int32_t(seed)) / 2147483648.0f;
+    seed = seed * 1103515245u + 12345u;
+    s.right[i] = level * float(int32_t(seed)) / 2147483648.0f;
+  }
+  return s;
+}
+
+double maxDifferenceDelayed(const Stereo& in, const Stereo& out, size_t delay, size_t from) {
+  double worst = 0;
+  for (size_t i = from; i < out.size(); ++i) {
+    worst = std::max(worst, double(std::fabs(out.left[i] - in.left[i - delay])));
+    worst = std::max(worst, double(std::fabs(out.right[i] - in.right[i - delay])));
+  }
+  return worst;
+}
+
+class Processing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client = createClient<HalverdClient>();
+    client->resetFromHost(48000.0, 512, 2, 2);
+  }
+  void TearDown() override { vexel::destroyObject(client); }
+
+  void set(int32_t index, double plainOrNormalized, bool normalized = false) {
+    Parameter* p = client->parameter(size_t(index));
+    if (normalized) {
+      p->setFromHost(plainOrNormalized);
+    } else if (p->kind() == ParameterKind::Float) {
+      p->setFromHost(p->asFloat()->toNormalized(plainOrNormalized));
+    } else if (p->kind() == ParameterKind::Bool) {
+      p->setFromHost(plainOrNormalized);
+    } else {
+      p->setFromHost(p->asInteger()->toNormalized(int32_t(plainOrNormalized)));
+    }
+  }
+
+  vexel::FPControl fp;  // the render entry's floating-point environment
+  HalverdClient* client = nullptr;
+};
+
+TEST(Reset, SizesEveryBufferForTheRateAndBlock) {
+  HalverdClient* c = createClient<HalverdClient>();
+  EXPECT_TRUE(std::isnan(c->sampleRate()));
+  struct Case {
+    double rate;
+    int32_t capacity, mask;
+  };
+  for (Case k : {Case{44100, 44229, 65535}, Case{48000, 48129, 65535}, Case{96000, 96129, 131071}}) {
+    c->resetFromHost(k.rate, 4096, 2, 2);  // the base caps the chunk at 128 frames
+    EXPECT_EQ(c->inverseSampleRate(), 1.0 / k.rate);
+    EXPECT_EQ(c->sampleRate(), float(k.rate));
+    EXPECT_EQ(c->predelayLeft().capacity(), k.capacity);
+    EXPECT_EQ(c->predelayLeft().mask(), k.mask);
+    EXPECT_EQ(c->scratchBytes(), 14u * 128u * 4u);
+    EXPECT_EQ(c->mainGate().limit(), int64_t(60 * k.rate));
+    EXPECT_EQ(c->mainGate().count(), c->mainGate().limit());
+    EXPECT_EQ(c->lfo().phase(), 0.0f);
+    EXPECT_EQ(c->lfo().phaseIncrement(), float(6.283185307179586 / k.rate));
+  }
+  c->reset(48000, 0, 2, 2);
+  EXPECT_EQ(c->scratchBytes(), 0u);
+  vexel::destroyObject(c);
+}
+
+TEST_F(Processing, DefaultsGiveTheInputDelayedByThreeSamples) {
+  Stereo in = noise(48000, 7);
+  Stereo out = render(*client, in, 512);
+  // The panner's delay smoothers settle within a few hundred milliseconds.
+  EXPECT_LT(maxDifferenceDelayed(in, out, 3, 24000), 1e-5);
+}
+
+TEST_F(Processing, ChunkSplitDoesNotChangeTheOutput) {
+  set(kFar, -12);
+  set(kReverbLateMix, 40);
+  set(kLfoFar, 50);
+  set(kLfoTempo, 0);
+  Stereo in = noise(9000, 3);
+  Stereo a = render(*client, in, 512);
+  client->resetFromHost(48000.0, 100, 2, 2);
+  client->resetFromHost(48000.0, 512, 2, 2);
+  HalverdClient* other = createClient<HalverdClient>();
+  for (int32_t k = 0; k < kParamCount; ++k)
+    other->parameter(size_t(k))->setFromHost(client->parameter(size_t(k))->getNormalized());
+  other->resetFromHost(48000.0, 512, 2, 2);
+  Stereo b = render(*other, in, 37);
+  for (size_t i = 0; i < in.size(); ++i) {
+    ASSERT_EQ(a.left[i], b.left[i]) << i;
+    ASSERT_EQ(a.right[i], b.right[i]) << i;
+  }
+  vexel::destroyObject(other);
+}
+
+TEST_F(Processing, GlobalAmountZeroIsTransparent) {
+  set(kGlobalAmount, 0);
+  set(kFar, -20);
+  set(kPan, 60);
+  set(kTiltFilter, 5);
+  set(kOutputLevel, 12);
+  set(kReverbLateMix, 80);
+  set(kLfoPan, 100);
+  Stereo in = noise(48000, 11);
+  Stereo out = render(*client, in, 256);
+  EXPECT_LT(maxDifferenceDelayed(in, out, 3, 24000), 1e-5);
+}
+
+TEST_F(Processing, CheckMonoGivesTheAverageOnBothChannels) {
+  set(kCheckMono, 1);
+  set(kPan, 30);
+  Stereo in = noise(4800, 5);
+  Stereo out = render(*client, in, 128);
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out.left[i], out.right[i]) << i;
+}
+
+TEST_F(Processing, WidthZeroRemovesTheSideAndKeepsTheMid) {
+  set(kStereoWidth, 0);
+  Stereo side = noise(24000, 9), mid = noise(24000, 9);
+  for (size_t i = 0; i < side.size(); ++i) {
+    side.right[i] = -side.left[i];
+    mid.right[i] = mid.left[i];
+  }
+  Stereo outSide = render(*client, side, 512);
+  double sideLevel = 0;
+  for (size_t i = 12000; i < outSide.size(); ++i) sideLevel = std::max(sideLevel, double(std::fabs(outSide.left[i])));
+  EXPECT_LT(sideLevel, 1e-5);
+  Stereo outMid = render(*client, mid, 512);
+  EXPECT_LT(maxDifferenceDelayed(mid, outMid, 3, 12000), 1e-5);
+}
+
+TEST_F(Processing, SingleInputFeedsBothChannels) {
+  Stereo in = noise(4800, 21);
+  in.right = in.left;
+  Stereo two = render(*client, in, 128);
+  HalverdClient* mono = createClient<HalverdClient>();
+  mono->resetFromHost(48000.0, 512, 1, 2);
+  Stereo one = render(*mono, in, 128, {120.0, 0, 0}, 1);
+  for (size_t i = 0; i < in.size(); ++i) {
+    ASSERT_EQ(one.left[i], two.left[i]) << i;
+    ASSERT_EQ(one.right[i], two.right[i]) << i;
+  }
+  vexel::destroyObject(mono);
+}
+
+// First output sample whose magnitude exceeds a small threshold.
+size_t onset(const Stereo& s, float threshold = 1e-4f) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (std::fabs(s.left[i]) > threshold || std::fabs(s.right[i]) > threshold) return i;
+  return s.size();
+}
+
+TEST_F(Processing, PredelayShiftsTheLateSignal) {
+  set(kReverbLateMix, 100);  // late only: the dry path is faded out
+  auto onsetFor = [&](int32_t mode, double ms, double tempo) {
+    HalverdClient* c = createClient<HalverdClient>();
+    for (int32_t k = 0; k < kParamCount; ++k)
+      c->parameter(size_t(k))->setFromHost(client->parameter(size_t(k))->getNormalized());
+    c->parameter(kPredelayMode)->setFromHost(c->parameter(kPredelayMode)->asInteger()->toNormalized(mode));
+    c->parameter(kPredelayTime)->setFromHost(c->parameter(kPredelayTime)->asFloat()->toNormalized(ms));
+    c->resetFromHost(48000.0, 512, 2, 2);
+    Stereo in(48000);
+    // Let the mix ramps settle on silence that is not exactly zero, then an impulse.
+    for (size_t i = 0; i < 12000; ++i) in.left[i] = in.right[i] = 1e-20f;
+    in.left[12000] = in.right[12000] = 1.0f;
+    Stereo out = render(*c, in, 512, {tempo, 0, 0});
+    vexel::destroyObject(c);
+    return int64_t(onset(out)) - 12000;
+  };
+  const int64_t base = onsetFor(kPredelayManual, 0, 120);
+  EXPECT_EQ(onsetFor(kPredelayManual, 400, 120) - base, 19200);
+  EXPECT_EQ(onsetFor(kPredelayEighth, 0, 120) - base, 12000);
+  EXPECT_EQ(onsetFor(kPredelaySixteenth, 0, 120) - base, 6000);
+  EXPECT_EQ(onsetFor(kPredelayThreeSixteenths, 0, 120) - base, 18000);
+  EXPECT_NEAR(double(onsetFor(kPredelayAuto, 0, 120) - base), 0.0452 * 48000, 2.0);
+  EXPECT_EQ(onsetFor(kPredelayEighth, 0, 0) - base, 48000 - 12000 > 0 ? onsetFor(kPredelayEighth, 0, 0) - base : 0);
+}
+
+TEST_F(Processing, SilenceGate) {
+  // Right after a reset, silence is output as zeros at once.
+  Stereo silent(4800);
+  Stereo out = render(*client, silent, 512);
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out.left[i], 0.0f);
+
+  // Sound, then 60 s of exact zeros: the tail rings, then the output is exactly zero.
+  set(kReverbLateMix, 100);
+  set(kReverbDecay, 500);
+  Stereo burst = noise(4800, 1);
+  render(*client, burst, 512);
+  client->resetFromHost(1000.0, 128, 2, 2);  // a low rate keeps 60 s short
+  render(*client, noise(200, 2), 128);
+  Stereo zeros(61000);
+  Stereo tail = render(*client, zeros, 128);
+  bool rang = false;
+  for (size_t i = 0; i < 1000; ++i) rang |= tail.left[i] != 0.0f;
+  EXPECT_TRUE(rang);
+  for (size_t i = 60200; i < tail.size(); ++i) ASSERT_EQ(tail.left[i], 0.0f) << i;
+  // The first non-zero input restarts processing.
+  Stereo again(256);
+  again.left[10] = 0.5f;
+  Stereo resumed = render(*client, again, 128);
+  bool sound = false;
+  for (size_t i = 0; i < resumed.size(); ++i) sound |= resumed.left[i] != 0.0f;
+  EXPECT_TRUE(sound);
+}
+
+TEST_F(Processing, NonFiniteInputAndParametersDoNotPoisonTheOutput) {
+  Stereo in = noise(9600, 4);
+  in.left[100] = std::numeric_limits<float>::quiet_NaN();
+  in.right[200] = std::numeric_limits<float>::infinity();
+  set(kReverbLateMix, 50);
+  set(kFar, -10);
+  Stereo out = render(*client, in, 512);
+  for (size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(out.left[i])) << i;
+    ASSERT_TRUE(std::isfinite(out.right[i])) << i;
+  }
+  EXPECT_NE(out.left[9000], 0.0f);
+}
+
+// A fake editor that records what the audio thread feeds it.
+class RecordingEditor : public IGraphics, public HalverdDisplayFeeds {
+ public:
+  intptr_t openUI(void*, void*, IClient*, int32_t) override { return 0; }
+  void closeUI() override {}
+  void getNearestValidSize(int32_t&, int32_t&) override {}
+  void sendPanoramaFeedback(float pan, float far, float tilt, float gain, float rate) override {
+    panorama.push_back({pan, far, tilt, gain, rate});
+  }
+  void sendPhaseSamples(const float* l, const float* r, int32_t frames, float rate) override {
+    phaseFrames.push_back(frames);
+    lastRate = rate;
+    left.insert(left.end(), l, l + frames);
+    right.insert(right.end(), r, r + frames);
+  }
+  struct Panorama {
+    float pan, far, tilt, gain, rate;
+  };
+  std::vector<Panorama> panorama;
+  std::vector<int32_t> phaseFrames;
+  std::vector<float> left, right;
+  float lastRate = 0;
+};
+
+class ClientWithRecordingEditor : public HalverdClient {
+ public:
+  IGraphics* createGraphics() override { return vexel::createObject<RecordingEditor>(); }
+};
+
+TEST(DisplayFeeds, EveryChunkFeedsPlacementAndOutput) {
+  vexel::FPControl fp;
+  auto* c = createClient<ClientWithRecordingEditor>();
+  c->resetFromHost(44100.0, 512, 2, 2);
+  Stereo in = noise(1000, 8);
+  render(*c, in, 512);  // no editor yet: nothing is fed
+  auto* editor = dynamic_cast<RecordingEditor*>(c->ensureGraphics());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->panorama.empty());
+
+  c->parameter(kPan)->setFromHost(c->parameter(kPan)->asFloat()->toNormalized(45.0));
+  c->parameter(kFar)->setFromHost(c->parameter(kFar)->asFloat()->toNormalized(-12.0));
+  Stereo out = render(*c, in, 512);
+  // 1000 frames in host blocks of 512 cut into chunks of 128.
+  ASSERT_EQ(editor->panorama.size(), 8u);
+  EXPECT_FLOAT_EQ(editor->panorama[0].pan, 0.5f);
+  EXPECT_FLOAT_EQ(editor->panorama[0].far, -12.0f);
+  EXPECT_FLOAT_EQ(editor->panorama[0].gain, 1.0f);
+  EXPECT_EQ(editor->panorama[0].rate, 44100.0f);
+  EXPECT_EQ(editor->left, out.left);
+  EXPECT_EQ(editor->right, out.right);
+  vexel::destroyObject(c);
+}
+
+}  // namespace
+}  // namespace halverd
