@@ -146,7 +146,8 @@ TEST_F(Declaration, ParameterTable) {
     }
   }
   // Limits are single-precision constants widened, not the decimal values.
-  EXPECT_EQ(client->parameter(kLfoFreq)->asFloat()->minimum(), 0.0500000007450581);
+  EXPECT_EQ(client->parameter(kLfoFreq)->asFloat()->minimum(), double(0.05f));
+  EXPECT_NEAR(client->parameter(kLfoFreq)->asFloat()->minimum(), 0.0500000007450581, 1e-16);
   EXPECT_EQ(client->parameter(kFeedback)->asFloat()->defaultValue(), 3.1621999740600586);
 }
 
