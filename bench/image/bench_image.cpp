@@ -28,7 +28,7 @@ Bytes scene(int channels, uint32_t seed) {
       const bool panel = ((x / 200) + (y / 150)) % 3 == 0;
       for (int c = 0; c < channels; ++c) {
         const double shade = 128 + 90 * std::sin(x * 0.004 + c) * std::cos(y * 0.006 - c);
-        const int noise = int(rng() % 5) - 2;
+        const int noise = int(rng() % 3) - 1;
         int v = int(shade) + noise + (panel ? 40 : 0);
         if (c == 3) v = panel ? 255 : 200;
         px[(size_t(y) * kWidth + x) * size_t(channels) + size_t(c)] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);

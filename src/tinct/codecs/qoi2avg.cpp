@@ -1,30 +1,53 @@
 #include "tinct/codecs/qoi2avg.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace tinct::codecs {
 namespace {
 
-struct Rgba {
-  uint8_t r, g, b, a;
-};
+// Pixels are packed R | G << 8 | B << 16 | A << 24, their byte order in memory.
+constexpr uint32_t kColourMask = 0x00FFFFFF;
 
-// Written with selects rather than branches: on textured rows the outcome is random.
-inline uint8_t median(int32_t a, int32_t b, int32_t c) {
-  const int32_t lo = a < b ? a : b;
-  const int32_t hi = a < b ? b : a;
-  int32_t r = a + b - c;
-  r = c >= hi ? lo : r;
-  r = c <= lo ? hi : r;
-  return uint8_t(r);
+inline uint32_t load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline __m128i lanes(uint32_t v) { return _mm_cvtsi32_si128(int(v)); }
+
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Per channel: c not above min(a, b) gives max(a, b); c not below max(a, b) gives
+// min(a, b); else a + b - c. Byte lanes, no branches: on textured rows the case is random.
+inline __m128i predict(uint32_t left, uint32_t up, uint32_t upLeft) {
+  const __m128i a = lanes(left), b = lanes(up), c = lanes(upLeft);
+  const __m128i lo = _mm_min_epu8(a, b), hi = _mm_max_epu8(a, b);
+  const __m128i plane = _mm_sub_epi8(_mm_add_epi8(a, b), c);
+  const __m128i atOrAboveHi = _mm_cmpeq_epi8(_mm_max_epu8(c, hi), c);
+  const __m128i atOrBelowLo = _mm_cmpeq_epi8(_mm_min_epu8(c, lo), c);
+  return select(atOrBelowLo, hi, select(atOrAboveHi, lo, plane));
+}
+
+// The prediction plus (dr, dg, db) modulo 256, keeping the current alpha.
+inline uint32_t applyDifference(__m128i prediction, int32_t dr, int32_t dg, int32_t db,
+                                uint32_t cur) {
+  const uint32_t d = uint32_t(dr & 255) | uint32_t(dg & 255) << 8 | uint32_t(db & 255) << 16;
+  const uint32_t sum = uint32_t(_mm_cvtsi128_si32(_mm_add_epi8(prediction, lanes(d))));
+  return (sum & kColourMask) | (cur & ~kColourMask);
 }
 
 template <int Channels>
 void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t width,
                 uint32_t height) {
-  Rgba ring[64] = {};
+  uint32_t ring[64] = {};
   uint32_t ringCounter = 0;
-  Rgba cur = {0, 0, 0, 255};
+  uint32_t cur = 0xFF000000;
   uint32_t run = 0;
   size_t pos = kQoixHeaderBytes;
   // A pixel's first operation starts below this; the longest (5 bytes) ends inside the data.
@@ -37,46 +60,42 @@ void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t widt
       if (run > 0) {
         --run;
       } else if (pos < opsEnd) {
-        uint8_t pr = cur.r, pg = cur.g, pb = cur.b;
-        if (y > 0) {
+        // Pixels above are read as 4 bytes; for 3 channels the fourth is not used.
+        __m128i prediction;
+        if (y == 0) {
+          prediction = lanes(cur);
+        } else if (x == 0) {
+          prediction = lanes(load4(above));
+        } else {
           const uint8_t* up = above + size_t(x) * Channels;
-          if (x == 0) {
-            pr = up[0];
-            pg = up[1];
-            pb = up[2];
-          } else {
-            const uint8_t* upLeft = up - Channels;
-            pr = median(cur.r, up[0], upLeft[0]);
-            pg = median(cur.g, up[1], upLeft[1]);
-            pb = median(cur.b, up[2], upLeft[2]);
-          }
+          prediction = predict(cur, load4(up), load4(up - Channels));
         }
         // Alpha adjustments chain to a further operation for the same pixel; a chain that
         // reaches the tail leaves the colour as it was.
         for (;;) {
           const uint32_t op = bytes[pos++];
-          int32_t dg, dr, db;
           if (op < 0x80) {
-            dg = int32_t(op >> 4) - 4;
+            const int32_t dg = int32_t(op >> 4) - 4;
             const int32_t s = op < 0x40 ? 1 : 0;
-            dr = dg + int32_t((op >> 2) & 3) - 2 + s;
-            db = dg + int32_t(op & 3) - 2 + s;
+            cur = applyDifference(prediction, dg + int32_t((op >> 2) & 3) - 2 + s, dg,
+                                  dg + int32_t(op & 3) - 2 + s, cur);
           } else if (op < 0xC0) {
             cur = ring[op & 63];
             break;
           } else if (op < 0xE0) {
             const uint32_t b1 = bytes[pos++];
-            dg = int32_t(op & 31) - 16;
-            dr = dg + int32_t(b1 >> 4) - 8;
-            db = dg + int32_t(b1 & 15) - 8;
+            const int32_t dg = int32_t(op & 31) - 16;
+            cur = applyDifference(prediction, dg + int32_t(b1 >> 4) - 8, dg,
+                                  dg + int32_t(b1 & 15) - 8, cur);
           } else if (op < 0xE8) {
             const uint32_t b1 = bytes[pos], b2 = bytes[pos + 1];
             pos += 2;
-            dg = int32_t(((op & 7) << 4) | (b1 >> 4)) - 64;
-            dr = dg + int32_t(((b1 & 15) << 2) | (b2 >> 6)) - 32;
-            db = dg + int32_t(b2 & 63) - 32;
+            const int32_t dg = int32_t(((op & 7) << 4) | (b1 >> 4)) - 64;
+            cur = applyDifference(prediction, dg + int32_t(((b1 & 15) << 2) | (b2 >> 6)) - 32, dg,
+                                  dg + int32_t(b2 & 63) - 32, cur);
           } else if (op < 0xF0) {
-            cur.a = uint8_t(cur.a + (op & 7) - 4);
+            const uint32_t alpha = ((cur >> 24) + (op & 7) - 4) & 255;
+            cur = (cur & kColourMask) | alpha << 24;
             if (pos < opsEnd) continue;
             break;
           } else if (op < 0xF8) {
@@ -86,41 +105,25 @@ void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t widt
             run = ((op & 3) << 8) | bytes[pos++];
             break;
           } else if (op == 0xFC) {
-            cur.r = cur.g = cur.b = bytes[pos++];
-            ring[ringCounter++ & 63] = cur;
-            break;
+            const uint32_t v = bytes[pos++];
+            cur = (v | v << 8 | v << 16) | (cur & ~kColourMask);
           } else if (op == 0xFD) {
-            cur.r = bytes[pos];
-            cur.g = bytes[pos + 1];
-            cur.b = bytes[pos + 2];
+            cur = (load4(bytes + pos) & kColourMask) | (cur & ~kColourMask);
             pos += 3;
-            ring[ringCounter++ & 63] = cur;
-            break;
           } else if (op == 0xFE) {
-            cur.r = bytes[pos];
-            cur.g = bytes[pos + 1];
-            cur.b = bytes[pos + 2];
-            cur.a = bytes[pos + 3];
+            cur = load4(bytes + pos);
             pos += 4;
-            ring[ringCounter++ & 63] = cur;
-            break;
           } else {
             // The reserved byte ends the data: every remaining pixel repeats this one.
             pos = opsEnd;
             break;
           }
-          cur.r = uint8_t(pr + dr);
-          cur.g = uint8_t(pg + dg);
-          cur.b = uint8_t(pb + db);
           ring[ringCounter++ & 63] = cur;
           break;
         }
       }
-      uint8_t* q = row + size_t(x) * Channels;
-      q[0] = cur.r;
-      q[1] = cur.g;
-      q[2] = cur.b;
-      if constexpr (Channels == 4) q[3] = cur.a;
+      // Four bytes also for 3 channels: the next pixel (or the block's slack) takes the fourth.
+      std::memcpy(row + size_t(x) * Channels, &cur, 4);
     }
   }
 }
@@ -137,7 +140,8 @@ uint8_t* decodeQoi2avg(const uint8_t* bytes, size_t length, QoixDescriptor* desc
   }
   if (channels == 0) channels = h.channels;
   if (!describeQoix(h, channels, 1, descriptor)) return nullptr;
-  auto* out = static_cast<uint8_t*>(std::malloc(size_t(h.width) * h.height * size_t(channels)));
+  // One byte of slack for the last pixel's four-byte store.
+  auto* out = static_cast<uint8_t*>(std::malloc(size_t(h.width) * h.height * size_t(channels) + 1));
   if (!out) return nullptr;
   if (channels == 3) {
     decodeRows<3>(bytes, length, out, h.width, h.height);
