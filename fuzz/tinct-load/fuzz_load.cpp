@@ -18,7 +18,7 @@ bool declaresHugeImage(const uint8_t* data, size_t size) {
     return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 |
            data[at + 3];
   };
-  return be32(4) * be32(8) > (uint64_t(1) << 22);
+  return be32(4) * be32(8) > (uint64_t(1) << 18);
 }
 
 }  // namespace

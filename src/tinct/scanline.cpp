@@ -137,50 +137,59 @@ constexpr auto makeFromF32(std::index_sequence<I...>) {
 constexpr auto kToF32 = makeToF32(std::make_index_sequence<PixelType::count>());
 constexpr auto kFromF32 = makeFromF32(std::make_index_sequence<PixelType::count>());
 
+// The byte path, one plain loop per type so that the compiler can vectorise it.
 void rowToRgba8(int32_t type, const uint8_t* src, uint8_t* dst, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) {
-    uint8_t* q = dst + size_t(x) * 4;
-    switch (type) {
-      case PixelType::l8:
-        q[0] = q[1] = q[2] = src[x];
-        q[3] = 255;
-        break;
-      case PixelType::la8:
-        q[0] = q[1] = q[2] = src[2 * x];
-        q[3] = src[2 * x + 1];
-        break;
-      case PixelType::rgb8:
-        q[0] = src[3 * x];
-        q[1] = src[3 * x + 1];
-        q[2] = src[3 * x + 2];
-        q[3] = 255;
-        break;
-      default:
-        std::memcpy(q, src + size_t(x) * 4, 4);
-        break;
-    }
+  const size_t n = size_t(width);
+  switch (type) {
+    case PixelType::l8:
+      for (size_t x = 0; x < n; ++x) {
+        dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = src[x];
+        dst[4 * x + 3] = 255;
+      }
+      break;
+    case PixelType::la8:
+      for (size_t x = 0; x < n; ++x) {
+        dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = src[2 * x];
+        dst[4 * x + 3] = src[2 * x + 1];
+      }
+      break;
+    case PixelType::rgb8:
+      for (size_t x = 0; x < n; ++x) {
+        dst[4 * x] = src[3 * x];
+        dst[4 * x + 1] = src[3 * x + 1];
+        dst[4 * x + 2] = src[3 * x + 2];
+        dst[4 * x + 3] = 255;
+      }
+      break;
+    default:
+      std::memcpy(dst, src, n * 4);
+      break;
   }
 }
 
 // Grey from this intermediate is its red channel, not an average.
 void rowFromRgba8(const uint8_t* src, int32_t type, uint8_t* dst, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* s = src + size_t(x) * 4;
-    switch (type) {
-      case PixelType::l8:
-        dst[x] = s[0];
-        break;
-      case PixelType::la8:
-        dst[2 * x] = s[0];
-        dst[2 * x + 1] = s[3];
-        break;
-      case PixelType::rgb8:
-        std::memcpy(dst + size_t(x) * 3, s, 3);
-        break;
-      default:
-        std::memcpy(dst + size_t(x) * 4, s, 4);
-        break;
-    }
+  const size_t n = size_t(width);
+  switch (type) {
+    case PixelType::l8:
+      for (size_t x = 0; x < n; ++x) dst[x] = src[4 * x];
+      break;
+    case PixelType::la8:
+      for (size_t x = 0; x < n; ++x) {
+        dst[2 * x] = src[4 * x];
+        dst[2 * x + 1] = src[4 * x + 3];
+      }
+      break;
+    case PixelType::rgb8:
+      for (size_t x = 0; x < n; ++x) {
+        dst[3 * x] = src[4 * x];
+        dst[3 * x + 1] = src[4 * x + 1];
+        dst[3 * x + 2] = src[4 * x + 2];
+      }
+      break;
+    default:
+      std::memcpy(dst, src, n * 4);
+      break;
   }
 }
 

@@ -208,6 +208,12 @@ TEST(Qoix, CodingVectors) {
   std::memcpy(tenBit.data(), t->data, 20);
   const uint16_t one = widen10(1);
   EXPECT_EQ(tenBit, (std::vector<uint16_t>{one, one, one, one, one, one, one, one, one, one}));
+  // The 2-bit prefix form in grey: 10 0011 gives V = 3.
+  Loaded g = load(rawFile(1, 1, 1, 10, {0x8F, 0xFF}));
+  ASSERT_TRUE(g.ok);
+  uint16_t grey;
+  std::memcpy(&grey, g->data, 2);
+  EXPECT_EQ(grey, widen10(3));
   // 0xFC then 512: the sample 32800.
   // 11111100 1000000000 -> 0xFC 0x80 0x3F (ones follow)
   Loaded w = load(rawFile(1, 1, 3, 10, {0xFC, 0x80, 0x3F}));
