@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,11 +35,35 @@ inline __m128i predict(uint32_t left, uint32_t up, uint32_t upLeft) {
   return select(atOrBelowLo, hi, select(atOrAboveHi, lo, plane));
 }
 
-// The prediction plus (dr, dg, db) modulo 256, keeping the current alpha.
-inline uint32_t applyDifference(__m128i prediction, int32_t dr, int32_t dg, int32_t db,
-                                uint32_t cur) {
-  const uint32_t d = uint32_t(dr & 255) | uint32_t(dg & 255) << 8 | uint32_t(db & 255) << 16;
-  const uint32_t sum = uint32_t(_mm_cvtsi128_si32(_mm_add_epi8(prediction, lanes(d))));
+constexpr uint32_t pack(int32_t dr, int32_t dg, int32_t db) {
+  return uint32_t(dr & 255) | uint32_t(dg & 255) << 8 | uint32_t(db & 255) << 16;
+}
+
+// Packed differences of the 1-byte form, and the two halves of the 2-byte form (the green
+// difference from the first byte, the red and blue corrections from the second), which
+// add up lane by lane.
+constexpr auto kOneByte = [] {
+  std::array<uint32_t, 128> t{};
+  for (int32_t op = 0; op < 128; ++op) {
+    const int32_t dg = (op >> 4) - 4, s = op < 0x40 ? 1 : 0;
+    t[size_t(op)] = pack(dg + ((op >> 2) & 3) - 2 + s, dg, dg + (op & 3) - 2 + s);
+  }
+  return t;
+}();
+constexpr auto kTwoByteGreen = [] {
+  std::array<uint32_t, 32> t{};
+  for (int32_t g = 0; g < 32; ++g) t[size_t(g)] = pack(g - 16, g - 16, g - 16);
+  return t;
+}();
+constexpr auto kTwoByteRedBlue = [] {
+  std::array<uint32_t, 256> t{};
+  for (int32_t b = 0; b < 256; ++b) t[size_t(b)] = pack((b >> 4) - 8, 0, (b & 15) - 8);
+  return t;
+}();
+
+// The prediction plus packed differences modulo 256, keeping the current alpha.
+inline uint32_t applyDifference(__m128i prediction, __m128i delta, uint32_t cur) {
+  const uint32_t sum = uint32_t(_mm_cvtsi128_si32(_mm_add_epi8(prediction, delta)));
   return (sum & kColourMask) | (cur & ~kColourMask);
 }
 
@@ -75,24 +100,21 @@ void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t widt
         for (;;) {
           const uint32_t op = bytes[pos++];
           if (op < 0x80) {
-            const int32_t dg = int32_t(op >> 4) - 4;
-            const int32_t s = op < 0x40 ? 1 : 0;
-            cur = applyDifference(prediction, dg + int32_t((op >> 2) & 3) - 2 + s, dg,
-                                  dg + int32_t(op & 3) - 2 + s, cur);
+            cur = applyDifference(prediction, lanes(kOneByte[op]), cur);
           } else if (op < 0xC0) {
             cur = ring[op & 63];
             break;
           } else if (op < 0xE0) {
-            const uint32_t b1 = bytes[pos++];
-            const int32_t dg = int32_t(op & 31) - 16;
-            cur = applyDifference(prediction, dg + int32_t(b1 >> 4) - 8, dg,
-                                  dg + int32_t(b1 & 15) - 8, cur);
+            const __m128i green = lanes(kTwoByteGreen[op & 31]);
+            cur = applyDifference(prediction, _mm_add_epi8(green, lanes(kTwoByteRedBlue[bytes[pos++]])),
+                                  cur);
           } else if (op < 0xE8) {
             const uint32_t b1 = bytes[pos], b2 = bytes[pos + 1];
             pos += 2;
             const int32_t dg = int32_t(((op & 7) << 4) | (b1 >> 4)) - 64;
-            cur = applyDifference(prediction, dg + int32_t(((b1 & 15) << 2) | (b2 >> 6)) - 32, dg,
-                                  dg + int32_t(b2 & 63) - 32, cur);
+            const uint32_t delta = pack(dg + int32_t(((b1 & 15) << 2) | (b2 >> 6)) - 32, dg,
+                                        dg + int32_t(b2 & 63) - 32);
+            cur = applyDifference(prediction, lanes(delta), cur);
           } else if (op < 0xF0) {
             const uint32_t alpha = ((cur >> 24) + (op & 7) - 4) & 255;
             cur = (cur & kColourMask) | alpha << 24;
