@@ -200,6 +200,98 @@ TEST(BandSplitter, OutputPoleLowPassesTheSum) {
   }
 }
 
+// The tree as written band by band: each filter over the whole block into its band's
+// buffer, in the order of the crossover steps, then gains, sum and one-pole.
+class ReferenceSplitter {
+ public:
+  ReferenceSplitter(const std::array<float, 7>& crossoverHz, double rate, const float* gains, double m)
+      : gains_(gains), m_(m) {
+    for (int i = 0; i < 7; ++i) {
+      double w = 2.0 * std::numbers::pi * double(crossoverHz[i]) / rate, sn = std::sin(w), c = std::cos(w);
+      double a0 = 1.0 + sn, a1 = -2.0 * c, a2 = 1.0 - sn, l = (1.0 - c) / 2.0, h = (1.0 + c) / 2.0;
+      auto set = [&](double b0, double b1, double b2) {
+        return Section{float(b0 / a0), float(b1 / a0), float(b2 / a0), float(a1 / a0), float(a2 / a0)};
+      };
+      lp_[i] = set(l, 1.0 - c, l);
+      hp_[i] = set(h, -(1.0 + c), h);
+      ap_[i] = set(l - h, (1.0 - c) + (1.0 + c), l - h);
+    }
+  }
+
+  void process(const float* in, float* out, int n) {
+    float b[8][8];
+    int slot = 0;  // every filter application has its own history
+    auto run = [&](const Section& c, const float* x, float* y) {
+      Memory& mem = memory_[slot++];
+      for (int i = 0; i < n; ++i) {
+        double v = x[i];
+        double r = double(c.b0) * v + double(c.b1) * mem.x1 + double(c.b2) * mem.x2 - double(c.a1) * mem.y1 -
+                   double(c.a2) * mem.y2;
+        mem = {v, mem.x1, r, mem.y1};
+        y[i] = float(r);
+      }
+    };
+    run(hp_[3], in, b[4]);
+    run(lp_[3], in, b[0]);
+    for (int i : {0, 1, 2}) run(ap_[i], b[4], b[4]);
+    for (int i : {4, 5, 6}) run(ap_[i], b[0], b[0]);
+    run(hp_[1], b[0], b[2]);
+    run(lp_[1], b[0], b[0]);
+    run(hp_[5], b[4], b[6]);
+    run(lp_[5], b[4], b[4]);
+    run(ap_[2], b[0], b[0]);
+    run(ap_[0], b[2], b[2]);
+    run(ap_[6], b[4], b[4]);
+    run(ap_[4], b[6], b[6]);
+    for (int k : {0, 2, 4, 6}) {
+      run(hp_[k], b[k], b[k + 1]);
+      run(lp_[k], b[k], b[k]);
+    }
+    for (int i = 0; i < n; ++i) {
+      float sum = b[0][i] * gains_[0];
+      for (int k = 1; k < 8; ++k) sum += b[k][i] * gains_[k];
+      double r = (1.0 - m_) * double(sum) + m_ * pole_;
+      pole_ = r;
+      out[i] = float(r);
+    }
+  }
+
+ private:
+  struct Section { float b0, b1, b2, a1, a2; };
+  struct Memory { double x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
+  Section lp_[7], hp_[7], ap_[7];
+  Memory memory_[24];
+  const float* gains_;
+  double m_, pole_ = 0;
+};
+
+TEST(BandSplitter, MatchesBandByBandFilteringExactly) {
+  const float gains[kBandCount] = {0.91f, -0.87f, -0.95f, 0.99f, -0.8f, 0.93f, 0.7f, -0.97f};
+  for (float rate : {44100.0f, 48000.0f, 192000.0f}) {
+    BandSplitter s;
+    s.reset(rate);
+    s.design(17, 0.12f);
+    BandValues g;
+    std::copy(gains, gains + kBandCount, g.begin());
+    s.setGains(g);
+    const double m = std::exp(-2.0 * std::numbers::pi * 13038.0 / rate);
+    s.setOutputPole(m);
+    ReferenceSplitter reference(s.crossoversHz(), rate, gains, m);
+    uint32_t seed = 99;
+    for (int block = 0; block < 400; ++block) {
+      float x[8], got[8], expected[8];
+      const int n = block % 3 ? 8 : 1 + block % 7;
+      for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = float(int32_t(seed)) / 2147483648.0f;
+      }
+      s.process(x, got, n);
+      reference.process(x, expected, n);
+      for (int i = 0; i < n; ++i) ASSERT_EQ(got[i], expected[i]) << rate << " block " << block << " sample " << i;
+    }
+  }
+}
+
 TEST(BandSplitter, ResetClearsTheHistories) {
   BandSplitter s;
   s.reset(48000.0f);
