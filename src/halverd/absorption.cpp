@@ -1,5 +1,7 @@
 #include "halverd/absorption.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -75,12 +77,60 @@ BandValues airAbsorption(float distanceM, float temperatureC, float pressureKPa,
 
 void BandSplitter::reset(float sampleRate) {
   sampleRate_ = sampleRate;
-  splitHistory_ = {};
-  allPassHistory_ = {};
+  histories_ = {};
   outputHistory_ = {};
 }
 
+namespace {
+
+// Which crossover's low-pass (L), high-pass (H) or all-pass (A) each lane of each pair
+// runs, in processing order; lane 0 carries bands 4..7, lane 1 bands 0..3.
+struct PairRole {
+  char kind[2];
+  int crossover[2];
+};
+constexpr PairRole kPairRoles[] = {
+    {{'H', 'L'}, {3, 3}},  // split at crossover 3: band 4 | band 0
+    {{'A', 'A'}, {0, 4}},  // phase compensation for the other half's crossovers
+    {{'A', 'A'}, {1, 5}},
+    {{'A', 'A'}, {2, 6}},
+    {{'H', 'H'}, {5, 1}},  // band 6 | band 2
+    {{'L', 'L'}, {5, 1}},  // band 4 | band 0
+    {{'A', 'A'}, {6, 2}},  // band 4 | band 0
+    {{'A', 'A'}, {4, 0}},  // band 6 | band 2
+    {{'H', 'H'}, {4, 0}},  // band 5 | band 1
+    {{'L', 'L'}, {4, 0}},  // band 4 | band 0
+    {{'H', 'H'}, {6, 2}},  // band 7 | band 3
+    {{'L', 'L'}, {6, 2}},  // band 6 | band 2
+};
+
+// One sample through two sections: direct form I in 64 bits, the history keeping 64-bit
+// outputs. The sum ends with the new input, ((b1 x1 + b2 x2) - a2 y2 - a1 y1) + b0 x, so
+// that a band's path through the tree waits on one product and one sum per section.
+// Returns the outputs rounded to 32-bit floats (and widened again), as a band stores them.
+template <typename Pair, typename History>
+inline __m128d stepPair(const Pair& c, History& h, __m128d x) {
+  const __m128d x1 = _mm_loadu_pd(h.x1), x2 = _mm_loadu_pd(h.x2);
+  const __m128d y1 = _mm_loadu_pd(h.y1), y2 = _mm_loadu_pd(h.y2);
+  __m128d y = _mm_mul_pd(_mm_loadu_pd(c.b1), x1);
+  y = _mm_add_pd(y, _mm_mul_pd(_mm_loadu_pd(c.b2), x2));
+  y = _mm_sub_pd(y, _mm_mul_pd(_mm_loadu_pd(c.a2), y2));
+  y = _mm_sub_pd(y, _mm_mul_pd(_mm_loadu_pd(c.a1), y1));
+  y = _mm_add_pd(y, _mm_mul_pd(_mm_loadu_pd(c.b0), x));
+  _mm_storeu_pd(h.x2, x1);
+  _mm_storeu_pd(h.x1, x);
+  _mm_storeu_pd(h.y2, y1);
+  _mm_storeu_pd(h.y1, y);
+  return _mm_cvtps_pd(_mm_cvtpd_ps(y));
+}
+
+inline float lane0(__m128d v) { return float(_mm_cvtsd_f64(v)); }
+inline float lane1(__m128d v) { return float(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v))); }
+
+}  // namespace
+
 void BandSplitter::design(uint32_t seed, float spread) {
+  SosCoefficients lowPass[kCrossovers], highPass[kCrossovers], allPass[kCrossovers];
   for (int i = 0; i < kCrossovers; ++i) {
     seed = lcgStep(seed);
     float fc = (1.0f + lcgOffset(seed) * spread) * kCrossoverHz[i];
@@ -89,68 +139,71 @@ void BandSplitter::design(uint32_t seed, float spread) {
     double s = std::sin(w), c = std::cos(w);
     double a0 = 1.0 + s, a1 = -2.0 * c, a2 = 1.0 - s;  // Q = 0.5
     double lp = (1.0 - c) / 2.0, hp = (1.0 + c) / 2.0;
-    lowPass_[i] = normalizedToFloat(lp, 1.0 - c, lp, a0, a1, a2);
-    highPass_[i] = normalizedToFloat(hp, -(1.0 + c), hp, a0, a1, a2);
+    lowPass[i] = normalizedToFloat(lp, 1.0 - c, lp, a0, a1, a2);
+    highPass[i] = normalizedToFloat(hp, -(1.0 + c), hp, a0, a1, a2);
     // Low-pass minus high-pass: (1 - s)/(1 + s) in the analog domain, an all-pass.
-    allPass_[i] = normalizedToFloat(lp - hp, (1.0 - c) + (1.0 + c), lp - hp, a0, a1, a2);
+    allPass[i] = normalizedToFloat(lp - hp, (1.0 - c) + (1.0 + c), lp - hp, a0, a1, a2);
+  }
+  for (int p = 0; p < kPairs; ++p) {
+    for (int lane = 0; lane < 2; ++lane) {
+      const PairRole& role = kPairRoles[p];
+      const int i = role.crossover[lane];
+      const SosCoefficients& c =
+          role.kind[lane] == 'L' ? lowPass[i] : role.kind[lane] == 'H' ? highPass[i] : allPass[i];
+      SectionPair& pair = sections_[p];
+      pair.b0[lane] = c.b0;
+      pair.b1[lane] = c.b1;
+      pair.b2[lane] = c.b2;
+      pair.a1[lane] = c.a1;
+      pair.a2[lane] = c.a2;
+    }
   }
 }
 
-namespace {
+// Sample by sample through the whole tree, the two halves side by side. Each section
+// still sees its input in order, so the result equals filtering band by band.
+inline float BandSplitter::processSample(float in) {
+  const SectionPair* c = sections_.data();
+  HistoryPair* h = histories_.data();
+  __m128d upperLower = stepPair(c[0], h[0], _mm_set1_pd(double(in)));  // band 4 | band 0
+  upperLower = stepPair(c[1], h[1], upperLower);
+  upperLower = stepPair(c[2], h[2], upperLower);
+  upperLower = stepPair(c[3], h[3], upperLower);
+  __m128d b62 = stepPair(c[4], h[4], upperLower);
+  __m128d b40 = stepPair(c[5], h[5], upperLower);
+  b40 = stepPair(c[6], h[6], b40);
+  b62 = stepPair(c[7], h[7], b62);
+  const __m128d b51 = stepPair(c[8], h[8], b40);
+  b40 = stepPair(c[9], h[9], b40);
+  const __m128d b73 = stepPair(c[10], h[10], b62);
+  b62 = stepPair(c[11], h[11], b62);
 
-// One sample through a section; the history keeps 64 bits, the output is narrowed.
-inline float step(const SosCoefficients& c, SosHistory& h, float in) {
-  double x = in;
-  double y = c.b0 * x + c.b1 * h.x1 + c.b2 * h.x2 - c.a1 * h.y1 - c.a2 * h.y2;
-  h = {x, h.x1, y, h.y1};
+  float sum = lane1(b40) * gains_[0];
+  sum += lane1(b51) * gains_[1];
+  sum += lane1(b62) * gains_[2];
+  sum += lane1(b73) * gains_[3];
+  sum += lane0(b40) * gains_[4];
+  sum += lane0(b51) * gains_[5];
+  sum += lane0(b62) * gains_[6];
+  sum += lane0(b73) * gains_[7];
+  const SosCoefficients& p = outputPole_;
+  SosHistory& o = outputHistory_;
+  double x = sum;
+  double y = p.b0 * x + p.b1 * o.x1 + p.b2 * o.x2 - p.a1 * o.y1 - p.a2 * o.y2;
+  o = {x, o.x1, y, o.y1};
   return float(y);
 }
 
-}  // namespace
-
-// Sample by sample through the whole tree: the 25 sections' recursions are independent
-// of each other within a sample, which lets them overlap instead of waiting on one
-// section's feedback at a time. Each section still sees its input in order, so the
-// result equals filtering band by band.
 void BandSplitter::process(const float* in, float* out, int32_t count) {
-  const SosCoefficients *lp = lowPass_.data(), *hp = highPass_.data(), *ap = allPass_.data();
-  SosHistory* split = splitHistory_.data();
-  SosHistory* comp = allPassHistory_.data();
-  for (int32_t i = 0; i < count; ++i) {
-    const float x = in[i];
-    // Halves at crossover 3, each phase-matched to the crossovers of the other half.
-    float b4 = step(hp[3], split[0], x);
-    float b0 = step(lp[3], split[1], x);
-    b4 = step(ap[2], comp[2], step(ap[1], comp[1], step(ap[0], comp[0], b4)));
-    b0 = step(ap[6], comp[5], step(ap[5], comp[4], step(ap[4], comp[3], b0)));
-    // Quarters at crossovers 1 and 5.
-    float b2 = step(hp[1], split[2], b0);
-    b0 = step(lp[1], split[3], b0);
-    float b6 = step(hp[5], split[4], b4);
-    b4 = step(lp[5], split[5], b4);
-    b0 = step(ap[2], comp[6], b0);
-    b2 = step(ap[0], comp[7], b2);
-    b4 = step(ap[6], comp[8], b4);
-    b6 = step(ap[4], comp[9], b6);
-    // Octaves at crossovers 0, 2, 4 and 6.
-    float b1 = step(hp[0], split[6], b0);
-    b0 = step(lp[0], split[7], b0);
-    float b3 = step(hp[2], split[8], b2);
-    b2 = step(lp[2], split[9], b2);
-    float b5 = step(hp[4], split[10], b4);
-    b4 = step(lp[4], split[11], b4);
-    float b7 = step(hp[6], split[12], b6);
-    b6 = step(lp[6], split[13], b6);
+  for (int32_t i = 0; i < count; ++i) out[i] = processSample(in[i]);
+}
 
-    float sum = b0 * gains_[0];
-    sum += b1 * gains_[1];
-    sum += b2 * gains_[2];
-    sum += b3 * gains_[3];
-    sum += b4 * gains_[4];
-    sum += b5 * gains_[5];
-    sum += b6 * gains_[6];
-    sum += b7 * gains_[7];
-    out[i] = step(outputPole_, outputHistory_, sum);
+// Two independent trees per sample give the processor twice the work to overlap.
+void BandSplitter::processTwo(BandSplitter& first, float* firstInOut, BandSplitter& second, float* secondInOut,
+                              int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    firstInOut[i] = first.processSample(firstInOut[i]);
+    secondInOut[i] = second.processSample(secondInOut[i]);
   }
 }
 

@@ -49,15 +49,29 @@ class BandSplitter {
   void setOutputPole(double m) { outputPole_ = onePoleSection(m); }
   // in and out may alias.
   void process(const float* in, float* out, int32_t count);
+  // Two splitters over their own buffers in place, interleaved sample by sample.
+  static void processTwo(BandSplitter& first, float* firstInOut, BandSplitter& second, float* secondInOut,
+                         int32_t count);
 
   // The seven crossover frequencies of the last design (for tests and diagnostics).
   const std::array<float, kCrossovers>& crossoversHz() const { return crossoverHz_; }
 
  private:
+  float processSample(float in);
+
+  // Two sections side by side, lane 0 on the upper half of the tree, lane 1 on the lower.
+  // The tree pairs up exactly: every step of one half has its twin in the other.
+  struct SectionPair {
+    double b0[2], b1[2], b2[2], a1[2], a2[2];
+  };
+  struct HistoryPair {
+    double x1[2], x2[2], y1[2], y2[2];
+  };
+  static constexpr int kPairs = 12;  // 14 low/high-passes and 10 all-passes
+
   BandValues gains_{};
-  std::array<SosCoefficients, kCrossovers> lowPass_{}, highPass_{}, allPass_{};
-  std::array<SosHistory, 2 * kCrossovers> splitHistory_{};  // one per low/high-pass use
-  std::array<SosHistory, 10> allPassHistory_{};             // one per compensator use
+  std::array<SectionPair, kPairs> sections_{};
+  std::array<HistoryPair, kPairs> histories_{};
   SosCoefficients outputPole_ = onePoleSection(0.0);
   SosHistory outputHistory_{};
   std::array<float, kCrossovers> crossoverHz_{};

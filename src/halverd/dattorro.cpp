@@ -255,8 +255,7 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
     a[j] = lerpRead(line[3], c.lineTap[3].whole - j, c.lineTap[3].frac);
     b[j] = lerpRead(line[1], c.lineTap[1].whole - j, c.lineTap[1].frac);
   }
-  decayFilters_[3].process(a, a, n);
-  decayFilters_[2].process(b, b, n);
+  BandSplitter::processTwo(decayFilters_[3], a, decayFilters_[2], b, n);
   for (int32_t j = 0; j < n; ++j) {
     a[j] = a[j] + 0.94f * x[j];
     b[j] = b[j] + 1.0f * x[j];
@@ -271,8 +270,7 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
     a[j] = allpassOf(allpasses_[0], va, (kAllpassReference[0] + c.excursion * mod[1][j]) * rs * kPerReferenceSample * fs, c.gainA);
     b[j] = allpassOf(allpasses_[1], vb, (kAllpassReference[1] + c.excursion * mod[0][j]) * rs * kPerReferenceSample * fs, c.gainA);
   }
-  decayFilters_[0].process(a, a, n);
-  decayFilters_[1].process(b, b, n);
+  BandSplitter::processTwo(decayFilters_[0], a, decayFilters_[1], b, n);
   for (int32_t j = 0; j < n; ++j) {
     a[j] = allpassOf(allpasses_[2], a[j] + 0.97f * x[j], (kAllpassReference[2] + c.excursion * mod[3][j]) * rs * kPerReferenceSample * fs,
                      c.gainB);

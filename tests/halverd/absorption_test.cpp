@@ -225,8 +225,8 @@ class ReferenceSplitter {
       Memory& mem = memory_[slot++];
       for (int i = 0; i < n; ++i) {
         double v = x[i];
-        double r = double(c.b0) * v + double(c.b1) * mem.x1 + double(c.b2) * mem.x2 - double(c.a1) * mem.y1 -
-                   double(c.a2) * mem.y2;
+        double r = (((double(c.b1) * mem.x1 + double(c.b2) * mem.x2) - double(c.a2) * mem.y2) - double(c.a1) * mem.y1) +
+                   double(c.b0) * v;
         mem = {v, mem.x1, r, mem.y1};
         y[i] = float(r);
       }
