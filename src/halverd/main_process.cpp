@@ -197,8 +197,10 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   float w = P.value[kStereoWidth] * 0.01f + P.value[kFarWidth] * 0.005f * (nearFar / 24.0f * 0.5863f);
   w = w > 0.0f ? w : 0.0f;
   const float width = (1.0f - amount) * (1.0f - w) + w;
+  // Below the tank's rate the late pair is silent; weighting the dry signal by 1 - late
+  // would then silence a full late mix, so the late mix counts as 0 there.
   float late = 0.0f;
-  if (reverbOn) late = clampFinite(P.value[kReverbLateMix] * 0.01f + farRatio * (P.value[kFarLateMix] * 0.01f * 0.56873f), 0.0f, 1.0f) * amount;
+  if (reverbOn && room_.lateActive()) late = clampFinite(P.value[kReverbLateMix] * 0.01f + farRatio * (P.value[kFarLateMix] * 0.01f * 0.56873f), 0.0f, 1.0f) * amount;
 
   float* dryL = slice(kDryL);
   float* dryR = slice(kDryR);

@@ -6,3 +6,10 @@ halverd_test(halverd_reverb_test
     dattorro_tank_test.cpp
     room_test.cpp
   DEPS halverd_reverb)
+
+# The room section as the plug-in's mixes use it.
+if(TARGET halverd_engine)
+  halverd_test(halverd_room_engine_test
+    SOURCES room_engine_test.cpp
+    DEPS halverd_engine)
+endif()
