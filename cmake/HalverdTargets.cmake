@@ -46,3 +46,28 @@ function(halverd_fuzzer name)
   target_link_libraries(${name} PRIVATE halverd_flags ${A_DEPS})
   set_property(GLOBAL APPEND PROPERTY HALVERD_FUZZERS "${name}|${A_CORPUS}|${A_DICT}")
 endfunction()
+
+# halverd_plugin_library(NAME SOURCES ... [DEPS ...])
+#   A plug-in library for the host: the FL Studio binding linked whole, exporting only
+#   CreatePlugInstance. One of SOURCES or DEPS defines vexel::flp::createPluginClient.
+function(halverd_plugin_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  set(sources ${A_SOURCES})
+  if(WIN32)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/src/halverd/dllmain.cpp)
+  endif()
+  add_library(${name} SHARED ${sources})
+  target_link_libraries(${name} PRIVATE halverd_flags halverd_noexcept
+    -Wl,--whole-archive vexel_flp -Wl,--no-whole-archive ${A_DEPS} vexel_client vexel_core)
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES PREFIX "")
+    target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols)
+  else()
+    target_link_options(${name} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/halverd/exports.map)
+    # clang links its sanitizer runtime into programs only, so the fuzz build's library
+    # leaves the runtime's symbols to the program that loads it.
+    if(NOT HALVERD_FUZZ)
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
+  endif()
+endfunction()

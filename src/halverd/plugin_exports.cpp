@@ -1,2 +1,7 @@
-// The library's one entry point lives in the host binding; this unit only anchors it.
+// What the plug-in library adds to the host binding: the client the entry creates.
+#include "halverd/main.h"
 #include "vexel/flp/entry.h"
+
+vexel::client::Client* vexel::flp::createPluginClient() {
+  return vexel::client::createClient<halverd::HalverdClient>();
+}

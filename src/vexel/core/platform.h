@@ -48,4 +48,11 @@ Thread* createThread(ThreadEntry entry, void* arg, size_t stackSize);
 // Waits for the thread to finish and releases it.
 void joinThread(Thread* thread);
 
+// A shared library loaded at run time (LoadLibraryA / dlopen); null when it fails.
+struct Library;
+Library* openLibrary(const char* path);
+// Null when the library has no such symbol.
+void* librarySymbol(Library* library, const char* name);
+void closeLibrary(Library* library);
+
 }  // namespace vexel::platform

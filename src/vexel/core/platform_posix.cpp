@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -132,5 +133,9 @@ void joinThread(Thread* t) {
   pthread_join(t->handle, nullptr);
   std::free(t);
 }
+
+Library* openLibrary(const char* path) { return static_cast<Library*>(dlopen(path, RTLD_NOW | RTLD_LOCAL)); }
+void* librarySymbol(Library* library, const char* name) { return dlsym(library, name); }
+void closeLibrary(Library* library) { dlclose(library); }
 
 }  // namespace vexel::platform

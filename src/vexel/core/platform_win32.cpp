@@ -113,4 +113,10 @@ void joinThread(Thread* t) {
   std::free(t);
 }
 
+Library* openLibrary(const char* path) { return reinterpret_cast<Library*>(LoadLibraryA(path)); }
+void* librarySymbol(Library* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
+}
+void closeLibrary(Library* library) { FreeLibrary(reinterpret_cast<HMODULE>(library)); }
+
 }  // namespace vexel::platform

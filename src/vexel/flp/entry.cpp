@@ -1,4 +1,19 @@
 #include "vexel/flp/entry.h"
 
-// The host binding is not built yet: no plug-in object can be made.
-extern "C" HALVERD_EXPORT void* CreatePlugInstance(void* /*host*/, intptr_t /*tag*/) { return nullptr; }
+#include "vexel/core/fpcontrol.h"
+#include "vexel/flp/client.h"
+
+namespace vexel::flp {
+
+TFruityPlug* createPlugInstance(TFruityPlugHost* host, intptr_t hostTag) {
+  if (!host) return nullptr;
+  FPControl guard;
+  return FLPCLient::create(host, hostTag, createPluginClient());
+}
+
+}  // namespace vexel::flp
+
+extern "C" HALVERD_EXPORT vexel::flp::TFruityPlug* CreatePlugInstance(vexel::flp::TFruityPlugHost* host,
+                                                                       intptr_t hostTag) {
+  return vexel::flp::createPlugInstance(host, hostTag);
+}
