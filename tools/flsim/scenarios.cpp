@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "flsim/blob.h"
 #include "flsim/simhost.h"
 
 namespace flsim {
@@ -34,10 +35,6 @@ float bitsFloat(int32_t b) {
   float f;
   std::memcpy(&f, &b, 4);
   return f;
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 // Audio runs on a thread of its own, as the host's audio thread would.
@@ -396,11 +393,7 @@ void state(CreateEntry entry, Report& r) {
     m[at] = byte;
     return m;
   };
-  auto withLength = [&](uint32_t length) {
-    std::vector<uint8_t> m = changed;
-    for (int i = 0; i < 4; ++i) m[4 + size_t(i)] = uint8_t(length >> (8 * i));
-    return m;
-  };
+  auto withLength = [&](uint32_t length) { return withPayloadLength(changed, length); };
   struct BadLoad {
     const char* what;
     std::vector<uint8_t> bytes;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "flsim/blob.h"
 #include "vexel/client/params.h"
 #include "vexel/client/preset.h"
 #include "vexel/flp/wrapper_fixture.h"
@@ -8,10 +9,9 @@ namespace vexel::flp::testing {
 namespace {
 
 using namespace client::testing;
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+using flsim::le32;
+using flsim::putLE32;
+using flsim::withPayloadLength;
 
 TEST(FLPState, BlobLayoutFor44Parameters) {
   Wrapped w;
@@ -60,11 +60,7 @@ TEST(FLPState, BadBlobsChangeNothing) {
   for (size_t i = 0; i < source.client->parameterCount(); ++i) source.client->parameter(i)->setFromHost(0.75);
   const std::vector<uint8_t> good = source.save();
 
-  auto withLength = [&](uint32_t length) {
-    std::vector<uint8_t> m = good;
-    for (int i = 0; i < 4; ++i) m[4 + size_t(i)] = uint8_t(length >> (8 * i));
-    return m;
-  };
+  auto withLength = [&](uint32_t length) { return withPayloadLength(good, length); };
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -106,10 +102,8 @@ TEST(FLPState, TheCapStillTakesLongChunks) {
   const uint32_t payload = FLPCLient::kMaxStatePayload;
   const uint32_t values = (payload - 24) / 4;
   blob.resize(8 + size_t(payload), 0);
-  for (int i = 0; i < 4; ++i) {
-    blob[4 + size_t(i)] = uint8_t(payload >> (8 * i));
-    blob[28 + size_t(i)] = uint8_t(values >> (8 * i));
-  }
+  putLE32(blob, 4, payload);
+  putLE32(blob, 28, values);
   Wrapped w;
   ASSERT_TRUE(w.plug);
   w.load(blob);
