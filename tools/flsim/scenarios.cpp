@@ -483,7 +483,11 @@ void badInput(CreateEntry entry, Report& r) {
     int32_t limits[4] = {-7, -7, -7, -7}, pair[2] = {-7, -7};
     in.plug.dispatch(kMsgEditorSizeLimits, 0, reinterpret_cast<intptr_t>(pair));
     in.plug.dispatch(kMsgEditorSizeLimits, reinterpret_cast<intptr_t>(limits), reinterpret_cast<intptr_t>(pair));
-    if (in.hasEditor()) {
+    if (limits[0] == -7) {
+      // No editor could be made (none declared, or the plug-in has none yet): no sizes to give.
+      r.check(limits[1] == -7 && limits[2] == -7 && limits[3] == -7, "message 5 without an editor writes no sizes");
+    } else {
+      r.check(in.hasEditor(), "only a plug-in with an editor gives editor sizes");
       r.check(limits[0] >= 1 && limits[1] >= 1 && limits[0] <= limits[2] && limits[1] <= limits[3],
               "message 5 gives minimum and maximum editor sizes");
       r.check(pair[0] == 1 && pair[1] == 1, "message 5 writes the pair 1, 1");
