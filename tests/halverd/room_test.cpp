@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp_testkit/decay.h"
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
 #include "vexel/core/fpcontrol.h"
@@ -141,6 +142,28 @@ TEST(RoomReverb, EarlyPathHighPassesTheSends) {
     EXPECT_NEAR(ratioDb, expected, 0.25) << hz;
     EXPECT_TRUE(allZero(f.earlyR)) << hz;
   }
+}
+
+// T20 of the late left output's 125 Hz octave after an impulse in both sends.
+double lowOctaveRt60(float bassPercent) {
+  const double rate = 48000.0;
+  RoomFixture f(rate);
+  RoomControls controls;
+  controls.bass = bassPercent;  // Heaven: its walls keep 0.9 of the lowest band
+  std::vector<float> x(size_t(7.0 * rate), 0.0f);
+  x[0] = 1.0f;
+  f.run(x, x, controls);
+  auto spectrum = dsp_testkit::paddedSpectrum(f.lateL);
+  auto band = dsp_testkit::octaveEnergy(spectrum, f.lateL.size(), 125.0, rate);
+  return dsp_testkit::reverberationTime(dsp_testkit::schroederCurveDb(band.energy), band.rate);
+}
+
+TEST(RoomReverb, RisingRoomBassLengthensTheLowestBand) {
+  const double neutral = lowOctaveRt60(0.0f);
+  // Negative values leave the walls alone (the shelf and high-pass only change levels).
+  EXPECT_NEAR(lowOctaveRt60(-100.0f), neutral, 0.1 * neutral);
+  // +100 % moves the lowest band's reflection factor from 0.9 to 0.99.
+  EXPECT_GT(lowOctaveRt60(100.0f), 2.0 * neutral);
 }
 
 TEST(RoomReverb, ZeroWidthMixesTheEarlyPairAndMakesTheLateMono) {
