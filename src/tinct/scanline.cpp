@@ -1,5 +1,7 @@
 #include "tinct/scanline.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -69,10 +71,93 @@ inline float quantiseArgument(float x) {
   }
 }
 
+// Four-channel integer types, four pixels at a time in SSE2 (one pixel per vector). The
+// operations and their order are those of the scalar loops, so the results are the same.
+inline __m128 pixelMask(bool colour, bool alpha) {
+  const int c = colour ? -1 : 0, a = alpha ? -1 : 0;
+  return _mm_castsi128_ps(_mm_set_epi32(a, c, c, c));
+}
+
+inline __m128 select(__m128 mask, __m128 yes, __m128 no) {
+  return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+template <int32_t T>
+int32_t simdToF32(const uint8_t* src, uint8_t* dst, int32_t width) {
+  using Tr = Traits<T>;
+  const __m128 scale = _mm_set1_ps(Tr::scale), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 colourLanes = pixelMask(true, false);
+  const __m128i zeroInt = _mm_setzero_si128();
+  const int32_t groups = width & ~3;
+  for (int32_t x = 0; x < groups; x += 4) {
+    __m128i wide[4];
+    if constexpr (Tr::depth == 0) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x) * 4));
+      const __m128i lo = _mm_unpacklo_epi8(bytes, zeroInt), hi = _mm_unpackhi_epi8(bytes, zeroInt);
+      wide[0] = _mm_unpacklo_epi16(lo, zeroInt), wide[1] = _mm_unpackhi_epi16(lo, zeroInt);
+      wide[2] = _mm_unpacklo_epi16(hi, zeroInt), wide[3] = _mm_unpackhi_epi16(hi, zeroInt);
+    } else {
+      const auto* p = reinterpret_cast<const __m128i*>(src + size_t(x) * 8);
+      const __m128i first = _mm_loadu_si128(p), second = _mm_loadu_si128(p + 1);
+      wide[0] = _mm_unpacklo_epi16(first, zeroInt), wide[1] = _mm_unpackhi_epi16(first, zeroInt);
+      wide[2] = _mm_unpacklo_epi16(second, zeroInt), wide[3] = _mm_unpackhi_epi16(second, zeroInt);
+    }
+    for (int i = 0; i < 4; ++i) {
+      __m128 v = _mm_div_ps(_mm_cvtepi32_ps(wide[i]), scale);
+      if constexpr (Tr::premultiplied) {
+        const __m128 alpha = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 divisor = select(_mm_cmpeq_ps(alpha, zero), one, alpha);
+        v = _mm_div_ps(v, select(colourLanes, divisor, one));
+      }
+      _mm_storeu_ps(reinterpret_cast<float*>(dst + size_t(x + i) * 16), v);
+    }
+  }
+  return groups;
+}
+
+template <int32_t T>
+int32_t simdFromF32(const uint8_t* src, uint8_t* dst, int32_t width) {
+  using Tr = Traits<T>;
+  const __m128 scale = _mm_set1_ps(Tr::scale), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(Tr::scale);
+  const __m128 colourLanes = pixelMask(true, false);
+  const int32_t groups = width & ~3;
+  for (int32_t x = 0; x < groups; x += 4) {
+    __m128i q[4];
+    for (int i = 0; i < 4; ++i) {
+      __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(src + size_t(x + i) * 16));
+      if constexpr (Tr::premultiplied) {
+        const __m128 alpha = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+        v = _mm_mul_ps(v, select(colourLanes, alpha, one));
+      }
+      // max(y, 0) returns 0 for NaN: the scalar rule's "below 1 gives 0".
+      const __m128 y = _mm_add_ps(_mm_mul_ps(v, scale), half);
+      q[i] = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(y, zero), top));
+    }
+    if constexpr (Tr::depth == 0) {
+      const __m128i words = _mm_packs_epi32(q[0], q[1]), words2 = _mm_packs_epi32(q[2], q[3]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(x) * 4), _mm_packus_epi16(words, words2));
+    } else {
+      // Unsigned 16-bit packing from signed saturation: shift into range and back.
+      const __m128i bias = _mm_set1_epi32(32768), flip = _mm_set1_epi16(-32768);
+      for (int i = 0; i < 4; i += 2) {
+        const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(q[i], bias), _mm_sub_epi32(q[i + 1], bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(x + i) * 8), _mm_xor_si128(packed, flip));
+      }
+    }
+  }
+  return groups;
+}
+
+template <int32_t T>
+constexpr bool kHasSimd = Traits<T>::channels == 4 && Traits<T>::depth != 2;
+
 template <int32_t T>
 void rowToF32(const uint8_t* src, uint8_t* dst, int32_t width) {
   using Tr = Traits<T>;
-  for (int32_t x = 0; x < width; ++x) {
+  int32_t x = 0;
+  if constexpr (kHasSimd<T>) x = simdToF32<T>(src, dst, width);
+  for (; x < width; ++x) {
     const uint8_t* p = src + size_t(x) * Tr::channels * Tr::sampleBytes;
     float c[3];
     for (int32_t i = 0; i < (Tr::colour ? 3 : 1); ++i) {
@@ -99,7 +184,9 @@ template <int32_t T>
 void rowFromF32(const uint8_t* src, uint8_t* dst, int32_t width) {
   using Tr = Traits<T>;
   constexpr int32_t d = Tr::depth;
-  for (int32_t x = 0; x < width; ++x) {
+  int32_t x = 0;
+  if constexpr (kHasSimd<T>) x = simdFromF32<T>(src, dst, width);
+  for (; x < width; ++x) {
     float s[4];
     std::memcpy(s, src + size_t(x) * 16, 16);
     uint8_t* p = dst + size_t(x) * Tr::channels * Tr::sampleBytes;

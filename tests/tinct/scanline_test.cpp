@@ -30,7 +30,6 @@ const TypeInfo kInfo[18] = {
     {3, true, true, 8},    {3, true, true, 16},   {3, true, true, 32},
 };
 
-int sampleCount(const TypeInfo& t) { return t.channels + (t.alpha ? 1 : 0); }
 int sampleSize(const TypeInfo& t) { return t.depth / 8; }
 
 double readRaw(const TypeInfo& t, const uint8_t* p, int i) {
@@ -156,6 +155,12 @@ TEST(PixelConversion, AllPairsMatchTheReference) {
   for (int32_t from = 0; from < PixelType::count; ++from) {
     for (int32_t to = 0; to < PixelType::count; ++to) {
       OwnedImage owned = makeImage(from, 13, 3, uint32_t(from * 31 + to));
+      if (isFloatType(from)) {
+        // Some samples out of range, to compare the saturation of both conversion paths.
+        const float outside[4] = {-0.5f, 1.5f, 300.0f, -1e6f};
+        const size_t samples = size_t(owned.image.pitch) * 3 / 4;
+        for (size_t i = 0; i < samples; i += 5) std::memcpy(owned.image.data + 4 * i, &outside[i % 4], 4);
+      }
       const std::vector<uint8_t> expected = reference(owned.image, to);
       ASSERT_TRUE(owned.image.convertTo(to, LayoutConstraints::topDown)) << from << " -> " << to;
       EXPECT_EQ(owned.image.type, to);
@@ -190,13 +195,26 @@ TEST(PixelConversion, KnownValues) {
             (std::vector<uint16_t>{65535, 65535}));
 }
 
-TEST(PixelConversion, OutOfRangeFloatsSaturate) {
+// Five pixels: the first four go through the four-pixel path, the fifth through the scalar one.
+template <typename Out>
+void expectSaturated(int32_t to, const std::vector<Out>& expected) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<float> in{-0.5f, 2.0f, nan, 1e30f};
-  EXPECT_EQ((convertPixel<uint8_t>(PixelType::rgbaf32, in, PixelType::rgba8)),
-            (std::vector<uint8_t>{0, 255, 0, 255}));
-  EXPECT_EQ((convertPixel<uint16_t>(PixelType::rgbaf32, in, PixelType::rgba16)),
-            (std::vector<uint16_t>{0, 65535, 0, 65535}));
+  const float pixel[4] = {-0.5f, 2.0f, nan, 1e30f};
+  OwnedImage owned = makeImage(PixelType::rgbaf32, 5, 1);
+  for (int x = 0; x < 5; ++x) std::memcpy(owned.image.data + 16 * x, pixel, 16);
+  ASSERT_TRUE(owned.image.convertTo(to, 0));
+  for (int x = 0; x < 5; ++x) {
+    std::vector<Out> got(4);
+    std::memcpy(got.data(), owned.image.data + x * 4 * int(sizeof(Out)), 4 * sizeof(Out));
+    EXPECT_EQ(got, expected) << "pixel " << x;
+  }
+}
+
+TEST(PixelConversion, OutOfRangeFloatsSaturate) {
+  expectSaturated<uint8_t>(PixelType::rgba8, {0, 255, 0, 255});
+  expectSaturated<uint16_t>(PixelType::rgba16, {0, 65535, 0, 65535});
+  // Premultiplied by an alpha of 1e30: every colour saturates the same way.
+  expectSaturated<uint8_t>(PixelType::rgbap8, {0, 255, 0, 255});
   EXPECT_EQ((convertPixel<uint8_t>(PixelType::lf32, std::vector<float>{-1e30f}, PixelType::l8)),
             (std::vector<uint8_t>{0}));
 }
