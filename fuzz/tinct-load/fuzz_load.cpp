@@ -8,17 +8,21 @@
 
 namespace {
 
-// The formats allow a few bytes to describe a huge image of runs; such inputs are valid
-// and only cost time and memory here, so the harness skips them.
+// A few bytes can describe a huge image (QOI and QOIX runs; stb_image sizes its PNG buffers
+// from the header); such inputs are valid and only cost time and memory, so they are skipped.
 bool declaresHugeImage(const uint8_t* data, size_t size) {
-  if (size < 12 || (std::memcmp(data, "qoif", 4) != 0 && std::memcmp(data, "qoix", 4) != 0)) {
-    return false;
-  }
   auto be32 = [&](size_t at) {
     return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 |
            data[at + 3];
   };
-  return be32(4) * be32(8) > (uint64_t(1) << 18);
+  constexpr uint64_t kMaxPixels = uint64_t(1) << 16;
+  if (size >= 12 && (std::memcmp(data, "qoif", 4) == 0 || std::memcmp(data, "qoix", 4) == 0)) {
+    return be32(4) * be32(8) > kMaxPixels;
+  }
+  if (size >= 24 && data[0] == 0x89 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    return be32(16) * be32(20) > kMaxPixels;
+  }
+  return false;
 }
 
 }  // namespace
