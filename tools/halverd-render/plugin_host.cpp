@@ -1,0 +1,172 @@
+#include "plugin_host.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "vexel/flp/types.h"
+
+namespace halverd::render {
+
+using namespace vexel::flp;
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(std::string s) {
+  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+int32_t floatBits(float f) {
+  int32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+}  // namespace
+
+std::string stripLabel(const std::string& valueText) {
+  // Value texts are "<value> <label>"; enumeration labels may contain spaces, so only a
+  // trailing unit after a number is removed.
+  char* end = nullptr;
+  std::strtod(valueText.c_str(), &end);
+  if (end && end != valueText.c_str()) return valueText.substr(0, size_t(end - valueText.c_str()));
+  return valueText;
+}
+
+PluginHost::~PluginHost() {
+  if (plug_) plug_.destroy();
+  if (library_) vexel::platform::closeLibrary(library_);
+}
+
+bool PluginHost::open(const std::string& libraryPath, std::string& error) {
+  library_ = vexel::platform::openLibrary(libraryPath.c_str());
+  if (!library_) {
+    error = "cannot load the plug-in library '" + libraryPath + "'";
+    return false;
+  }
+  auto entry = reinterpret_cast<flsim::CreateEntry>(vexel::platform::librarySymbol(library_, "CreatePlugInstance"));
+  if (!entry) {
+    error = "'" + libraryPath + "' does not export CreatePlugInstance";
+    return false;
+  }
+  host_ = std::make_unique<flsim::SimHost>();
+  plug_ = flsim::Plug::create(entry, host_->object(), flsim::SimHost::kTag, createFaults_);
+  if (!plug_) {
+    error = "the plug-in refused to be created";
+    return false;
+  }
+  plug_.dispatch(kMsgProcessStart);
+  for (int32_t i = 0; i < parameterCount(); ++i)
+    parameters_.push_back({i, textOf(kNameParameter, i), plug_.dispatch(kMsgIsDiscrete, i) != 0});
+  return true;
+}
+
+int32_t PluginHost::parameterCount() const { return int32_t(plug_.object()->info->parameterCount); }
+
+std::string PluginHost::textOf(int32_t section, int32_t index) {
+  char buffer[kNameTextBufferSize] = {};
+  plug_.getNameText(section, index, buffer);
+  buffer[kNameTextBufferSize - 1] = 0;
+  return buffer;
+}
+
+int32_t PluginHost::exchange(int32_t index, int32_t value, int32_t flags) {
+  return plug_.exchangeParameter(index, value, flags);
+}
+
+std::vector<std::string> PluginHost::presetNames() {
+  std::vector<std::string> names;
+  for (int32_t i = 0;; ++i) {
+    std::string name = textOf(kNamePreset, i);
+    if (name.empty()) break;
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::string PluginHost::valueText(int32_t index) { return textOf(kNameValue, index); }
+
+bool PluginHost::setFromText(int32_t index, const std::string& text, std::string& error) {
+  const ParameterInfo& p = parameters_[size_t(index)];
+  if (!p.discrete) {
+    const std::string shown = valueText(index);
+    const std::string unit = trim(shown.substr(stripLabel(shown).size()));
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    const std::string rest = trim(end ? end : "");
+    if (end == text.c_str() || std::isnan(v) || (!rest.empty() && lower(rest) != lower(unit))) {
+      error = "'" + text + "' is not a value of \"" + p.name + "\" (a number" + (unit.empty() ? "" : " in " + unit) + ")";
+      return false;
+    }
+    const std::pair<std::string, std::string> range = rangeTexts(index);
+    const double lo = std::strtod(range.first.c_str(), nullptr), hi = std::strtod(range.second.c_str(), nullptr);
+    if (v < lo || v > hi) {
+      error = "\"" + p.name + "\" takes values from " + stripLabel(range.first) + " to " + range.second + ", not " + text;
+      return false;
+    }
+    exchange(index, floatBits(float(v)), kExchangeSet);
+    return true;
+  }
+  // Discrete: walk the values from 0 until the text matches or the values stop changing.
+  const int32_t saved = exchange(index, 0, kExchangeGet);
+  std::string previous;
+  std::vector<std::string> seen;
+  for (int32_t r = 0; r < 4096; ++r) {
+    exchange(index, r, kExchangeSet);
+    std::string shown = valueText(index);
+    if (r > 0 && shown == previous) break;
+    if (lower(shown) == lower(text) || lower(stripLabel(shown)) == lower(text)) return true;
+    seen.push_back(shown);
+    previous = shown;
+  }
+  const std::string t = lower(text);
+  if (seen.size() == 2 && seen[0] == "no" && seen[1] == "yes") {
+    if (t == "on" || t == "1" || t == "true") return exchange(index, 1, kExchangeSet), true;
+    if (t == "off" || t == "0" || t == "false") return exchange(index, 0, kExchangeSet), true;
+  }
+  exchange(index, saved, kExchangeSet);
+  error = "'" + text + "' is not a value of \"" + p.name + "\"; it takes:";
+  for (const std::string& s : seen) error += " \"" + s + "\"";
+  return false;
+}
+
+std::pair<std::string, std::string> PluginHost::rangeTexts(int32_t index) {
+  const int32_t saved = exchange(index, 0, kExchangeGet);
+  exchange(index, 0, kExchangeSet | kExchangeFromController);
+  std::string lo = valueText(index);
+  exchange(index, 1 << 30, kExchangeSet | kExchangeFromController);
+  std::string hi = valueText(index);
+  exchange(index, saved, kExchangeSet);
+  return {lo, hi};
+}
+
+void PluginHost::selectPreset(int32_t index) { plug_.dispatch(kMsgSelectPreset, index); }
+
+void PluginHost::prepare(double sampleRate, int32_t blockSize) {
+  plug_.dispatch(kMsgBlockSize, 0, blockSize);
+  plug_.dispatch(kMsgSampleRate, 0, intptr_t(sampleRate));
+}
+
+void PluginHost::render(const float* interleavedIn, float* interleavedOut, int32_t frames) {
+  plug_.renderEffect(interleavedIn, interleavedOut, frames);
+}
+
+std::vector<std::string> PluginHost::faults() const {
+  std::vector<std::string> all = createFaults_;
+  all.insert(all.end(), plug_.fpFaults.begin(), plug_.fpFaults.end());
+  if (host_) {
+    std::vector<std::string> hostFaults = host_->faults();
+    all.insert(all.end(), hostFaults.begin(), hostFaults.end());
+  }
+  return all;
+}
+
+}  // namespace halverd::render

@@ -1,0 +1,59 @@
+#pragma once
+// The plug-in as the offline renderer drives it: through CreatePlugInstance, the
+// message dispatcher, the name texts, the parameter exchange and the render entry,
+// with the simulator's host object on the other side.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flsim/plug.h"
+#include "flsim/simhost.h"
+#include "vexel/core/platform.h"
+
+namespace halverd::render {
+
+struct ParameterInfo {
+  int32_t index;
+  std::string name;
+  bool discrete;
+};
+
+class PluginHost {
+ public:
+  ~PluginHost();
+  // False with a sentence in error when the library cannot be loaded or refuses.
+  bool open(const std::string& libraryPath, std::string& error);
+
+  int32_t parameterCount() const;
+  const std::vector<ParameterInfo>& parameters() const { return parameters_; }
+  std::vector<std::string> presetNames();
+  // The current value as the host shows it, with its label ("45.00 deg").
+  std::string valueText(int32_t index);
+  // Sets a parameter from its text in the parameter's own units (a number, an
+  // enumeration label, yes/no); false with a sentence when the text fits no value.
+  bool setFromText(int32_t index, const std::string& text, std::string& error);
+  // The value texts at both ends of the range; restores the current value.
+  std::pair<std::string, std::string> rangeTexts(int32_t index);
+
+  void selectPreset(int32_t index);
+  void prepare(double sampleRate, int32_t blockSize);
+  void render(const float* interleavedIn, float* interleavedOut, int32_t frames);
+  // Floating-point faults and unexpected host calls seen so far.
+  std::vector<std::string> faults() const;
+
+ private:
+  std::string textOf(int32_t section, int32_t index);
+  int32_t exchange(int32_t index, int32_t value, int32_t flags);
+
+  vexel::platform::Library* library_ = nullptr;
+  std::unique_ptr<flsim::SimHost> host_;
+  flsim::Plug plug_;
+  std::vector<std::string> createFaults_;
+  std::vector<ParameterInfo> parameters_;
+};
+
+// The text without its label, trimmed ("45.00 deg" -> "45.00").
+std::string stripLabel(const std::string& valueText);
+
+}  // namespace halverd::render
