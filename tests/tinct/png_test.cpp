@@ -169,6 +169,26 @@ TEST(Png, Failures) {
   EXPECT_FALSE(img.image.loadFromMemory(corrupt.size(), corrupt.data(), 0));
 }
 
+TEST(Png, HeadersAskingForMoreThanTheDataCanHoldAreRefused) {
+  // A 16384 x 16384 RGBA header over a few bytes of data: refused before any pixel buffer.
+  OwnedImage src = makeImage(PixelType::rgba8, 2, 2, 5);
+  Bytes file = writePng(src.image);
+  putBE32(file, 16, 16384);
+  putBE32(file, 20, 16384);
+  OwnedImage img;
+  EXPECT_FALSE(img.image.loadFromMemory(file.size(), file.data(), 0));
+  EXPECT_STREQ(img.image.errorMessage, "Image decoding failed");
+
+  // The most compressible picture there is still decodes: the bound is deflate's own.
+  OwnedImage flat = makeImage(PixelType::l8, 3000, 2000, 6);
+  std::memset(flat.image.data, 0, 3000 * 2000);
+  const Bytes flatFile = writePng(flat.image, 0, 9);
+  EXPECT_GT(3000.0 * 2000.0 / double(flatFile.size()), 900.0);
+  OwnedImage decoded;
+  ASSERT_TRUE(decoded.image.loadFromMemory(flatFile.size(), flatFile.data(), 0));
+  EXPECT_EQ(copyRows(decoded.image), copyRows(flat.image));
+}
+
 TEST(Png, SaveWritesTheWholeFileThroughTheStream) {
   OwnedImage src = makeImage(PixelType::la16, 7, 5, 6);
   MemoryStream out;

@@ -80,6 +80,27 @@ Density readDensity(const TinctIOCallbacks& io, void* handle) {
   return d;
 }
 
+// stb_image sizes its buffers from the header before it inflates anything. Deflate expands
+// at most 1032 times, so a header asking for more pixel bytes than the whole stream could
+// inflate to cannot decode; it is refused before stb_image allocates for it. The stream is
+// left at its start.
+bool headerFitsStream(const TinctIOCallbacks& io, void* handle) {
+  uint8_t h[26];
+  const bool read = io.read(h, 1, sizeof(h), handle) == sizeof(h);
+  const bool sized = io.seek(handle, 0, 2) == 0;
+  const int32_t length = io.tell(handle);
+  if (io.seek(handle, 0, 0) != 0 || !read || !sized || length < 0 ||
+      std::memcmp(h + 12, "IHDR", 4) != 0) {
+    return true;  // stb_image finds whatever is wrong
+  }
+  static constexpr uint8_t kSamples[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+  const uint64_t width = vexel::readBE32(h + 16), height = vexel::readBE32(h + 20);
+  const uint64_t samples = h[25] < 7 ? kSamples[h[25]] : 0;
+  const uint64_t rowBytes = width * samples * h[24] / 8;  // below 2^38
+  const uint64_t inflatable = uint64_t(length) * 1032;
+  return height == 0 || rowBytes <= inflatable / height;
+}
+
 void appendChunk(uint8_t*& out, const char* type, const uint8_t* data, uint32_t length) {
   uint8_t head[8];
   for (int i = 0; i < 4; ++i) head[i] = uint8_t(length >> (24 - 8 * i));
@@ -121,6 +142,7 @@ bool loadPNG(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   if (colour && alpha) requested = 4;
   if (colour && noAlpha) requested = 3;
   if (io.seek(handle, 0, 0) != 0) return image.fail(errors::io);
+  if (!headerFitsStream(io, handle)) return image.fail(errors::decodingFailed);
 
   const bool sixteen = (flags & LoadFlags::sixteenBit) || (fileIs16Bit && !(flags & LoadFlags::eightBit));
   int width = 0, height = 0, fileChannels = 0;
