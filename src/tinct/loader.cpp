@@ -16,7 +16,7 @@ uint8_t* readWholeStream(TinctImage& image, const TinctIOCallbacks& io, void* ha
     image.fail(errors::io);
     return nullptr;
   }
-  // A failed tell (-1) ends here as well.
+  // A failed tell (-1) ends here as well; one spare byte keeps an empty stream from a null block.
   uint8_t* buffer = end < 0 ? nullptr : static_cast<uint8_t*>(std::malloc(size_t(end) + 1));
   if (!buffer) {
     image.fail(errors::decodeAllocation);
