@@ -17,3 +17,9 @@ if(NOT WIN32)
     -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc
     -Wl,--wrap=_ZN5vexel8platform20enterCriticalSectionEPNS0_15CriticalSectionE)
 endif()
+
+halverd_test(halverd_plugin_library_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin_library_test.cpp
+  DEPS flsim_kit)
+target_compile_definitions(halverd_plugin_library_test PRIVATE HALVERD_PLUGIN_PATH="$<TARGET_FILE:halverd_plugin>")
+add_dependencies(halverd_plugin_library_test halverd_plugin)
