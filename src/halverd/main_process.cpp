@@ -24,6 +24,12 @@ void copySanitized(const float* in, float* out, int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) out[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
 }
 
+// out = dryRamp x dry + wetRamp x wet, sample by sample; out may be dry.
+void crossfade(float* out, const float* dryRamp, const float* dry, const float* wetRamp, const float* wet,
+               int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) out[i] = dryRamp[i] * dry[i] + wetRamp[i] * wet[i];
+}
+
 }  // namespace
 
 void HalverdClient::layoutScratch(Scratch& scratch, int32_t maxFrames) {
@@ -235,10 +241,8 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   float* earlyWetRamp = slice(kEarlyWetRamp);
   rampTo(earlyDry_, 1.0f - early, earlyDryRamp, frames);
   rampTo(earlyWet_, early * reverbGain, earlyWetRamp, frames);
-  for (int32_t i = 0; i < frames; ++i) {
-    L[i] = earlyDryRamp[i] * dryL[i] + earlyWetRamp[i] * earlyL[i];
-    R[i] = earlyDryRamp[i] * dryR[i] + earlyWetRamp[i] * earlyR[i];
-  }
+  crossfade(L, earlyDryRamp, dryL, earlyWetRamp, earlyL, frames);
+  crossfade(R, earlyDryRamp, dryR, earlyWetRamp, earlyR, frames);
 
   float mainGain = mainDistance_.process(L, R, nearFar, L, R, frames);
   float lateGain = lateDistance_.process(lateL, lateR, nearFar, lateL, lateR, frames);
@@ -278,10 +282,8 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   float* lateWetRamp = slice(kLateWetRamp);
   rampTo(lateDry_, 1.0f - late, lateDryRamp, frames);
   rampTo(lateWet_, reverbGain * late, lateWetRamp, frames);
-  for (int32_t i = 0; i < frames; ++i) {
-    L[i] = lateDryRamp[i] * L[i] + lateWetRamp[i] * lateL[i];
-    R[i] = lateDryRamp[i] * R[i] + lateWetRamp[i] * lateR[i];
-  }
+  crossfade(L, lateDryRamp, L, lateWetRamp, lateL, frames);
+  crossfade(R, lateDryRamp, R, lateWetRamp, lateR, frames);
 
   if (P.on(kCheckMono)) {
     for (int32_t i = 0; i < frames; ++i) L[i] = R[i] = (L[i] + R[i]) * 0.5f;
