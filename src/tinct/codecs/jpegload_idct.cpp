@@ -1,104 +1,179 @@
-// Accurate integer 8 x 8 inverse DCT (Loeffler-Ligtenberg-Moschytz, 13-bit constants):
-// a row pass keeping two extra bits, then a column pass with the +128 level shift.
+// Accurate integer 8 x 8 inverse DCT (Loeffler-Ligtenberg-Moschytz, 13-bit constants) in
+// SSE2: a column pass keeping two extra bits, then a row pass with the +128 level shift.
+// Every product is a 16 x 16 -> 32-bit multiply-add, with the rotations' constants folded
+// so that no sum is formed in 16 bits; the result equals the plain 32-bit transform for any
+// block an 8-bit image can produce (the first pass's outputs saturate to 16 bits, which
+// only wild coefficients reach, and 32-bit lanes wrap instead of overflowing).
+#include <emmintrin.h>
+
 #include "tinct/codecs/jpegload_state.h"
 
 namespace tinct::codecs {
 
 namespace {
 
-constexpr int64_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433,
+constexpr int16_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433,
                   k0_765366865 = 6270, k0_899976223 = 7373, k1_175875602 = 9633,
                   k1_501321110 = 12299, k1_847759065 = 15137, k1_961570560 = 16069,
                   k2_053119869 = 16819, k2_562915447 = 20995, k3_072711026 = 25172;
 
-// One 8-point transform, results scaled by 2^13. 64-bit so that no input, however wild,
-// overflows; legal data never leaves 32 bits, where the result is the same.
-inline void transform8(const int64_t* in, int64_t* out) {
-  int64_t z2 = in[2], z3 = in[6];
-  int64_t z1 = (z2 + z3) * k0_541196100;
-  const int64_t even2 = z1 - z3 * k1_847759065;
-  const int64_t even3 = z1 + z2 * k0_765366865;
-  const int64_t even0 = (in[0] + in[4]) * 8192;
-  const int64_t even1 = (in[0] - in[4]) * 8192;
-  const int64_t t10 = even0 + even3, t13 = even0 - even3;
-  const int64_t t11 = even1 + even2, t12 = even1 - even2;
-
-  int64_t o0 = in[7], o1 = in[5], o2 = in[3], o3 = in[1];
-  z1 = o0 + o3;
-  z2 = o1 + o2;
-  z3 = o0 + o2;
-  int64_t z4 = o1 + o3;
-  const int64_t z5 = (z3 + z4) * k1_175875602;
-  o0 *= k0_298631336;
-  o1 *= k2_053119869;
-  o2 *= k3_072711026;
-  o3 *= k1_501321110;
-  z1 *= -k0_899976223;
-  z2 *= -k2_562915447;
-  z3 = z3 * -k1_961570560 + z5;
-  z4 = z4 * -k0_390180644 + z5;
-  o0 += z1 + z3;
-  o1 += z2 + z4;
-  o2 += z2 + z3;
-  o3 += z1 + z4;
-
-  out[0] = t10 + o3;
-  out[7] = t10 - o3;
-  out[1] = t11 + o2;
-  out[6] = t11 - o2;
-  out[2] = t12 + o1;
-  out[5] = t12 - o1;
-  out[3] = t13 + o0;
-  out[4] = t13 - o0;
+inline __m128i pairConstant(int32_t first, int32_t second) {
+  return _mm_set1_epi32(int32_t(uint32_t(uint16_t(first)) | uint32_t(uint16_t(second)) << 16));
 }
 
-inline uint8_t clampSample(int64_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+struct Halves {
+  __m128i lo, hi;
+};
 
-// columnRows[x]: leading rows of column x that may be non-zero; columns: leading columns.
-void idctCore(const int16_t* coefficients, uint8_t* destination, const uint8_t* columnRows,
-              int32_t columns) {
-  int64_t ws[64];
-  int64_t in[8], out[8];
-  for (int32_t x = 0; x < 8; ++x) {
-    if (columnRows[x] == 0) {
-      for (int32_t y = 0; y < 8; ++y) ws[8 * y + x] = 0;
-    } else if (columnRows[x] == 1) {
-      for (int32_t y = 0; y < 8; ++y) ws[8 * y + x] = int64_t(coefficients[x]) * 4;
-    } else {
-      for (int32_t y = 0; y < 8; ++y) in[y] = coefficients[8 * y + x];
-      transform8(in, out);
-      for (int32_t y = 0; y < 8; ++y) ws[8 * y + x] = (out[y] + 1024) >> 11;
-    }
-  }
-  constexpr int64_t kRound = (int64_t(1) << 17) + (int64_t(128) << 18);
-  for (int32_t y = 0; y < 8; ++y) {
-    const int64_t* w = ws + 8 * y;
-    uint8_t* d = destination + 8 * y;
-    if (columns <= 1) {
-      const uint8_t v = clampSample((w[0] + 4112) >> 5);
-      for (int32_t x = 0; x < 8; ++x) d[x] = v;
-      continue;
-    }
-    transform8(w, out);
-    for (int32_t x = 0; x < 8; ++x) d[x] = clampSample((out[x] + kRound) >> 18);
-  }
+inline Halves madd(const Halves& pair, __m128i constant) {
+  return {_mm_madd_epi16(pair.lo, constant), _mm_madd_epi16(pair.hi, constant)};
+}
+inline Halves add(const Halves& a, const Halves& b) {
+  return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)};
+}
+inline Halves sub(const Halves& a, const Halves& b) {
+  return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)};
+}
+inline Halves interleave(__m128i a, __m128i b) {
+  return {_mm_unpacklo_epi16(a, b), _mm_unpackhi_epi16(a, b)};
+}
+
+// (x + round) >> shift, packed back to 16 bits with saturation.
+template <int shift>
+inline __m128i descale(const Halves& x, __m128i round) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(x.lo, round), shift),
+                         _mm_srai_epi32(_mm_add_epi32(x.hi, round), shift));
+}
+
+// One 8-point transform of eight lanes at once; results scaled by 2^13, then descaled.
+template <int shift>
+inline void transform8(const __m128i* in, __m128i* out, __m128i round) {
+  const Halves e04 = interleave(in[0], in[4]);
+  const Halves e26 = interleave(in[2], in[6]);
+  const Halves even0 = madd(e04, pairConstant(8192, 8192));
+  const Halves even1 = madd(e04, pairConstant(8192, -8192));
+  const Halves even2 = madd(e26, pairConstant(k0_541196100, k0_541196100 - k1_847759065));
+  const Halves even3 = madd(e26, pairConstant(k0_541196100 + k0_765366865, k0_541196100));
+  const Halves t10 = add(even0, even3), t13 = sub(even0, even3);
+  const Halves t11 = add(even1, even2), t12 = sub(even1, even2);
+
+  // Odd inputs: t0 = in7, t1 = in5, t2 = in3, t3 = in1.
+  const Halves p03 = interleave(in[7], in[1]);
+  const Halves p12 = interleave(in[5], in[3]);
+  constexpr int32_t a = k1_175875602 - k1_961570560, b = k1_175875602,
+                    c = k1_175875602 - k0_390180644;
+  const Halves z3 = add(madd(p03, pairConstant(a, b)), madd(p12, pairConstant(b, a)));
+  const Halves z4 = add(madd(p03, pairConstant(b, c)), madd(p12, pairConstant(c, b)));
+  const Halves o0 =
+      add(madd(p03, pairConstant(k0_298631336 - k0_899976223, -k0_899976223)), z3);
+  const Halves o3 =
+      add(madd(p03, pairConstant(-k0_899976223, k1_501321110 - k0_899976223)), z4);
+  const Halves o1 =
+      add(madd(p12, pairConstant(k2_053119869 - k2_562915447, -k2_562915447)), z4);
+  const Halves o2 =
+      add(madd(p12, pairConstant(-k2_562915447, k3_072711026 - k2_562915447)), z3);
+
+  out[0] = descale<shift>(add(t10, o3), round);
+  out[7] = descale<shift>(sub(t10, o3), round);
+  out[1] = descale<shift>(add(t11, o2), round);
+  out[6] = descale<shift>(sub(t11, o2), round);
+  out[2] = descale<shift>(add(t12, o1), round);
+  out[5] = descale<shift>(sub(t12, o1), round);
+  out[3] = descale<shift>(add(t13, o0), round);
+  out[4] = descale<shift>(sub(t13, o0), round);
+}
+
+// The same transform when inputs 4 to 7 are zero: the rotations fold further, so that every
+// output takes one multiply-add of (in0, in2) or (in3, in1).
+template <int shift>
+inline void transform4(const __m128i* in, __m128i* out, __m128i round) {
+  const Halves e02 = interleave(in[0], in[2]);
+  const Halves t10 = madd(e02, pairConstant(8192, k0_541196100 + k0_765366865));
+  const Halves t13 = madd(e02, pairConstant(8192, -(k0_541196100 + k0_765366865)));
+  const Halves t11 = madd(e02, pairConstant(8192, k0_541196100));
+  const Halves t12 = madd(e02, pairConstant(8192, -k0_541196100));
+  const Halves p31 = interleave(in[3], in[1]);
+  constexpr int32_t a = k1_175875602 - k1_961570560, b = k1_175875602,
+                    c = k1_175875602 - k0_390180644;
+  const Halves o0 = madd(p31, pairConstant(a, b - k0_899976223));
+  const Halves o3 = madd(p31, pairConstant(b, c + k1_501321110 - k0_899976223));
+  const Halves o1 = madd(p31, pairConstant(b - k2_562915447, c));
+  const Halves o2 = madd(p31, pairConstant(a + k3_072711026 - k2_562915447, b));
+  out[0] = descale<shift>(add(t10, o3), round);
+  out[7] = descale<shift>(sub(t10, o3), round);
+  out[1] = descale<shift>(add(t11, o2), round);
+  out[6] = descale<shift>(sub(t11, o2), round);
+  out[2] = descale<shift>(add(t12, o1), round);
+  out[5] = descale<shift>(sub(t12, o1), round);
+  out[3] = descale<shift>(add(t13, o0), round);
+  out[4] = descale<shift>(sub(t13, o0), round);
+}
+
+inline void transpose8x8(__m128i* v) {
+  const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  v[0] = _mm_unpacklo_epi64(b0, b4);
+  v[1] = _mm_unpackhi_epi64(b0, b4);
+  v[2] = _mm_unpacklo_epi64(b1, b5);
+  v[3] = _mm_unpackhi_epi64(b1, b5);
+  v[4] = _mm_unpacklo_epi64(b2, b6);
+  v[5] = _mm_unpackhi_epi64(b2, b6);
+  v[6] = _mm_unpacklo_epi64(b3, b7);
+  v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+inline __m128i columnRound() { return _mm_set1_epi32(1 << 10); }
+// The row pass's rounding carries the +128 level shift.
+inline __m128i rowRound() { return _mm_set1_epi32((1 << 17) + (128 << 18)); }
+
+inline void storeRows(__m128i* rows, uint8_t* destination) {
+  transpose8x8(rows);
+  for (int i = 0; i < 8; i += 2)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 8 * i),
+                     _mm_packus_epi16(rows[i], rows[i + 1]));
+}
+
+
+
+
+void idctFull(const int16_t* coefficients, uint8_t* destination) {
+  __m128i rows[8], work[8];
+  for (int i = 0; i < 8; ++i)
+    rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * i));
+  transform8<11>(rows, work, columnRound());
+  transpose8x8(work);
+  transform8<18>(work, rows, rowRound());
+  storeRows(rows, destination);
 }
 
 }  // namespace
 
 void jpegIdct(const int16_t* coefficients, uint8_t* destination, int32_t blockMaxZag) {
   if (blockMaxZag <= 1) {
-    const uint8_t v = clampSample(((int64_t(coefficients[0]) + 4) >> 3) + 128);
-    for (int32_t i = 0; i < 64; ++i) destination[i] = v;
+    // Only the DC can be non-zero: one value, the full transform's result.
+    const int32_t v = ((int32_t(coefficients[0]) + 4) >> 3) + 128;
+    const __m128i fill = _mm_set1_epi8(char(uint8_t(v < 0 ? 0 : v > 255 ? 255 : v)));
+    for (int i = 0; i < 64; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), fill);
     return;
   }
-  const int32_t z = blockMaxZag > 64 ? 63 : blockMaxZag - 1;
-  idctCore(coefficients, destination, kJpegZagExtent.columnRows[z], kJpegZagExtent.columns[z]);
+  idctFull(coefficients, destination);
 }
 
 void jpegIdct4x4(const int16_t* coefficients, uint8_t* destination) {
-  static constexpr uint8_t kColumnRows[8] = {4, 4, 4, 4, 0, 0, 0, 0};
-  idctCore(coefficients, destination, kColumnRows, 4);
+  // Rows 4 to 7 are zero, and after the column pass so are columns 4 to 7.
+  __m128i rows[8], work[8];
+  for (int i = 0; i < 4; ++i)
+    rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * i));
+  transform4<11>(rows, work, columnRound());
+  transpose8x8(work);
+  transform4<18>(work, rows, rowRound());
+  storeRows(rows, destination);
 }
 
 }  // namespace tinct::codecs

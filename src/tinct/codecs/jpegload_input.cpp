@@ -121,25 +121,9 @@ uint32_t JpegDecodeState::readBits(int32_t n) {
   return value;
 }
 
-uint32_t JpegDecodeState::readDataBits(int32_t n) {
-  if (n == 0) return 0;
-  const uint32_t value = bitBuffer >> (32 - n);
-  bitBuffer <<= n;
-  bitsLeft -= n;
-  if (bitsLeft <= 0) {
-    uint32_t word;
-    if (inputLeft >= 2 && inputCursor[0] != 0xFF && inputCursor[1] != 0xFF) {
-      word = uint32_t(inputCursor[0]) << 8 | inputCursor[1];
-      inputCursor += 2;
-      inputLeft -= 2;
-    } else {
-      word = uint32_t(readDataByte()) << 8;
-      word |= readDataByte();
-    }
-    bitBuffer |= word << -bitsLeft;
-    bitsLeft += 16;
-  }
-  return value;
+uint32_t JpegDecodeState::readDataWord() {
+  const uint32_t high = readDataByte();
+  return high << 8 | readDataByte();
 }
 
 void JpegDecodeState::primeBits() {

@@ -1,4 +1,6 @@
 // JPEG reconstruction: frame geometry, MCU rows to samples, YCbCr to RGBA, one row at a time.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "tinct/codecs/jpegload_state.h"
@@ -7,7 +9,52 @@ namespace tinct::codecs {
 
 namespace {
 
-inline uint8_t clamp255(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline __m128i load8(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                           _mm_setzero_si128());
+}
+
+// Each chroma sample twice: 8 lanes from 4 samples.
+inline __m128i load4Doubled(const uint8_t* p) {
+  int32_t four;
+  memcpy(&four, p, 4);
+  const __m128i c = _mm_cvtsi32_si128(four);
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi8(c, c), _mm_setzero_si128());
+}
+
+// (pair . constants) >> 16 for 8 lanes of (a, b) pairs, back in 16 bits.
+inline __m128i productHigh(__m128i a, __m128i b, __m128i constants) {
+  const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), constants), 16);
+  const __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), constants), 16);
+  return _mm_packs_epi32(lo, hi);
+}
+
+inline __m128i pairConstant(int32_t first, int32_t second) {
+  return _mm_set1_epi32(int32_t(uint32_t(uint16_t(first)) | uint32_t(uint16_t(second)) << 16));
+}
+
+// Eight RGBA pixels from 16-bit samples with the colour tables' fixed point exactly:
+// 91881 = 65536 + 26345, 116130 = 131072 - 14942, -46802 = -65536 + 18734, so each
+// product splits into a whole multiple of 2^16 and a 16-bit multiply-add.
+inline void storePixels8(uint8_t* out, __m128i y, __m128i cb, __m128i cr) {
+  const __m128i bias = _mm_set1_epi16(128), two = _mm_set1_epi16(2);
+  const __m128i kcb = _mm_sub_epi16(cb, bias), kcr = _mm_sub_epi16(cr, bias);
+  const __m128i r = _mm_add_epi16(
+      y, _mm_add_epi16(kcr, productHigh(kcr, two, pairConstant(26345, 16384))));
+  const __m128i b = _mm_add_epi16(
+      y, _mm_add_epi16(_mm_add_epi16(kcb, kcb), productHigh(kcb, two, pairConstant(-14942, 16384))));
+  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(kcr, kcb), pairConstant(18734, -22554));
+  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(kcr, kcb), pairConstant(18734, -22554));
+  const __m128i half = _mm_set1_epi32(32768);
+  const __m128i gTerm = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), 16),
+                                        _mm_srai_epi32(_mm_add_epi32(hi, half), 16));
+  const __m128i g = _mm_add_epi16(y, _mm_sub_epi16(gTerm, kcr));
+  const __m128i r8 = _mm_packus_epi16(r, r), g8 = _mm_packus_epi16(g, g);
+  const __m128i b8 = _mm_packus_epi16(b, b), a8 = _mm_set1_epi8(char(0xFF));
+  const __m128i rg = _mm_unpacklo_epi8(r8, g8), ba = _mm_unpacklo_epi8(b8, a8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, ba));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, ba));
+}
 
 }  // namespace
 
@@ -65,18 +112,7 @@ bool JpegDecodeState::prepareFrame() {
   if (!sampleBuffer) return false;
   linesLeft = height;
   mcuLinesLeft = 0;
-  buildColourTables();
   return true;
-}
-
-void JpegDecodeState::buildColourTables() {
-  for (int32_t i = 0; i < 256; ++i) {
-    const int32_t k = i - 128;
-    crToR[i] = (91881 * k + 32768) >> 16;
-    cbToB[i] = (116130 * k + 32768) >> 16;
-    crToG[i] = -46802 * k;
-    cbToG[i] = -22554 * k + 32768;
-  }
 }
 
 int32_t JpegDecodeState::nextScanline(const uint8_t** row, int32_t* rowLength) {
@@ -128,23 +164,32 @@ void JpegDecodeState::transformMcu(int32_t mcu) {
 }
 
 void JpegDecodeState::assembleProgressiveRow() {
+  // Quantisation tables in natural order, so that a block dequantises in eight multiplies.
+  alignas(16) int16_t quant[4][64];
+  for (int32_t c = 0; c < componentsInFrame; ++c) {
+    const uint16_t* q = quantTables[quantSelector[c]];
+    for (int32_t i = 0; i < 64; ++i) quant[c][kJpegZigzag[i]] = int16_t(q[i]);
+  }
   int32_t colOf[4] = {};
   for (int32_t mcu = 0; mcu < mcusAcross; ++mcu) {
     int32_t ox = 0, oy = 0;
     for (int32_t b = 0; b < blocksPerMcu; ++b) {
       const int32_t c = mcuBlockComponent[b];
       const int32_t bx = colOf[c] + ox, by = blockRow[c] + oy;
+      const int16_t* ac = acCoefficients[c]->block(bx, by);
       int16_t* p = mcuCoefficients + 64 * b;
-      memcpy(p, acCoefficients[c]->block(bx, by), 64 * sizeof(int16_t));
-      p[0] = *dcCoefficients[c]->block(bx, by);
-      int32_t last = 63;
-      while (last > 0 && p[kJpegZigzag[last]] == 0) --last;
-      blockMaxZag[b] = last + 1;
-      const uint16_t* q = quantTables[quantSelector[c]];
-      for (int32_t i = last; i >= 0; --i) {
-        int16_t& coefficient = p[kJpegZigzag[i]];
-        if (coefficient != 0) coefficient = int16_t(uint16_t(uint32_t(coefficient) * q[i]));
+      // The AC store's position 0 is unused and stays zero; the DC comes from its own store.
+      __m128i any = _mm_setzero_si128();
+      for (int32_t i = 0; i < 64; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
+        any = _mm_or_si128(any, v);
+        const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(&quant[c][i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_mullo_epi16(v, q));
       }
+      const int16_t dc = *dcCoefficients[c]->block(bx, by);
+      p[0] = int16_t(uint16_t(uint32_t(dc) * uint16_t(quant[c][0])));
+      // Only whether any AC coefficient is set matters to the transforms that follow.
+      blockMaxZag[b] = _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF ? 1 : 64;
       if (componentsInScan == 1) {
         colOf[c] += 1;
       } else if (++ox == hSampling[c]) {
@@ -164,61 +209,43 @@ void JpegDecodeState::assembleProgressiveRow() {
   }
 }
 
-void JpegDecodeState::putPixel(uint8_t* out, int32_t y, int32_t cb, int32_t cr) const {
-  out[0] = clamp255(y + crToR[cr]);
-  out[1] = clamp255(y + ((crToG[cr] + cbToG[cb]) >> 16));
-  out[2] = clamp255(y + cbToB[cb]);
-  out[3] = 255;
-}
-
 void JpegDecodeState::convertGrey(uint8_t* out, int32_t r) const {
   const uint8_t* src = sampleBuffer + 8 * r;
   for (int32_t m = 0; m < maxMcusAcross; ++m) memcpy(out + 8 * m, src + 64 * m, 8);
 }
 
 void JpegDecodeState::convertH1V1(uint8_t* out, int32_t r) const {
-  for (int32_t m = 0; m < maxMcusAcross; ++m) {
+  for (int32_t m = 0; m < maxMcusAcross; ++m, out += 32) {
     const uint8_t* y = sampleBuffer + 64 * (3 * m) + 8 * r;
-    const uint8_t* cb = y + 64;
-    const uint8_t* cr = y + 128;
-    for (int32_t x = 0; x < 8; ++x, out += 4) putPixel(out, y[x], cb[x], cr[x]);
+    storePixels8(out, load8(y), load8(y + 64), load8(y + 128));
   }
 }
 
 void JpegDecodeState::convertH2V1(uint8_t* out, int32_t r) const {
-  for (int32_t m = 0; m < maxMcusAcross; ++m) {
+  for (int32_t m = 0; m < maxMcusAcross; ++m, out += 64) {
     const uint8_t* y = sampleBuffer + 64 * (4 * m) + 8 * r;
-    const uint8_t* cb = y + 128;
-    const uint8_t* cr = y + 192;
-    for (int32_t x = 0; x < 16; ++x, out += 4)
-      putPixel(out, y[(x >> 3) * 64 + (x & 7)], cb[x >> 1], cr[x >> 1]);
+    storePixels8(out, load8(y), load4Doubled(y + 128), load4Doubled(y + 192));
+    storePixels8(out + 32, load8(y + 64), load4Doubled(y + 132), load4Doubled(y + 196));
   }
 }
 
 void JpegDecodeState::convertH1V2(uint8_t* out0, uint8_t* out1, int32_t r) const {
-  for (int32_t m = 0; m < maxMcusAcross; ++m) {
+  for (int32_t m = 0; m < maxMcusAcross; ++m, out0 += 32, out1 += 32) {
     const uint8_t* block = sampleBuffer + 64 * (4 * m);
     const uint8_t* y0 = block + (r >> 3) * 64 + 8 * (r & 7);
-    const uint8_t* y1 = y0 + 8;
-    const uint8_t* cb = block + 128 + 8 * (r >> 1);
-    const uint8_t* cr = block + 192 + 8 * (r >> 1);
-    for (int32_t x = 0; x < 8; ++x, out0 += 4, out1 += 4) {
-      putPixel(out0, y0[x], cb[x], cr[x]);
-      putPixel(out1, y1[x], cb[x], cr[x]);
-    }
+    const __m128i cb = load8(block + 128 + 8 * (r >> 1));
+    const __m128i cr = load8(block + 192 + 8 * (r >> 1));
+    storePixels8(out0, load8(y0), cb, cr);
+    storePixels8(out1, load8(y0 + 8), cb, cr);
   }
 }
 
 void JpegDecodeState::convertExpanded(uint8_t* out, int32_t r) const {
   const int32_t pair = 2 * (r >> 3), line = 8 * (r & 7);
-  for (int32_t m = 0; m < maxMcusAcross; ++m) {
+  for (int32_t m = 0; m < maxMcusAcross; ++m, out += 64) {
     const uint8_t* y = sampleBuffer + 64 * (12 * m + pair) + line;
-    const uint8_t* cb = y + 64 * 4;
-    const uint8_t* cr = y + 64 * 8;
-    for (int32_t x = 0; x < 16; ++x, out += 4) {
-      const int32_t at = (x >> 3) * 64 + (x & 7);
-      putPixel(out, y[at], cb[at], cr[at]);
-    }
+    storePixels8(out, load8(y), load8(y + 64 * 4), load8(y + 64 * 8));
+    storePixels8(out + 32, load8(y + 64), load8(y + 64 * 5), load8(y + 64 * 9));
   }
 }
 

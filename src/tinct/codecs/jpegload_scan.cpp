@@ -185,18 +185,8 @@ int32_t JpegDecodeState::decodeSymbol(const JpegHuffmanTable* table) {
   return v < 0 ? 0 : v;
 }
 
-int32_t JpegDecodeState::decodeSymbolWithBits(const JpegHuffmanTable* table,
-                                              uint32_t* extraBits) {
-  const int32_t v = table->fastLookup[bitBuffer >> 24];
-  if (v >= 0) {
-    readDataBits((v >> 8) & 31);
-    if (v & 0x8000) {
-      *extraBits = uint32_t(v) >> 16;
-      return v & 255;
-    }
-    *extraBits = readDataBits(v & 15);
-    return v & 255;
-  }
+int32_t JpegDecodeState::decodeLongSymbolWithBits(const JpegHuffmanTable* table,
+                                                  uint32_t* extraBits) {
   const int32_t s = decodeSymbol(table);
   *extraBits = readDataBits(s & 15);
   return s;
@@ -211,7 +201,7 @@ bool JpegDecodeState::decodeSequentialRow() {
       const JpegHuffmanTable* dcTable = huffmanTables[dcSlot[c]];
       const JpegHuffmanTable* acTable = huffmanTables[acSlot[c]];
       int16_t* p = mcuCoefficients + 64 * b;
-      const int32_t end = blockMaxZag[b];
+      memset(p, 0, 64 * sizeof(int16_t));
 
       uint32_t x;
       const int32_t size = decodeSymbolWithBits(dcTable, &x);
@@ -231,7 +221,6 @@ bool JpegDecodeState::decodeSequentialRow() {
             raiseError(kJpegCorruptData);
             return false;
           }
-          for (int32_t j = k; j < k + r && j < end; ++j) p[kJpegZigzag[j]] = 0;
           k += r;
           p[kJpegZigzag[k]] = wrap16(extend(x, s), q[k]);
           ++k;
@@ -240,13 +229,11 @@ bool JpegDecodeState::decodeSequentialRow() {
             raiseError(kJpegCorruptData);
             return false;
           }
-          for (int32_t j = k; j < k + 16 && j < end; ++j) p[kJpegZigzag[j]] = 0;
           k += 16;
         } else {
           break;
         }
       }
-      for (int32_t j = k; j < end; ++j) p[kJpegZigzag[j]] = 0;
       blockMaxZag[b] = k;
     }
     transformMcu(mcu);

@@ -23,27 +23,17 @@ inline constexpr uint8_t kJpegZigzag[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// Rows and columns that the first z zig-zag positions touch: the IDCT and the chroma
-// upsampling skip the rest, which are known to be zero.
-struct JpegZagExtent {
-  uint8_t columnRows[64][8];  // per column: 1 + the largest row touched, 0 when none
-  uint8_t rows[64];           // 1 + the largest row touched
-  uint8_t columns[64];        // 1 + the largest column touched
-};
-
-constexpr JpegZagExtent makeJpegZagExtent() {
-  JpegZagExtent e{};
-  for (int z = 1; z <= 64; ++z) {
-    for (int i = 0; i < z; ++i) {
-      const int row = kJpegZigzag[i] / 8, column = kJpegZigzag[i] % 8;
-      if (e.columnRows[z - 1][column] < row + 1) e.columnRows[z - 1][column] = uint8_t(row + 1);
-      if (e.rows[z - 1] < row + 1) e.rows[z - 1] = uint8_t(row + 1);
-      if (e.columns[z - 1] < column + 1) e.columns[z - 1] = uint8_t(column + 1);
-    }
-  }
+// Rows that the first z zig-zag positions touch (1 + the largest row, indexed by z - 1): the
+// chroma upsampling skips the rows known to be zero.
+constexpr struct JpegZagRows {
+  uint8_t rows[64];
+} kJpegZagRows = [] {
+  JpegZagRows e{};
+  for (int z = 1; z <= 64; ++z)
+    for (int i = 0; i < z; ++i)
+      if (e.rows[z - 1] < kJpegZigzag[i] / 8 + 1) e.rows[z - 1] = uint8_t(kJpegZigzag[i] / 8 + 1);
   return e;
-}
-inline constexpr JpegZagExtent kJpegZagExtent = makeJpegZagExtent();
+}();
 
 struct JpegArenaBlock {
   JpegArenaBlock* next;
@@ -129,7 +119,6 @@ struct JpegDecodeState {
   int16_t* mcuCoefficients = nullptr;
   int32_t blockMaxZag[kJpegMaxMcuBlocks] = {};
   uint8_t* sampleBuffer = nullptr;
-  int32_t crToR[256] = {}, cbToB[256] = {}, crToG[256] = {}, cbToG[256] = {};
   uint8_t* rowBuffer0 = nullptr;
   uint8_t* rowBuffer1 = nullptr;
   int32_t errorCode = 0;
@@ -150,7 +139,28 @@ struct JpegDecodeState {
   uint8_t nextByte();
   uint8_t readDataByte();
   uint32_t readBits(int32_t n);
-  uint32_t readDataBits(int32_t n);
+  // n bits of entropy-coded data; the refill is inline while two plain bytes are buffered.
+  uint32_t readDataBits(int32_t n) {
+    if (n == 0) return 0;
+    const uint32_t value = bitBuffer >> (32 - n);
+    bitBuffer <<= n;
+    bitsLeft -= n;
+    if (bitsLeft <= 0) refillDataBits();
+    return value;
+  }
+  void refillDataBits() {
+    uint32_t word;
+    if (inputLeft >= 2 && inputCursor[0] != 0xFF && inputCursor[1] != 0xFF) {
+      word = uint32_t(inputCursor[0]) << 8 | inputCursor[1];
+      inputCursor += 2;
+      inputLeft -= 2;
+    } else {
+      word = readDataWord();
+    }
+    bitBuffer |= word << -bitsLeft;
+    bitsLeft += 16;
+  }
+  uint32_t readDataWord();
   void primeBits();
   void primeDataBits();
   void resyncBitReader();
@@ -173,7 +183,27 @@ struct JpegDecodeState {
   bool buildHuffmanTables();
   bool buildHuffmanTable(int32_t slot, JpegHuffmanTable* table);
   int32_t decodeSymbol(const JpegHuffmanTable* table);
-  int32_t decodeSymbolWithBits(const JpegHuffmanTable* table, uint32_t* extraBits);
+  // Codes of up to 8 bits, with their extra bits when those fit too, take one lookup.
+  int32_t decodeSymbolWithBits(const JpegHuffmanTable* table, uint32_t* extraBits) {
+    const int32_t v = table->fastLookup[bitBuffer >> 24];
+    if (v < 0) return decodeLongSymbolWithBits(table, extraBits);
+    const int32_t length = (v >> 8) & 31;
+    if (v & 0x8000) {
+      readDataBits(length);
+      *extraBits = uint32_t(v) >> 16;
+    } else {
+      // The buffer always holds 17 bits or more: code and extra bits up to 16 in one read.
+      const int32_t extra = v & 15;
+      if (length + extra <= 16) {
+        *extraBits = readDataBits(length + extra) & ((1u << extra) - 1);
+      } else {
+        readDataBits(length);
+        *extraBits = readDataBits(extra);
+      }
+    }
+    return v & 255;
+  }
+  int32_t decodeLongSymbolWithBits(const JpegHuffmanTable* table, uint32_t* extraBits);
   bool decodeSequentialRow();
   bool handleRestart();
   JpegCoefficientBuffer* openCoefficientBuffer(int32_t across, int32_t down, int32_t blockW,
@@ -191,8 +221,6 @@ struct JpegDecodeState {
   int32_t nextScanline(const uint8_t** row, int32_t* rowLength);
   void assembleProgressiveRow();
   void transformMcu(int32_t mcu);
-  void buildColourTables();
-  void putPixel(uint8_t* out, int32_t y, int32_t cb, int32_t cr) const;
   void convertGrey(uint8_t* out, int32_t r) const;
   void convertH1V1(uint8_t* out, int32_t r) const;
   void convertH2V1(uint8_t* out, int32_t r) const;

@@ -1,5 +1,7 @@
 // Frequency-domain 2 x 2 chroma upsampling: each 8 x 8 chroma block becomes the low 4 x 4
 // coefficients of the four blocks covering its 16 x 16 area.
+#include <cstring>
+
 #include "tinct/codecs/jpegload_state.h"
 
 namespace tinct::codecs {
@@ -31,8 +33,15 @@ inline void patterns(const int32_t* x, int32_t stride, int32_t* f, int32_t* g) {
 }
 
 void upsampleBlock(const int16_t* block, int32_t blockMaxZag, uint8_t* destination) {
+  if (blockMaxZag <= 1) {
+    // A DC-only block doubles into four DC-only blocks of the same DC: one flat value.
+    jpegIdct(block, destination, 1);
+    for (int32_t quadrant = 1; quadrant < 4; ++quadrant)
+      memcpy(destination + 64 * quadrant, destination, 64);
+    return;
+  }
   const int32_t z = blockMaxZag <= 1 ? 0 : blockMaxZag > 64 ? 63 : blockMaxZag - 1;
-  const int32_t rows = kJpegZagExtent.rows[z];
+  const int32_t rows = kJpegZagRows.rows[z];
   // Horizontal patterns of every row that may be non-zero; the others stay zero.
   int32_t fh[8][4] = {}, gh[8][4] = {};
   for (int32_t v = 0; v < rows; ++v) {
