@@ -4,8 +4,7 @@
 // so that no sum is formed in 16 bits; the result equals the plain 32-bit transform for any
 // block an 8-bit image can produce (the first pass's outputs saturate to 16 bits, which
 // only wild coefficients reach, and 32-bit lanes wrap instead of overflowing).
-#include <emmintrin.h>
-
+#include "tinct/codecs/jpegload_simd.h"
 #include "tinct/codecs/jpegload_state.h"
 
 namespace tinct::codecs {
@@ -16,10 +15,6 @@ constexpr int16_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433,
                   k0_765366865 = 6270, k0_899976223 = 7373, k1_175875602 = 9633,
                   k1_501321110 = 12299, k1_847759065 = 15137, k1_961570560 = 16069,
                   k2_053119869 = 16819, k2_562915447 = 20995, k3_072711026 = 25172;
-
-inline __m128i pairConstant(int32_t first, int32_t second) {
-  return _mm_set1_epi32(int32_t(uint32_t(uint16_t(first)) | uint32_t(uint16_t(second)) << 16));
-}
 
 struct Halves {
   __m128i lo, hi;
@@ -50,10 +45,10 @@ template <int shift>
 inline void transform8(const __m128i* in, __m128i* out, __m128i round) {
   const Halves e04 = interleave(in[0], in[4]);
   const Halves e26 = interleave(in[2], in[6]);
-  const Halves even0 = madd(e04, pairConstant(8192, 8192));
-  const Halves even1 = madd(e04, pairConstant(8192, -8192));
-  const Halves even2 = madd(e26, pairConstant(k0_541196100, k0_541196100 - k1_847759065));
-  const Halves even3 = madd(e26, pairConstant(k0_541196100 + k0_765366865, k0_541196100));
+  const Halves even0 = madd(e04, jpegPairConstant(8192, 8192));
+  const Halves even1 = madd(e04, jpegPairConstant(8192, -8192));
+  const Halves even2 = madd(e26, jpegPairConstant(k0_541196100, k0_541196100 - k1_847759065));
+  const Halves even3 = madd(e26, jpegPairConstant(k0_541196100 + k0_765366865, k0_541196100));
   const Halves t10 = add(even0, even3), t13 = sub(even0, even3);
   const Halves t11 = add(even1, even2), t12 = sub(even1, even2);
 
@@ -62,16 +57,16 @@ inline void transform8(const __m128i* in, __m128i* out, __m128i round) {
   const Halves p12 = interleave(in[5], in[3]);
   constexpr int32_t a = k1_175875602 - k1_961570560, b = k1_175875602,
                     c = k1_175875602 - k0_390180644;
-  const Halves z3 = add(madd(p03, pairConstant(a, b)), madd(p12, pairConstant(b, a)));
-  const Halves z4 = add(madd(p03, pairConstant(b, c)), madd(p12, pairConstant(c, b)));
+  const Halves z3 = add(madd(p03, jpegPairConstant(a, b)), madd(p12, jpegPairConstant(b, a)));
+  const Halves z4 = add(madd(p03, jpegPairConstant(b, c)), madd(p12, jpegPairConstant(c, b)));
   const Halves o0 =
-      add(madd(p03, pairConstant(k0_298631336 - k0_899976223, -k0_899976223)), z3);
+      add(madd(p03, jpegPairConstant(k0_298631336 - k0_899976223, -k0_899976223)), z3);
   const Halves o3 =
-      add(madd(p03, pairConstant(-k0_899976223, k1_501321110 - k0_899976223)), z4);
+      add(madd(p03, jpegPairConstant(-k0_899976223, k1_501321110 - k0_899976223)), z4);
   const Halves o1 =
-      add(madd(p12, pairConstant(k2_053119869 - k2_562915447, -k2_562915447)), z4);
+      add(madd(p12, jpegPairConstant(k2_053119869 - k2_562915447, -k2_562915447)), z4);
   const Halves o2 =
-      add(madd(p12, pairConstant(-k2_562915447, k3_072711026 - k2_562915447)), z3);
+      add(madd(p12, jpegPairConstant(-k2_562915447, k3_072711026 - k2_562915447)), z3);
 
   out[0] = descale<shift>(add(t10, o3), round);
   out[7] = descale<shift>(sub(t10, o3), round);
@@ -88,17 +83,17 @@ inline void transform8(const __m128i* in, __m128i* out, __m128i round) {
 template <int shift>
 inline void transform4(const __m128i* in, __m128i* out, __m128i round) {
   const Halves e02 = interleave(in[0], in[2]);
-  const Halves t10 = madd(e02, pairConstant(8192, k0_541196100 + k0_765366865));
-  const Halves t13 = madd(e02, pairConstant(8192, -(k0_541196100 + k0_765366865)));
-  const Halves t11 = madd(e02, pairConstant(8192, k0_541196100));
-  const Halves t12 = madd(e02, pairConstant(8192, -k0_541196100));
+  const Halves t10 = madd(e02, jpegPairConstant(8192, k0_541196100 + k0_765366865));
+  const Halves t13 = madd(e02, jpegPairConstant(8192, -(k0_541196100 + k0_765366865)));
+  const Halves t11 = madd(e02, jpegPairConstant(8192, k0_541196100));
+  const Halves t12 = madd(e02, jpegPairConstant(8192, -k0_541196100));
   const Halves p31 = interleave(in[3], in[1]);
   constexpr int32_t a = k1_175875602 - k1_961570560, b = k1_175875602,
                     c = k1_175875602 - k0_390180644;
-  const Halves o0 = madd(p31, pairConstant(a, b - k0_899976223));
-  const Halves o3 = madd(p31, pairConstant(b, c + k1_501321110 - k0_899976223));
-  const Halves o1 = madd(p31, pairConstant(b - k2_562915447, c));
-  const Halves o2 = madd(p31, pairConstant(a + k3_072711026 - k2_562915447, b));
+  const Halves o0 = madd(p31, jpegPairConstant(a, b - k0_899976223));
+  const Halves o3 = madd(p31, jpegPairConstant(b, c + k1_501321110 - k0_899976223));
+  const Halves o1 = madd(p31, jpegPairConstant(b - k2_562915447, c));
+  const Halves o2 = madd(p31, jpegPairConstant(a + k3_072711026 - k2_562915447, b));
   out[0] = descale<shift>(add(t10, o3), round);
   out[7] = descale<shift>(sub(t10, o3), round);
   out[1] = descale<shift>(add(t11, o2), round);
@@ -109,31 +104,13 @@ inline void transform4(const __m128i* in, __m128i* out, __m128i round) {
   out[4] = descale<shift>(sub(t13, o0), round);
 }
 
-inline void transpose8x8(__m128i* v) {
-  const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  v[0] = _mm_unpacklo_epi64(b0, b4);
-  v[1] = _mm_unpackhi_epi64(b0, b4);
-  v[2] = _mm_unpacklo_epi64(b1, b5);
-  v[3] = _mm_unpackhi_epi64(b1, b5);
-  v[4] = _mm_unpacklo_epi64(b2, b6);
-  v[5] = _mm_unpackhi_epi64(b2, b6);
-  v[6] = _mm_unpacklo_epi64(b3, b7);
-  v[7] = _mm_unpackhi_epi64(b3, b7);
-}
 
 inline __m128i columnRound() { return _mm_set1_epi32(1 << 10); }
 // The row pass's rounding carries the +128 level shift.
 inline __m128i rowRound() { return _mm_set1_epi32((1 << 17) + (128 << 18)); }
 
 inline void storeRows(__m128i* rows, uint8_t* destination) {
-  transpose8x8(rows);
+  jpegTranspose8x8(rows);
   for (int i = 0; i < 8; i += 2)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 8 * i),
                      _mm_packus_epi16(rows[i], rows[i + 1]));
@@ -147,7 +124,7 @@ void idctFull(const int16_t* coefficients, uint8_t* destination) {
   for (int i = 0; i < 8; ++i)
     rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * i));
   transform8<11>(rows, work, columnRound());
-  transpose8x8(work);
+  jpegTranspose8x8(work);
   transform8<18>(work, rows, rowRound());
   storeRows(rows, destination);
 }
@@ -171,7 +148,7 @@ void jpegIdct4x4(const int16_t* coefficients, uint8_t* destination) {
   for (int i = 0; i < 4; ++i)
     rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * i));
   transform4<11>(rows, work, columnRound());
-  transpose8x8(work);
+  jpegTranspose8x8(work);
   transform4<18>(work, rows, rowRound());
   storeRows(rows, destination);
 }

@@ -1,8 +1,7 @@
 // JPEG reconstruction: frame geometry, MCU rows to samples, YCbCr to RGBA, one row at a time.
-#include <emmintrin.h>
-
 #include <cstring>
 
+#include "tinct/codecs/jpegload_simd.h"
 #include "tinct/codecs/jpegload_state.h"
 
 namespace tinct::codecs {
@@ -29,10 +28,6 @@ inline __m128i productHigh(__m128i a, __m128i b, __m128i constants) {
   return _mm_packs_epi32(lo, hi);
 }
 
-inline __m128i pairConstant(int32_t first, int32_t second) {
-  return _mm_set1_epi32(int32_t(uint32_t(uint16_t(first)) | uint32_t(uint16_t(second)) << 16));
-}
-
 // Eight RGBA pixels from 16-bit samples with the colour tables' fixed point exactly:
 // 91881 = 65536 + 26345, 116130 = 131072 - 14942, -46802 = -65536 + 18734, so each
 // product splits into a whole multiple of 2^16 and a 16-bit multiply-add.
@@ -40,11 +35,11 @@ inline void storePixels8(uint8_t* out, __m128i y, __m128i cb, __m128i cr) {
   const __m128i bias = _mm_set1_epi16(128), two = _mm_set1_epi16(2);
   const __m128i kcb = _mm_sub_epi16(cb, bias), kcr = _mm_sub_epi16(cr, bias);
   const __m128i r = _mm_add_epi16(
-      y, _mm_add_epi16(kcr, productHigh(kcr, two, pairConstant(26345, 16384))));
+      y, _mm_add_epi16(kcr, productHigh(kcr, two, jpegPairConstant(26345, 16384))));
   const __m128i b = _mm_add_epi16(
-      y, _mm_add_epi16(_mm_add_epi16(kcb, kcb), productHigh(kcb, two, pairConstant(-14942, 16384))));
-  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(kcr, kcb), pairConstant(18734, -22554));
-  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(kcr, kcb), pairConstant(18734, -22554));
+      y, _mm_add_epi16(_mm_add_epi16(kcb, kcb), productHigh(kcb, two, jpegPairConstant(-14942, 16384))));
+  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(kcr, kcb), jpegPairConstant(18734, -22554));
+  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(kcr, kcb), jpegPairConstant(18734, -22554));
   const __m128i half = _mm_set1_epi32(32768);
   const __m128i gTerm = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), 16),
                                         _mm_srai_epi32(_mm_add_epi32(hi, half), 16));

@@ -23,18 +23,6 @@ inline constexpr uint8_t kJpegZigzag[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// Rows that the first z zig-zag positions touch (1 + the largest row, indexed by z - 1): the
-// chroma upsampling skips the rows known to be zero.
-constexpr struct JpegZagRows {
-  uint8_t rows[64];
-} kJpegZagRows = [] {
-  JpegZagRows e{};
-  for (int z = 1; z <= 64; ++z)
-    for (int i = 0; i < z; ++i)
-      if (e.rows[z - 1] < kJpegZigzag[i] / 8 + 1) e.rows[z - 1] = uint8_t(kJpegZigzag[i] / 8 + 1);
-  return e;
-}();
-
 struct JpegArenaBlock {
   JpegArenaBlock* next;
   uint64_t used;
@@ -233,7 +221,8 @@ struct JpegDecodeState {
 
 // One 8 x 8 block of dequantised coefficients (natural order) to 64 clamped samples.
 void jpegIdct(const int16_t* coefficients, uint8_t* destination, int32_t blockMaxZag);
-// The same for a block whose non-zero coefficients lie in the top-left 4 x 4.
+// The same for a block whose non-zero coefficients lie in the top-left 4 x 4; it reads
+// only the first four rows (32 coefficients).
 void jpegIdct4x4(const int16_t* coefficients, uint8_t* destination);
 
 }  // namespace tinct::codecs

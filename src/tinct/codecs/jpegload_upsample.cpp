@@ -2,6 +2,7 @@
 // coefficients of the four blocks covering its 16 x 16 area.
 #include <cstring>
 
+#include "tinct/codecs/jpegload_simd.h"
 #include "tinct/codecs/jpegload_state.h"
 
 namespace tinct::codecs {
@@ -9,27 +10,36 @@ namespace tinct::codecs {
 namespace {
 
 // Weights of the odd input frequencies 1, 3, 5, 7 for output k, 10 fractional bits.
-constexpr int32_t kOddWeight[4][4] = {
+constexpr int16_t kOddWeight[4][4] = {
     {928, -325, 218, -184}, {426, 810, -360, 284}, {-75, 526, 787, -383}, {23, -99, 502, 887}};
 
-inline int32_t descale10(int32_t x) { return (x + 512) >> 10; }
-
-inline int32_t oddDot(int32_t k, const int32_t* x, int32_t stride) {
-  return kOddWeight[k][0] * x[stride] + kOddWeight[k][1] * x[3 * stride] +
-         kOddWeight[k][2] * x[5 * stride] + kOddWeight[k][3] * x[7 * stride];
+// D(Wk . odd) = (Wk . (x1, x3, x5, x7) + 512) >> 10 for eight signals, one per lane.
+inline __m128i oddTerm(const __m128i* x, int k) {
+  const __m128i w13 = jpegPairConstant(kOddWeight[k][0], kOddWeight[k][1]);
+  const __m128i w57 = jpegPairConstant(kOddWeight[k][2], kOddWeight[k][3]);
+  const __m128i round = _mm_set1_epi32(512);
+  const __m128i lo = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x[1], x[3]), w13),
+                                                 _mm_madd_epi16(_mm_unpacklo_epi16(x[5], x[7]), w57)),
+                                   round);
+  const __m128i hi = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x[1], x[3]), w13),
+                                                 _mm_madd_epi16(_mm_unpackhi_epi16(x[5], x[7]), w57)),
+                                   round);
+  return _mm_packs_epi32(_mm_srai_epi32(lo, 10), _mm_srai_epi32(hi, 10));
 }
 
-// F: the first half's share of the doubled signal's low coefficients; G: the part whose sign
-// flips between the halves (first half F + G, second half F - G).
-inline void patterns(const int32_t* x, int32_t stride, int32_t* f, int32_t* g) {
-  f[0] = x[0];
-  f[1] = descale10(oddDot(1, x, stride));
-  f[2] = x[4 * stride];
-  f[3] = descale10(oddDot(3, x, stride));
-  g[0] = descale10(oddDot(0, x, stride));
-  g[1] = x[2 * stride];
-  g[2] = descale10(oddDot(2, x, stride));
-  g[3] = x[6 * stride];
+// The two patterns of eight signals at once, x[u] holding coefficient u of every signal:
+// F = (x0, D(W1 . odd), x4, D(W3 . odd)) is the first half's share of the doubled signal's
+// low coefficients, G = (D(W0 . odd), x2, D(W2 . odd), x6) the part whose sign flips
+// between the halves (first half F + G, second half F - G). Out: f[0..3], then g[0..3].
+inline void patterns(const __m128i* x, __m128i* out) {
+  out[0] = x[0];
+  out[1] = oddTerm(x, 1);
+  out[2] = x[4];
+  out[3] = oddTerm(x, 3);
+  out[4] = oddTerm(x, 0);
+  out[5] = x[2];
+  out[6] = oddTerm(x, 2);
+  out[7] = x[6];
 }
 
 void upsampleBlock(const int16_t* block, int32_t blockMaxZag, uint8_t* destination) {
@@ -40,34 +50,30 @@ void upsampleBlock(const int16_t* block, int32_t blockMaxZag, uint8_t* destinati
       memcpy(destination + 64 * quadrant, destination, 64);
     return;
   }
-  const int32_t z = blockMaxZag <= 1 ? 0 : blockMaxZag > 64 ? 63 : blockMaxZag - 1;
-  const int32_t rows = kJpegZagRows.rows[z];
-  // Horizontal patterns of every row that may be non-zero; the others stay zero.
-  int32_t fh[8][4] = {}, gh[8][4] = {};
-  for (int32_t v = 0; v < rows; ++v) {
-    int32_t x[8];
-    for (int32_t u = 0; u < 8; ++u) x[u] = block[8 * v + u];
-    patterns(x, 1, fh[v], gh[v]);
+  __m128i v[8];
+  for (int32_t i = 0; i < 8; ++i)
+    v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+  // Horizontal patterns of the eight rows (a row per lane after the transpose).
+  jpegTranspose8x8(v);
+  __m128i horizontal[8];
+  patterns(v, horizontal);
+  // Vertical patterns of the eight results: lanes 0-3 come from F, 4-7 from G horizontally,
+  // so f holds (P | R) and g holds (Q | S), element i of row k in lane i.
+  jpegTranspose8x8(horizontal);
+  __m128i vertical[8];
+  patterns(horizontal, vertical);
+  alignas(16) int16_t quadrants[4][32];
+  for (int32_t k = 0; k < 4; ++k) {
+    const __m128i sum = _mm_add_epi16(vertical[k], vertical[4 + k]);   // P+Q | R+S
+    const __m128i diff = _mm_sub_epi16(vertical[k], vertical[4 + k]);  // P-Q | R-S
+    const __m128i sumHigh = _mm_srli_si128(sum, 8), diffHigh = _mm_srli_si128(diff, 8);
+    // Top-left P+Q+R+S, top-right P+Q-R-S, bottom-left P-Q+R-S, bottom-right P-Q-R+S.
+    const __m128i rows[4] = {_mm_add_epi16(sum, sumHigh), _mm_sub_epi16(sum, sumHigh),
+                             _mm_add_epi16(diff, diffHigh), _mm_sub_epi16(diff, diffHigh)};
+    for (int32_t q = 0; q < 4; ++q)
+      _mm_store_si128(reinterpret_cast<__m128i*>(&quadrants[q][8 * k]), _mm_move_epi64(rows[q]));
   }
-  // P = F then F, Q = F then G, R = G then F, S = G then G; element [i][k].
-  int32_t p[4][4], q[4][4], r[4][4], s[4][4];
-  for (int32_t i = 0; i < 4; ++i) {
-    int32_t column[8];
-    for (int32_t v = 0; v < 8; ++v) column[v] = fh[v][i];
-    patterns(column, 1, p[i], q[i]);
-    for (int32_t v = 0; v < 8; ++v) column[v] = gh[v][i];
-    patterns(column, 1, r[i], s[i]);
-  }
-  static constexpr int32_t kSigns[4][3] = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
-  for (int32_t quadrant = 0; quadrant < 4; ++quadrant) {
-    const int32_t sq = kSigns[quadrant][0], sr = kSigns[quadrant][1], ss = kSigns[quadrant][2];
-    int16_t coefficients[64] = {};
-    for (int32_t k = 0; k < 4; ++k)
-      for (int32_t i = 0; i < 4; ++i)
-        coefficients[8 * k + i] =
-            int16_t(uint16_t(p[i][k] + sq * q[i][k] + sr * r[i][k] + ss * s[i][k]));
-    jpegIdct4x4(coefficients, destination + 64 * quadrant);
-  }
+  for (int32_t q = 0; q < 4; ++q) jpegIdct4x4(quadrants[q], destination + 64 * q);
 }
 
 }  // namespace

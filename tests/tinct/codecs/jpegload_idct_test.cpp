@@ -150,6 +150,59 @@ TEST(JpegUpsample, EveryBlockMaxZagGivesTheFullComputation) {
   }
 }
 
+// The upsampling written out straight from its definition, one value at a time.
+void upsampleByFormula(const int16_t* x, int16_t quadrants[4][64]) {
+  static constexpr int32_t w[4][4] = {
+      {928, -325, 218, -184}, {426, 810, -360, 284}, {-75, 526, 787, -383}, {23, -99, 502, 887}};
+  auto d = [](int32_t v) { return (v + 512) >> 10; };
+  auto odd = [&](int k, const int32_t* s) {
+    return d(w[k][0] * s[1] + w[k][1] * s[3] + w[k][2] * s[5] + w[k][3] * s[7]);
+  };
+  auto f = [&](const int32_t* s, int32_t* o) { o[0] = s[0], o[1] = odd(1, s), o[2] = s[4], o[3] = odd(3, s); };
+  auto g = [&](const int32_t* s, int32_t* o) { o[0] = odd(0, s), o[1] = s[2], o[2] = odd(2, s), o[3] = s[6]; };
+  int32_t fh[8][4], gh[8][4];
+  for (int v = 0; v < 8; ++v) {
+    int32_t row[8];
+    for (int u = 0; u < 8; ++u) row[u] = x[8 * v + u];
+    f(row, fh[v]);
+    g(row, gh[v]);
+  }
+  int32_t p[4][4], q[4][4], r[4][4], s[4][4];
+  for (int i = 0; i < 4; ++i) {
+    int32_t cf[8], cg[8];
+    for (int v = 0; v < 8; ++v) cf[v] = fh[v][i], cg[v] = gh[v][i];
+    f(cf, p[i]);
+    g(cf, q[i]);
+    f(cg, r[i]);
+    g(cg, s[i]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i < 4; ++i) {
+      quadrants[0][8 * k + i] = int16_t(p[i][k] + q[i][k] + r[i][k] + s[i][k]);
+      quadrants[1][8 * k + i] = int16_t(p[i][k] + q[i][k] - r[i][k] - s[i][k]);
+      quadrants[2][8 * k + i] = int16_t(p[i][k] - q[i][k] + r[i][k] - s[i][k]);
+      quadrants[3][8 * k + i] = int16_t(p[i][k] - q[i][k] - r[i][k] + s[i][k]);
+    }
+  }
+}
+
+TEST(JpegUpsample, MatchesTheFormulas) {
+  std::mt19937 rng(4);
+  for (int trial = 0; trial < 500; ++trial) {
+    ExpandedMcu mcu;
+    int16_t* cb = mcu.coefficients + 4 * 64;
+    randomBlock(rng, 2 + trial % 63, cb);
+    mcu.run(64, 1);
+    int16_t quadrants[4][64] = {};
+    upsampleByFormula(cb, quadrants);
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+      uint8_t expected[64];
+      jpegIdct(quadrants[quadrant], expected, 64);
+      ASSERT_EQ(0, memcmp(expected, mcu.samples + (4 + quadrant) * 64, 64)) << trial;
+    }
+  }
+}
+
 TEST(JpegUpsample, SmoothChromaComesOutSmooth) {
   // A horizontal cosine ramp upsampled in the DCT domain follows the exact transform of the
   // same signal at twice the resolution closely.
