@@ -2,6 +2,7 @@
 // A plug-in object as the simulator drives it: every call goes through the method
 // table with an unusual floating-point state set around it, and a state that does not
 // come back unchanged is recorded.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,13 +60,14 @@ class Plug {
   // Through slot 0; the object is gone afterwards.
   void destroy();
 
-  // Entries after which the floating-point state was not the caller's.
+  // Entries (each named once) after which the floating-point state was not the caller's.
   std::vector<std::string> fpFaults;
 
  private:
   template <typename F>
   void checked(const char* what, F&& call) {
-    if (!FPCheck::around(call)) fpFaults.push_back(what);
+    if (!FPCheck::around(call) && std::find(fpFaults.begin(), fpFaults.end(), what) == fpFaults.end())
+      fpFaults.push_back(what);
   }
 
   TFruityPlug* object_ = nullptr;

@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t kOldHost = 0x13000000;
 constexpr uint32_t kNewHost = 0x14000000;
+constexpr uint32_t kFlushAndDenormalsZero = 0x8040;  // SSE FTZ and DAZ: set by the guard, clear in FPCheck's state
 
 int32_t floatBits(float f) {
   int32_t b;
@@ -90,6 +91,9 @@ class Instance {
     std::string fp;
     for (const std::string& s : plug.fpFaults) fp += " " + s;
     report_.check(fp.empty(), "every entry restores the floating-point state" + (fp.empty() ? "" : " (not:" + fp + ")"));
+    // Everything the plug-in asks of the host here happens inside its guarded entries.
+    report_.check(host.dispatchesWithout(kFlushAndDenormalsZero) == 0,
+                  "the plug-in calls the host under its floating-point guard");
     std::string faults;
     for (const std::string& s : host.faults()) faults += " " + s + ";";
     report_.check(faults.empty(), "the host saw no unexpected call" + faults);
@@ -512,7 +516,7 @@ void badInput(CreateEntry entry, Report& r) {
     };
     bool passed = true;
     for (Format f : {Format{0, 44100}, Format{-256, 44100}, Format{256, 0}, Format{256, -48000}, Format{0, 0},
-                     Format{intptr_t(1) << 40, 44100}}) {
+                     Format{intptr_t(1) << 40, 44100}, Format{256, 2147483647}, Format{256, intptr_t(1) << 40}}) {
       in.announce(f.blockSize, f.sampleRate);
       std::vector<float> out = in.render(input, 64);
       passed = passed && std::memcmp(out.data(), input.data(), input.size() * sizeof(float)) == 0;

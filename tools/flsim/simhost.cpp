@@ -1,5 +1,7 @@
 #include "flsim/simhost.h"
 
+#include "vexel/core/fpcontrol.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -52,12 +54,14 @@ void SimHost::checkTag(intptr_t tag, const char* method) {
 }
 
 intptr_t SimHost::dispatch(TFruityPlugHost* h, intptr_t tag, int32_t opcode, intptr_t index, intptr_t value) {
+  const uint32_t sse = vexel::readSSEControl();
   SimHost& host = of(h);
   host.checkTag(tag, "dispatch");
   if (opcode == vexel::flp::kHostQueryTime && host.answerTime && value != 0)
     std::memcpy(reinterpret_cast<void*>(value), host.timeAnswer, sizeof host.timeAnswer);
   std::lock_guard<std::mutex> lock(host.mutex_);
-  host.calls_.push_back({opcode, index, value});
+  host.calls_.push_back({opcode, index, value, sse});
+  host.allDispatchSSE_.push_back(sse);
   return 0;
 }
 
@@ -100,6 +104,13 @@ std::vector<uint32_t> SimHost::midiSent() const {
 std::vector<std::string> SimHost::faults() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return faults_;
+}
+
+int SimHost::dispatchesWithout(uint32_t sseBits) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int n = 0;
+  for (uint32_t sse : allDispatchSSE_) n += (sse & sseBits) != sseBits;
+  return n;
 }
 
 void SimHost::clear() {

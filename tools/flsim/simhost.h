@@ -20,6 +20,7 @@ struct HostCall {
   int32_t opcode;
   intptr_t index;
   intptr_t value;
+  uint32_t sseControl;  // the plug-in's floating-point state when it called
 };
 
 class SimHost {
@@ -43,7 +44,10 @@ class SimHost {
   std::vector<uint32_t> midiSent() const;
   // Calls to methods the plug-in has no business calling, and calls with a foreign tag.
   std::vector<std::string> faults() const;
+  // Clears the records above, not the counts below.
   void clear();
+  // Dispatcher calls made while the SSE control lacked some of these bits.
+  int dispatchesWithout(uint32_t sseBits) const;
 
   // Every method the plug-in must not call records its slot.
   template <int Slot>
@@ -72,6 +76,7 @@ class SimHost {
   std::vector<std::pair<int32_t, int32_t>> notices_;
   std::vector<uint32_t> midi_;
   std::vector<std::string> faults_;
+  std::vector<uint32_t> allDispatchSSE_;
 };
 
 // A COM-style stream over memory, with faults to inject.

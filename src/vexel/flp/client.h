@@ -23,6 +23,9 @@ class FLPCLient {
   // A state blob longer than this is foreign or corrupt: no plug-in state comes near it.
   static constexpr uint32_t kMaxStatePayload = 1u << 20;
   static constexpr int32_t kVoiceCount = 100;
+  // Eight times 192 kHz. A host message above it is not a sample rate: the client, which
+  // sizes its delays by the rate, is never reset with one.
+  static constexpr int64_t kMaxSampleRate = 1536000;
 
   FLPCLient(const FLPCLient&) = delete;
   FLPCLient& operator=(const FLPCLient&) = delete;

@@ -107,7 +107,7 @@ int64_t FLPCLient::channelCapacity() const {
 bool FLPCLient::resetIfFormatChanged(int32_t inputs, int32_t outputs) {
   const int64_t blockSize = announcedBlockSize_.load();
   const int64_t sampleRate = announcedSampleRate_.load();
-  if (blockSize <= 0 || blockSize > INT32_MAX || sampleRate <= 0 || sampleRate > INT32_MAX) return false;
+  if (blockSize <= 0 || blockSize > INT32_MAX || sampleRate <= 0 || sampleRate > kMaxSampleRate) return false;
   if (int32_t(blockSize) != resetBlockSize_ || int32_t(sampleRate) != resetSampleRate_) {
     client_->resetFromHost(double(sampleRate), int32_t(blockSize), inputs, outputs);
     resetBlockSize_ = int32_t(blockSize);

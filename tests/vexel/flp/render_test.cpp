@@ -89,7 +89,7 @@ TEST(FLPRender, UnusableFormatsPassAudioWithoutTheClient) {
     intptr_t blockSize, sampleRate;
   };
   for (Case c : {Case{0, 44100}, Case{-64, 44100}, Case{64, 0}, Case{64, -1}, Case{intptr_t(1) << 33, 44100},
-                 Case{64, intptr_t(1) << 33}}) {
+                 Case{64, intptr_t(1) << 33}, Case{64, FLPCLient::kMaxSampleRate + 1}, Case{64, INT32_MAX}}) {
     Wrapped w;
     ASSERT_TRUE(w.plug);
     w.plug.dispatch(kMsgBlockSize, 0, c.blockSize);
@@ -103,6 +103,14 @@ TEST(FLPRender, UnusableFormatsPassAudioWithoutTheClient) {
     w.render(in, 64);
     EXPECT_EQ(w.client->resetMaxFrames.size(), 1u);
   }
+}
+
+TEST(FLPRender, HighestSampleRateIsUsable) {
+  Wrapped w;
+  ASSERT_TRUE(w.plug);
+  w.plug.dispatch(kMsgSampleRate, 0, FLPCLient::kMaxSampleRate);
+  w.render(ramp(64), 64);
+  EXPECT_EQ(w.client->resetMaxFrames.size(), 1u);
 }
 
 TEST(FLPRender, EmptyAndNegativeRendersCopyNothing) {
