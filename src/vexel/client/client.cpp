@@ -74,7 +74,7 @@ void Client::processAudioFromHost(int32_t inputCount, const float** inputs, int3
     if (info_.sendsMIDI) moveDueMidi(chunk);
     for (int32_t i = 0; i < inputCount; ++i) inputs[i] += chunk;
     for (int32_t i = 0; i < outputCount; ++i) outputs[i] += chunk;
-    time.timeInSamples += chunk;
+    time.timeInSamples = wrappingAdd(time.timeInSamples, int64_t(chunk));  // a host may place the transport anywhere
     remaining -= chunk;
   }
 }

@@ -26,6 +26,9 @@ class FLPCLient {
   // Eight times 192 kHz. A host message above it is not a sample rate: the client, which
   // sizes its delays by the rate, is never reset with one.
   static constexpr int64_t kMaxSampleRate = 1536000;
+  // The channel buffers hold at most this many frames whatever block size the host
+  // announces; longer blocks are processed in passes.
+  static constexpr int32_t kMaxBufferFrames = 65536;
 
   FLPCLient(const FLPCLient&) = delete;
   FLPCLient& operator=(const FLPCLient&) = delete;

@@ -109,10 +109,11 @@ bool FLPCLient::resetIfFormatChanged(int32_t inputs, int32_t outputs) {
   const int64_t sampleRate = announcedSampleRate_.load();
   if (blockSize <= 0 || blockSize > INT32_MAX || sampleRate <= 0 || sampleRate > kMaxSampleRate) return false;
   if (int32_t(blockSize) != resetBlockSize_ || int32_t(sampleRate) != resetSampleRate_) {
-    client_->resetFromHost(double(sampleRate), int32_t(blockSize), inputs, outputs);
+    const int32_t bufferFrames = blockSize < kMaxBufferFrames ? int32_t(blockSize) : kMaxBufferFrames;
+    client_->resetFromHost(double(sampleRate), bufferFrames, inputs, outputs);
     resetBlockSize_ = int32_t(blockSize);
     resetSampleRate_ = int32_t(sampleRate);
-    sizeChannelBuffers(resetBlockSize_);
+    sizeChannelBuffers(bufferFrames);
     hostCommand_->reportLatency(client_->latencySamples(double(resetSampleRate_)));
   }
   return channelCapacity() > 0;

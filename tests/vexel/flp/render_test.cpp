@@ -84,6 +84,18 @@ TEST(FLPRender, OversizeBlocksRunInPassesThatFitTheBuffers) {
   EXPECT_EQ(latencyReports(w.host), 1u);
 }
 
+TEST(FLPRender, HugeBlockSizesKeepTheBuffersBounded) {
+  Wrapped w([](PlugTestClient& t) { t.maxFrames = 0; });  // no limit of its own
+  ASSERT_TRUE(w.plug);
+  w.plug.dispatch(kMsgBlockSize, 0, INT32_MAX);
+  const int32_t frames = FLPCLient::kMaxBufferFrames + 10;
+  const std::vector<float> in = ramp(frames);
+  const std::vector<float> out = w.render(in, frames);
+  EXPECT_EQ(w.client->resetMaxFrames, std::vector<int32_t>{FLPCLient::kMaxBufferFrames});
+  EXPECT_EQ(framesOf(*w.client), (std::vector<int32_t>{FLPCLient::kMaxBufferFrames, 10}));
+  EXPECT_EQ(out[2 * size_t(frames) - 1], in[2 * size_t(frames) - 1] * 0.5f);
+}
+
 TEST(FLPRender, UnusableFormatsPassAudioWithoutTheClient) {
   struct Case {
     intptr_t blockSize, sampleRate;
