@@ -1,17 +1,22 @@
 # JPEG decoder tests. Those that make their files with libjpeg run natively only; the
 # committed fixtures (made by jpeg-fixture-gen) run everywhere.
+function(jpeg_embed out dir pattern name)
+  file(GLOB inputs ${dir}/${pattern})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DPATTERN=${pattern} -DNAME=${name} -DOUT=${out}
+            -DMANIFEST=${ARGN} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_fixtures.cmake
+    DEPENDS ${inputs} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_fixtures.cmake VERBATIM)
+endfunction()
 set(jpeg_fixture_dir ${PROJECT_SOURCE_DIR}/tests/tinct/fixtures/jpeg)
-file(GLOB jpeg_fixture_files ${jpeg_fixture_dir}/*.jpg)
 set(jpeg_fixture_source ${CMAKE_CURRENT_BINARY_DIR}/jpeg_fixtures.cpp)
-add_custom_command(OUTPUT ${jpeg_fixture_source}
-  COMMAND ${CMAKE_COMMAND} -DDIR=${jpeg_fixture_dir} -DOUT=${jpeg_fixture_source}
-          -P ${CMAKE_CURRENT_LIST_DIR}/embed_fixtures.cmake
-  DEPENDS ${jpeg_fixture_files} ${jpeg_fixture_dir}/expected.txt
-          ${CMAKE_CURRENT_LIST_DIR}/embed_fixtures.cmake)
+jpeg_embed(${jpeg_fixture_source} ${jpeg_fixture_dir} "*.jpg" kJpegFixtures expected.txt)
+set(jpeg_fuzz_source ${CMAKE_CURRENT_BINARY_DIR}/jpeg_fuzz_inputs.cpp)
+jpeg_embed(${jpeg_fuzz_source} ${PROJECT_SOURCE_DIR}/fuzz/jpeg/corpus "*" kJpegFuzzInputs)
 
 halverd_test(tinct_jpeg_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpegload_test.cpp ${CMAKE_CURRENT_LIST_DIR}/jpegload_idct_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/jpegload_fixture_test.cpp ${jpeg_fixture_source}
+          ${PROJECT_SOURCE_DIR}/fuzz/jpeg/jpeg_fuzzer.cpp ${jpeg_fuzz_source}
   DEPS tinct_jpeg)
 
 if(NOT WIN32)

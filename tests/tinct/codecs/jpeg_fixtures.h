@@ -1,5 +1,5 @@
 #pragma once
-// The committed JPEG fixtures, compiled into the test program (see embed_fixtures.cmake).
+// Committed JPEG files compiled into the test programs (see embed_fixtures.cmake).
 #include <cstddef>
 
 struct JpegFixture {
@@ -8,7 +8,12 @@ struct JpegFixture {
   size_t size;
 };
 
+// tests/tinct/fixtures/jpeg, with lines "name width height components hash" in the
+// manifest, the hash being FNV-1a of the decode.
 extern const JpegFixture kJpegFixtures[];
-extern const int kJpegFixtureCount;
-// Lines "name width height components hash", the hash being FNV-1a of the decode.
-extern const char kJpegFixtureManifest[];
+extern const int kJpegFixturesCount;
+extern const char kJpegFixturesManifest[];
+
+// fuzz/jpeg/corpus: the fuzzer's seeds and every input that ever made it fail.
+extern const JpegFixture kJpegFuzzInputs[];
+extern const int kJpegFuzzInputsCount;

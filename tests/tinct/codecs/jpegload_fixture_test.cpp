@@ -1,4 +1,5 @@
-// The committed fixtures decode to the pixels recorded when they were made.
+// The committed fixtures decode to the pixels recorded when they were made, and the
+// fuzzer's committed inputs replay through its harness without fault.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -9,10 +10,12 @@
 #include "tinct/codecs/jpeg_fixtures.h"
 #include "tinct/codecs/jpeg_memory.h"
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace {
 
 TEST(JpegFixtures, DecodeAsRecorded) {
-  std::istringstream manifest(kJpegFixtureManifest);
+  std::istringstream manifest(kJpegFixturesManifest);
   std::string line;
   int checked = 0;
   while (std::getline(manifest, line)) {
@@ -25,7 +28,7 @@ TEST(JpegFixtures, DecodeAsRecorded) {
               5);
     SCOPED_TRACE(name);
     const JpegFixture* fixture = nullptr;
-    for (int i = 0; i < kJpegFixtureCount; ++i)
+    for (int i = 0; i < kJpegFixturesCount; ++i)
       if (std::string(kJpegFixtures[i].name) == name) fixture = &kJpegFixtures[i];
     ASSERT_NE(fixture, nullptr);
     const jpegtest::Decoded d = jpegtest::decodeMemory(fixture->data, fixture->size);
@@ -36,7 +39,15 @@ TEST(JpegFixtures, DecodeAsRecorded) {
     EXPECT_EQ(jpegtest::fnv1a(d.pixels), hash);
     ++checked;
   }
-  EXPECT_EQ(checked, kJpegFixtureCount);
+  EXPECT_EQ(checked, kJpegFixturesCount);
+}
+
+TEST(JpegFuzzInputs, ReplayWithoutFault) {
+  ASSERT_GT(kJpegFuzzInputsCount, 0);
+  for (int i = 0; i < kJpegFuzzInputsCount; ++i) {
+    SCOPED_TRACE(kJpegFuzzInputs[i].name);
+    EXPECT_EQ(LLVMFuzzerTestOneInput(kJpegFuzzInputs[i].data, kJpegFuzzInputs[i].size), 0);
+  }
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST(JpegAgainstLibjpeg, JfifAndExifDensities) {
 }
 
 TEST(JpegAgainstLibjpeg, CommittedFixtures) {
-  for (int i = 0; i < kJpegFixtureCount; ++i) {
+  for (int i = 0; i < kJpegFixturesCount; ++i) {
     const std::vector<uint8_t> file(kJpegFixtures[i].data,
                                     kJpegFixtures[i].data + kJpegFixtures[i].size);
     const std::string name = kJpegFixtures[i].name;
