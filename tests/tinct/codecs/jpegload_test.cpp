@@ -95,6 +95,22 @@ TEST(JpegDecode, AcceptedOddities) {
   }
 }
 
+TEST(JpegDecode, ZeroRunAtPosition48EndsTheBlock) {
+  // AC codes "0" = ZRL and "1" = run 14, size 1. ZRL, ZRL, (14, +1) puts a coefficient at
+  // zig-zag position 47, and the ZRL at 48 takes k to 64: the block ends without an EOB.
+  const Bytes file = concat({soi(), dqt(), dht(0x00, {0}), dht(0x10, {0xF0, 0xE1}),
+                             sof(0xC0, 8, 8, {{1, 0x11, 0}}), sos({{1, 0x00}}),
+                             {0x1B},  // DC "0", AC 0 0 1+1 0, padding 11
+                             eoi()});
+  const Decoded d = decode(file);
+  ASSERT_TRUE(d.ok) << d.error;
+  uint8_t expected[64];
+  int16_t block[64] = {};
+  block[tinct::codecs::kJpegZigzag[47]] = 1;
+  tinct::codecs::jpegIdct(block, expected, 64);
+  EXPECT_EQ(d.pixels, Bytes(expected, expected + 64));
+}
+
 TEST(JpegDecode, RestartEveryMcuWithMarkersCycling) {
   // Nine MCUs, interval 1: RST0 ... RST7, RST0 between them. Every MCU codes a DC difference
   // of +8 (code "1", extra bits "1000"), so only the predictor resets keep the blocks equal.
