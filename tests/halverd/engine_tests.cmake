@@ -8,15 +8,13 @@ halverd_test(halverd_factory_bank_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/factory_bank_test.cpp
   DEPS halverd_bank_writer)
 
-# Counting allocations and lock waits needs the GNU linker's symbol wrapping.
-if(NOT WIN32)
-  halverd_test(halverd_realtime_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/realtime_test.cpp
-    DEPS halverd_engine)
-  target_link_options(halverd_realtime_test PRIVATE
-    -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc
-    -Wl,--wrap=_ZN5vexel8platform20enterCriticalSectionEPNS0_15CriticalSectionE)
-endif()
+# Allocations and lock waits are counted through the GNU linker's symbol wrapping.
+halverd_test(halverd_realtime_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/realtime_test.cpp
+  DEPS halverd_engine)
+target_link_options(halverd_realtime_test PRIVATE
+  -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc
+  -Wl,--wrap=_ZN5vexel8platform20enterCriticalSectionEPNS0_15CriticalSectionE)
 
 halverd_test(halverd_plugin_library_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin_library_test.cpp
