@@ -1,0 +1,175 @@
+#include "tinct/codecs/sqz_bitplane.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tinct::codecs {
+namespace {
+
+// Once a run exceeds every list it can meet, its exact length no longer matters; the cap
+// keeps a long run of zero prefixes from overflowing.
+constexpr uint64_t kRunCap = uint64_t(1) << 40;
+
+
+// Interleaved Elias gamma: a 1 ends the code, a 0 is followed by a data bit d and
+// n = 2n + d. Returns false when the data ends right after a 0 prefix bit; when it ends
+// right after a data bit the code ends with what was read.
+inline bool readRunCode(SqzBitReader& reader, uint64_t& n) {
+  n = 1;
+  for (;;) {
+    if (reader.readBit()) return true;
+    if (!reader.hasBit()) return false;
+    uint64_t d = reader.readBit();
+    n = n < kRunCap ? 2 * n + d : kRunCap;
+    if (!reader.hasBit()) return true;
+  }
+}
+
+// Marks coefficients significant in plane p. The insignificant list is read from `cursor`
+// and its survivors packed down to `kept`, so that it stays in scan order.
+bool significancePass(SqzSubband& band, SqzBitReader& reader) {
+  const int32_t p = band.currentPlane;
+  if (band.insignificantCount == 0 || p <= 0) return true;
+  if (!reader.hasBit()) return false;
+  uint32_t* list = band.insignificant;
+  uint32_t* fresh = band.significant + band.significantCount + band.newlySignificantCount;
+  const uint64_t count = band.insignificantCount;
+  const uint32_t planeBit = uint32_t(1) << p;
+  uint64_t cursor = 0, kept = 0, marked = 0;
+  bool more;
+  for (;;) {
+    const uint32_t s = reader.readBit();
+    uint64_t target;
+    if (!reader.hasBit()) {
+      more = false;
+      if (cursor >= count) break;
+      target = cursor;  // a sign bit that ends the stream still marks the cursor
+    } else {
+      uint64_t n;
+      if (!readRunCode(reader, n)) {
+        more = false;
+        break;
+      }
+      if (n - 1 >= count - cursor) {
+        more = reader.hasBit();  // the run passes the end of the list
+        break;
+      }
+      target = cursor + n - 1;
+    }
+    // The items passed over stay insignificant.
+    std::memmove(list + kept, list + cursor, (target - cursor) * sizeof(uint32_t));
+    kept += target - cursor;
+    band.values[list[target]] |= uint16_t(planeBit | s);
+    fresh[marked++] = list[target];
+    cursor = target + 1;
+    if (!reader.hasBit()) {
+      more = false;
+      break;
+    }
+  }
+  std::memmove(list + kept, list + cursor, (count - cursor) * sizeof(uint32_t));
+  band.insignificantCount = kept + (count - cursor);
+  band.newlySignificantCount += marked;
+  return more;
+}
+
+}  // namespace
+
+bool decodeBitPlane(SqzSubband& band, SqzBitReader& reader) {
+  if (!significancePass(band, reader)) return false;
+  const int32_t p = band.currentPlane;
+  if (p > 0 && reader.hasBit()) {
+    // One bit per significant coefficient, or as many as remain: read straight from the
+    // bytes, without a branch on the bit.
+    const uint64_t available = uint64_t(reader.end - reader.cur) * 8 - reader.bitPos;
+    const uint64_t n = band.significantCount < available ? band.significantCount : available;
+    const uint32_t* list = band.significant;
+    uint16_t* values = band.values;
+    const uint8_t* byte = reader.cur;
+    uint32_t pos = reader.bitPos;
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint32_t bit = (uint32_t(*byte) >> (7 - pos)) & 1;
+      values[list[i]] |= uint16_t(bit << p);
+      pos = (pos + 1) & 7;
+      byte += pos == 0;
+    }
+    reader.cur = byte;
+    reader.bitPos = pos;
+  }
+  if (!reader.hasBit()) return false;
+  band.significantCount += band.newlySignificantCount;
+  band.newlySignificantCount = 0;
+  if (band.currentPlane > 0) --band.currentPlane;
+  return true;
+}
+
+int beginSubband(SqzSubband& band, SqzBitReader& reader) {
+  const uint64_t count = band.width * band.height;
+  uint8_t* block = static_cast<uint8_t*>(std::malloc(count * (2 * sizeof(uint32_t) + sizeof(uint16_t))));
+  if (!block) return -1;
+  band.insignificant = reinterpret_cast<uint32_t*>(block);
+  band.significant = band.insignificant + count;
+  band.values = reinterpret_cast<uint16_t*>(band.significant + count);
+  band.capacity = count;
+  for (uint64_t i = 0; i < count; ++i) band.insignificant[i] = uint32_t(i);
+  std::memset(band.values, 0, count * sizeof(uint16_t));
+  band.insignificantCount = count;
+  band.significantCount = 0;
+  band.newlySignificantCount = 0;
+  band.planeCount = int32_t(reader.readField(4));
+  band.currentPlane = band.planeCount;
+  return 0;
+}
+
+int decodePasses(SqzDecoder& decoder) {
+  SqzBandRef order[kSqzMaxBands];
+  const int bandCount = sqzPassOrder(decoder.header, order);
+  SqzBitReader& reader = decoder.reader;
+  for (int pass = 0; reader.hasBit(); ++pass) {
+    bool done = true;
+    for (int i = 0; i < bandCount; ++i) {
+      SqzSubband& band = decoder.bands[order[i].channel][order[i].level][order[i].band];
+      if (pass < band.startPass) {
+        done = false;
+        continue;
+      }
+      if (pass > band.startPass && band.currentPlane == 0) continue;
+      if (pass == band.startPass && beginSubband(band, reader) != 0) return -1;
+      if (!decodeBitPlane(band, reader)) return 0;
+      if (band.currentPlane != 0) done = false;
+    }
+    if (done) break;
+  }
+  return 0;
+}
+
+void fillUndecodedBits(SqzDecoder& decoder) {
+  const int channels = int(decoder.header.channels);
+  const int levels = int(decoder.header.levels);
+  for (int c = 0; c < channels; ++c) {
+    for (int l = 0; l < levels; ++l) {
+      for (int b = l == 0 ? 0 : 1; b < 4; ++b) {
+        SqzSubband& band = decoder.bands[c][l][b];
+        const int32_t q = band.currentPlane;
+        if (band.planeCount == 0 || q < 2 || !band.insignificant) continue;
+        const uint32_t bits = ((uint32_t(0xFFFF) << q) ^ 0xFFFE) & 0xFFFF;
+        for (uint64_t i = 0; i < band.significantCount; ++i) band.values[band.significant[i]] |= uint16_t(bits);
+      }
+    }
+  }
+}
+
+void placeCoefficients(SqzDecoder& decoder) {
+  SqzScan scan;
+  scan.kind = decoder.header.scanOrder;
+  for (auto& channel : decoder.bands)
+    for (auto& level : channel)
+      for (SqzSubband& band : level) {
+        if (!band.values || startScan(scan, band.width, band.height) != 0) continue;
+        const uint16_t* v = band.values;
+        do band.origin[scan.y * band.stride + scan.x] = int16_t(*v++);
+        while (nextScanPosition(scan));
+      }
+}
+
+}  // namespace tinct::codecs

@@ -1,0 +1,204 @@
+#include "tinct/codecs/sqz_colour.h"
+
+#include "tinct/codecs/sqz_format.h"
+
+namespace tinct::codecs {
+
+const uint8_t kSqzSrgbEncode[512] = {
+    0, 6, 13, 18, 22, 25, 28, 31, 34, 36, 38, 40, 42, 44, 46, 48,
+    50, 51, 53, 54, 56, 57, 59, 60, 61, 62, 64, 65, 66, 67, 69, 70,
+    71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86,
+    86, 87, 88, 89, 90, 91, 91, 92, 93, 94, 95, 95, 96, 97, 98, 98,
+    99, 100, 101, 101, 102, 103, 103, 104, 105, 106, 106, 107, 108, 108, 109, 110,
+    110, 111, 111, 112, 113, 113, 114, 115, 115, 116, 116, 117, 118, 118, 119, 119,
+    120, 121, 121, 122, 122, 123, 123, 124, 125, 125, 126, 126, 127, 127, 128, 128,
+    129, 129, 130, 130, 131, 132, 132, 133, 133, 134, 134, 135, 135, 136, 136, 137,
+    137, 138, 138, 139, 139, 140, 140, 140, 141, 141, 142, 142, 143, 143, 144, 144,
+    145, 145, 146, 146, 147, 147, 147, 148, 148, 149, 149, 150, 150, 151, 151, 151,
+    152, 152, 153, 153, 154, 154, 154, 155, 155, 156, 156, 156, 157, 157, 158, 158,
+    159, 159, 159, 160, 160, 161, 161, 161, 162, 162, 163, 163, 163, 164, 164, 165,
+    165, 165, 166, 166, 166, 167, 167, 168, 168, 168, 169, 169, 169, 170, 170, 171,
+    171, 171, 172, 172, 172, 173, 173, 174, 174, 174, 175, 175, 175, 176, 176, 176,
+    177, 177, 177, 178, 178, 179, 179, 179, 180, 180, 180, 181, 181, 181, 182, 182,
+    182, 183, 183, 183, 184, 184, 184, 185, 185, 185, 186, 186, 186, 187, 187, 187,
+    188, 188, 188, 189, 189, 189, 190, 190, 190, 191, 191, 191, 192, 192, 192, 193,
+    193, 193, 193, 194, 194, 194, 195, 195, 195, 196, 196, 196, 197, 197, 197, 198,
+    198, 198, 198, 199, 199, 199, 200, 200, 200, 201, 201, 201, 201, 202, 202, 202,
+    203, 203, 203, 204, 204, 204, 204, 205, 205, 205, 206, 206, 206, 206, 207, 207,
+    207, 208, 208, 208, 208, 209, 209, 209, 210, 210, 210, 210, 211, 211, 211, 212,
+    212, 212, 212, 213, 213, 213, 214, 214, 214, 214, 215, 215, 215, 215, 216, 216,
+    216, 217, 217, 217, 217, 218, 218, 218, 218, 219, 219, 219, 220, 220, 220, 220,
+    221, 221, 221, 221, 222, 222, 222, 222, 223, 223, 223, 224, 224, 224, 224, 225,
+    225, 225, 225, 226, 226, 226, 226, 227, 227, 227, 227, 228, 228, 228, 228, 229,
+    229, 229, 229, 230, 230, 230, 230, 231, 231, 231, 231, 232, 232, 232, 232, 233,
+    233, 233, 233, 234, 234, 234, 234, 235, 235, 235, 235, 236, 236, 236, 236, 237,
+    237, 237, 237, 238, 238, 238, 238, 239, 239, 239, 239, 239, 240, 240, 240, 240,
+    241, 241, 241, 241, 242, 242, 242, 242, 243, 243, 243, 243, 243, 244, 244, 244,
+    244, 245, 245, 245, 245, 246, 246, 246, 246, 246, 247, 247, 247, 247, 248, 248,
+    248, 248, 249, 249, 249, 249, 249, 250, 250, 250, 250, 251, 251, 251, 251, 251,
+    252, 252, 252, 252, 253, 253, 253, 253, 253, 254, 254, 254, 254, 255, 255, 255,
+};
+
+const uint16_t kSqzSrgbDecode[256] = {
+    0, 20, 40, 60, 80, 99, 119, 139, 159, 179, 199, 219,
+    241, 264, 288, 313, 340, 367, 396, 427, 458, 491, 526, 562,
+    599, 637, 677, 718, 761, 805, 851, 898, 947, 997, 1048, 1101,
+    1156, 1212, 1270, 1330, 1391, 1453, 1517, 1583, 1651, 1720, 1790, 1863,
+    1937, 2013, 2090, 2170, 2250, 2333, 2418, 2504, 2592, 2681, 2773, 2866,
+    2961, 3058, 3157, 3258, 3360, 3464, 3570, 3678, 3788, 3900, 4014, 4129,
+    4247, 4366, 4488, 4611, 4736, 4864, 4993, 5124, 5257, 5392, 5530, 5669,
+    5810, 5953, 6099, 6246, 6395, 6547, 6700, 6856, 7014, 7174, 7335, 7500,
+    7666, 7834, 8004, 8177, 8352, 8528, 8708, 8889, 9072, 9258, 9445, 9635,
+    9828, 10022, 10219, 10417, 10619, 10822, 11028, 11235, 11446, 11658, 11873, 12090,
+    12309, 12530, 12754, 12980, 13209, 13440, 13673, 13909, 14146, 14387, 14629, 14874,
+    15122, 15371, 15623, 15878, 16135, 16394, 16656, 16920, 17187, 17456, 17727, 18001,
+    18277, 18556, 18837, 19121, 19407, 19696, 19987, 20281, 20577, 20876, 21177, 21481,
+    21787, 22096, 22407, 22721, 23038, 23357, 23678, 24002, 24329, 24658, 24990, 25325,
+    25662, 26001, 26344, 26688, 27036, 27386, 27739, 28094, 28452, 28813, 29176, 29542,
+    29911, 30282, 30656, 31033, 31412, 31794, 32179, 32567, 32957, 33350, 33745, 34143,
+    34544, 34948, 35355, 35764, 36176, 36591, 37008, 37429, 37852, 38278, 38706, 39138,
+    39572, 40009, 40449, 40891, 41337, 41785, 42236, 42690, 43147, 43606, 44069, 44534,
+    45002, 45473, 45947, 46423, 46903, 47385, 47871, 48359, 48850, 49344, 49841, 50341,
+    50844, 51349, 51858, 52369, 52884, 53401, 53921, 54445, 54971, 55500, 56032, 56567,
+    57105, 57646, 58190, 58737, 59287, 59840, 60396, 60955, 61517, 62082, 62650, 63221,
+    63795, 64372, 64952, 65535,
+};
+
+namespace {
+
+inline uint8_t clampByte(int64_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline int16_t wrap16(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
+
+void greyToPixels(const int16_t* y, uint8_t* out, uint64_t w) {
+  for (uint64_t x = 0; x < w; ++x) out[x] = clampByte(wrap16(y[x] + 128));
+}
+
+void pixelsToGrey(const uint8_t* in, int16_t* y, uint64_t w) {
+  for (uint64_t x = 0; x < w; ++x) y[x] = int16_t(in[x] - 128);
+}
+
+// Intermediates wrap to 16 bits as the format's 16-bit arithmetic does.
+void yCoCgRToPixels(const int16_t* Y, const int16_t* Co, const int16_t* Cg, uint8_t* out, uint64_t w) {
+  for (uint64_t x = 0; x < w; ++x) {
+    int16_t t = wrap16(Y[x] + 128 - (Cg[x] >> 1));
+    int16_t g = wrap16(t + Cg[x]);
+    int16_t b = wrap16(t - (Co[x] >> 1));
+    int16_t r = wrap16(b + Co[x]);
+    out[3 * x] = clampByte(r);
+    out[3 * x + 1] = clampByte(g);
+    out[3 * x + 2] = clampByte(b);
+  }
+}
+
+void pixelsToYCoCgR(const uint8_t* in, int16_t* Y, int16_t* Co, int16_t* Cg, uint64_t w) {
+  for (uint64_t x = 0; x < w; ++x) {
+    int32_t r = in[3 * x], g = in[3 * x + 1], b = in[3 * x + 2];
+    int32_t co = r - b;
+    int32_t t = (r + b) >> 1;
+    int32_t cg = g - t;
+    Co[x] = int16_t(co);
+    Cg[x] = int16_t(cg);
+    Y[x] = int16_t(((t + g) >> 1) - 128);
+  }
+}
+
+// Linear light in 1/65536 units to an sRGB byte, interpolating the 512-step table.
+inline uint8_t encodeSrgb(int64_t v) {
+  if (v <= 0) return 0;
+  if (v > 65534) return 255;
+  int64_t t = v * 511;
+  int64_t i = t >> 16, f = t & 65535;
+  int64_t lo = kSqzSrgbEncode[i], hi = kSqzSrgbEncode[i + 1];
+  return uint8_t(lo + (((hi - lo) * f) >> 16));
+}
+
+// Everything in 64 bits: cubes of out-of-range values and the matrix sums exceed 32.
+void oklabToPixels(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp, uint8_t* out, uint64_t w) {
+  for (uint64_t x = 0; x < w; ++x) {
+    int64_t L16 = int64_t(wrap16(Lp[x] + 2048)) * 16;
+    int64_t A = Ap[x], B = Bp[x];
+    int64_t l_ = L16 + ((25974 * A + 14143 * B) >> 12);
+    int64_t m_ = L16 + ((-6918 * A - 4185 * B) >> 12);
+    int64_t s_ = L16 + ((-5864 * A - 84638 * B) >> 12);
+    int64_t l = (l_ * l_ * l_) >> 32;
+    int64_t m = (m_ * m_ * m_) >> 32;
+    int64_t s = (s_ * s_ * s_) >> 32;
+    out[3 * x] = encodeSrgb((267169 * l - 216771 * m + 15137 * s) >> 16);
+    out[3 * x + 1] = encodeSrgb((-83127 * l + 171030 * m - 22368 * s) >> 16);
+    out[3 * x + 2] = encodeSrgb((-275 * l - 46099 * m + 111909 * s) >> 16);
+  }
+}
+
+// Cube root of v / 2^32 in 1/65536 units, i.e. the integer nearest cbrt(v * 2^16);
+// values below 65536 give 0.
+int64_t cubeRoot(int64_t v) {
+  if (v < 65536) return 0;
+  const uint64_t target = uint64_t(v) << 16;  // below 2^49
+  uint64_t lo = 0, hi = uint64_t(1) << 17;    // (2^17)^3 = 2^51 > target
+  while (hi - lo > 1) {
+    uint64_t mid = (lo + hi) / 2;
+    if (mid * mid * mid <= target) lo = mid; else hi = mid;
+  }
+  // Round to nearest: compare against the cube of lo + 1/2, scaled by 8.
+  const uint64_t twice = 2 * lo + 1;
+  return int64_t(twice * twice * twice <= 8 * target ? lo + 1 : lo);
+}
+
+void pixelsToOklab(const uint8_t* in, int16_t* Lp, int16_t* Ap, int16_t* Bp, uint64_t w) {
+  for (uint64_t x = 0; x < w; ++x) {
+    int64_t R = kSqzSrgbDecode[in[3 * x]], G = kSqzSrgbDecode[in[3 * x + 1]], B = kSqzSrgbDecode[in[3 * x + 2]];
+    int64_t l = cubeRoot(27015 * R + 35149 * G + 3372 * B);
+    int64_t m = cubeRoot(13887 * R + 44610 * G + 7038 * B);
+    int64_t s = cubeRoot(5787 * R + 18462 * G + 41286 * B);
+    Lp[x] = int16_t(((862 * l + 3250 * m - 17 * s + 32767) >> 16) - 2048);
+    Ap[x] = int16_t((8100 * l - 9945 * m + 1845 * s + 32767) >> 16);
+    Bp[x] = int16_t((106 * l + 3205 * m - 3311 * s + 32767) >> 16);
+  }
+}
+
+// 64-bit sums: corrupt planes can push the 32-bit products past their range.
+void rotationToPixels(const int16_t* Y, const int16_t* U, const int16_t* V, uint8_t* out, uint64_t w) {
+  for (uint64_t x = 0; x < w; ++x) {
+    int64_t lum = wrap16(Y[x] + 221);
+    int64_t u = U[x], v = V[x];
+    out[3 * x] = clampByte((33779 * lum - 52830 * u + 19051 * v) >> 16);
+    out[3 * x + 1] = clampByte((41184 * lum + 8188 * u - 50317 * v) >> 16);
+    out[3 * x + 2] = clampByte((38182 * lum + 37906 * u + 37420 * v) >> 16);
+  }
+}
+
+void pixelsToRotation(const uint8_t* in, int16_t* Y, int16_t* U, int16_t* V, uint64_t w) {
+  for (uint64_t x = 0; x < w; ++x) {
+    int32_t r = in[3 * x], g = in[3 * x + 1], b = in[3 * x + 2];
+    Y[x] = int16_t(((33779 * r + 41184 * g + 38182 * b) >> 16) - 221);
+    U[x] = int16_t((-52830 * r + 8188 * g + 37906 * b) >> 16);
+    V[x] = int16_t((19051 * r - 50317 * g + 37420 * b) >> 16);
+  }
+}
+
+}  // namespace
+
+void convertColour(int16_t* const* planes, uint32_t colourMode, uint64_t width, uint64_t height,
+                   uint8_t* pixels, uint64_t pitch, int direction) {
+  using ToPixels = void (*)(const int16_t*, const int16_t*, const int16_t*, uint8_t*, uint64_t);
+  using ToPlanes = void (*)(const uint8_t*, int16_t*, int16_t*, int16_t*, uint64_t);
+  static constexpr ToPixels kToPixels[4] = {nullptr, yCoCgRToPixels, oklabToPixels, rotationToPixels};
+  static constexpr ToPlanes kToPlanes[4] = {nullptr, pixelsToYCoCgR, pixelsToOklab, pixelsToRotation};
+  const uint32_t mode = colourMode & 3;
+  for (uint64_t y = 0; y < height; ++y) {
+    uint8_t* row = pixels + y * pitch;
+    const uint64_t at = y * width;
+    if (mode == kSqzGrey) {
+      if (direction == kSqzPlanesToPixels)
+        greyToPixels(planes[0] + at, row, width);
+      else
+        pixelsToGrey(row, planes[0] + at, width);
+    } else if (direction == kSqzPlanesToPixels) {
+      kToPixels[mode](planes[0] + at, planes[1] + at, planes[2] + at, row, width);
+    } else {
+      kToPlanes[mode](row, planes[0] + at, planes[1] + at, planes[2] + at, width);
+    }
+  }
+}
+
+}  // namespace tinct::codecs

@@ -1,0 +1,8 @@
+halverd_test(tinct_sqz_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/sqz_scan_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sqz_transform_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sqz_bitplane_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sqz_decoder_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sqz_roundtrip_test.cpp
+  DEPS tinct_sqz_encoder)
