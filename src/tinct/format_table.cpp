@@ -5,6 +5,7 @@
 #include "tinct/plugins/png.h"
 #include "tinct/plugins/qoi.h"
 #include "tinct/plugins/qoix.h"
+#include "tinct/plugins/sqz.h"
 
 namespace tinct {
 
@@ -18,7 +19,7 @@ constinit const ImageFormatRow kImageFormats[ImageFormat::count] = {
     {"GIF", "gif", "image/gif", nullptr, nullptr, nullptr},
     {"BMP", "bmp,dib", "image/bmp", nullptr, nullptr, nullptr},
     {"JPEG XL", "jxl", "image/jxl", nullptr, nullptr, nullptr},
-    {"SQZ", "sqz", "image/sqz", nullptr, nullptr, nullptr},
+    {"SQZ", "sqz", "image/sqz", plugins::loadSQZ, nullptr, plugins::detectSQZ},
 };
 
 }  // namespace tinct

@@ -96,10 +96,12 @@ int decodeSQZ(const uint8_t* data, uint8_t* output, uint32_t pitch, uint64_t len
     const uint64_t packed = rowBytes * h.height;
     const uint64_t pitched = (h.height - 1) * uint64_t(pitch) + rowBytes;
     const uint64_t required = packed > pitched ? packed : pitched;
-    if (*size < required) {
+    if (packed * 12 > kSqzMaxWorkingBytes) {
+      result = kSqzOutOfMemory;  // also for a size query: nobody should allocate for it
+    } else if (*size < required) {
       *size = required;
       result = kSqzOutputTooSmall;
-    } else if (packed * 12 > kSqzMaxWorkingBytes || setupSubbands(*decoder) != 0) {
+    } else if (setupSubbands(*decoder) != 0) {
       result = kSqzOutOfMemory;
     } else if ((result = decodePasses(*decoder)) == kSqzOk) {
       fillUndecodedBits(*decoder);

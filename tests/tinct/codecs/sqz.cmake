@@ -5,4 +5,5 @@ halverd_test(tinct_sqz_test
     ${CMAKE_CURRENT_LIST_DIR}/sqz_bitplane_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sqz_decoder_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sqz_roundtrip_test.cpp
-  DEPS tinct_sqz_encoder)
+    ${CMAKE_CURRENT_LIST_DIR}/../plugins/sqz_test.cpp
+  DEPS tinct tinct_sqz_encoder)

@@ -121,9 +121,13 @@ TEST(SqzDecoder, HugeHeadersAreRefusedBeforeAllocating) {
   auto s = headerBytes(65535, 65535, kSqzYCoCgR, 8, 3, 0);
   s.push_back(0);
   uint64_t size = 0;
-  ASSERT_EQ(query(s, size), kSqzOutputTooSmall);
-  std::vector<uint8_t> out(1);
-  EXPECT_EQ(decodeSQZ(s.data(), out.data(), 65535 * 3, s.size(), &size, nullptr), kSqzOutOfMemory);
+  EXPECT_EQ(query(s, size), kSqzOutOfMemory);
+  EXPECT_EQ(size, 0u);
+  // The largest colour image within the bound still answers the query.
+  auto within = headerBytes(7680, 7680, kSqzYCoCgR, 8, 3, 0);
+  within.push_back(0);
+  EXPECT_EQ(query(within, size), kSqzOutputTooSmall);
+  EXPECT_EQ(size, 7680u * 7680u * 3u);
 }
 
 TEST(SqzDecoder, PlaneFifteenKeepsItsSign) {
