@@ -31,45 +31,50 @@ bool significancePass(SqzSubband& band, SqzBitReader& reader) {
   const int32_t p = band.currentPlane;
   if (band.insignificantCount == 0 || p <= 0) return true;
   if (!reader.hasBit()) return false;
+  // A local reader: the list stores below could alias its fields otherwise.
+  SqzBitReader r = reader;
   uint32_t* list = band.insignificant;
   uint32_t* fresh = band.significant + band.significantCount + band.newlySignificantCount;
+  uint16_t* values = band.values;
   const uint64_t count = band.insignificantCount;
-  const uint32_t planeBit = uint32_t(1) << p;
+  const uint16_t planeBit = uint16_t(1u << p);
   uint64_t cursor = 0, kept = 0, marked = 0;
   bool more;
   for (;;) {
-    const uint32_t s = reader.readBit();
+    const uint16_t s = uint16_t(r.readBit());
     uint64_t target;
-    if (!reader.hasBit()) {
+    if (!r.hasBit()) {
       more = false;
       if (cursor >= count) break;
       target = cursor;  // a sign bit that ends the stream still marks the cursor
     } else {
       uint64_t n;
-      if (!readRunCode(reader, n)) {
+      if (!readRunCode(r, n)) {
         more = false;
         break;
       }
       if (n - 1 >= count - cursor) {
-        more = reader.hasBit();  // the run passes the end of the list
+        more = r.hasBit();  // the run passes the end of the list
         break;
       }
       target = cursor + n - 1;
     }
     // The items passed over stay insignificant.
-    std::memmove(list + kept, list + cursor, (target - cursor) * sizeof(uint32_t));
+    if (kept != cursor) std::memmove(list + kept, list + cursor, (target - cursor) * sizeof(uint32_t));
     kept += target - cursor;
-    band.values[list[target]] |= uint16_t(planeBit | s);
-    fresh[marked++] = list[target];
+    const uint32_t index = list[target];
+    values[index] |= uint16_t(planeBit | s);
+    fresh[marked++] = index;
     cursor = target + 1;
-    if (!reader.hasBit()) {
+    if (!r.hasBit()) {
       more = false;
       break;
     }
   }
-  std::memmove(list + kept, list + cursor, (count - cursor) * sizeof(uint32_t));
+  if (kept != cursor) std::memmove(list + kept, list + cursor, (count - cursor) * sizeof(uint32_t));
   band.insignificantCount = kept + (count - cursor);
   band.newlySignificantCount += marked;
+  reader = r;
   return more;
 }
 

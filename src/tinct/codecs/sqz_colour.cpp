@@ -1,5 +1,7 @@
 #include "tinct/codecs/sqz_colour.h"
 
+#include <cmath>
+
 #include "tinct/codecs/sqz_format.h"
 
 namespace tinct::codecs {
@@ -130,18 +132,16 @@ void oklabToPixels(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp, uint
 }
 
 // Cube root of v / 2^32 in 1/65536 units, i.e. the integer nearest cbrt(v * 2^16);
-// values below 65536 give 0.
+// values below 65536 give 0. The floating-point estimate is corrected exactly.
 int64_t cubeRoot(int64_t v) {
   if (v < 65536) return 0;
   const uint64_t target = uint64_t(v) << 16;  // below 2^49
-  uint64_t lo = 0, hi = uint64_t(1) << 17;    // (2^17)^3 = 2^51 > target
-  while (hi - lo > 1) {
-    uint64_t mid = (lo + hi) / 2;
-    if (mid * mid * mid <= target) lo = mid; else hi = mid;
-  }
-  // Round to nearest: compare against the cube of lo + 1/2, scaled by 8.
-  const uint64_t twice = 2 * lo + 1;
-  return int64_t(twice * twice * twice <= 8 * target ? lo + 1 : lo);
+  uint64_t r = uint64_t(std::cbrt(double(target)));
+  while (r * r * r > target) --r;
+  while ((r + 1) * (r + 1) * (r + 1) <= target) ++r;
+  // Round to nearest: compare against the cube of r + 1/2, scaled by 8.
+  const uint64_t twice = 2 * r + 1;
+  return int64_t(twice * twice * twice <= 8 * target ? r + 1 : r);
 }
 
 void pixelsToOklab(const uint8_t* in, int16_t* Lp, int16_t* Ap, int16_t* Bp, uint64_t w) {

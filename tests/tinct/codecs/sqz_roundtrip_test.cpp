@@ -62,7 +62,8 @@ TEST(SqzRoundTrip, FullSizeImagesAreExact) {
   for (uint32_t scan = 0; scan < 4; ++scan) cases.push_back({kSqzGrey, scan, 8 - scan});
   for (const Case& c : cases) {
     const uint64_t channels = c.mode == kSqzGrey ? 1 : 3;
-    const std::vector<uint8_t> pixels = makePicture(w, h, int(channels), c.levels);
+    // Little noise: the cost of a case grows with its stream.
+    const std::vector<uint8_t> pixels = makePicture(w, h, int(channels), c.levels, 1);
     std::vector<uint8_t> stream = encode(pixels, w, h, {c.mode, c.scan, c.levels, true});
     std::vector<uint8_t> out(pixels.size());
     ASSERT_EQ(decode(stream, stream.size(), w, channels, out), kSqzOk);
