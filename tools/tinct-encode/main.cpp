@@ -11,6 +11,9 @@ using tinct::tools::Subcommand;
 constexpr Subcommand kSubcommands[] = {
     {"qoix", "qoix [--depth 8|10] [--channels N] [--lz4] INPUT.png OUTPUT.qoix",
      tinct::tools::runQoixCommand},
+    {"sqz", "sqz [--mode grey|ycocg|oklab|rotation] [--levels N] [--scan raster|tiles|morton|curve] "
+            "[--chroma-delay] INPUT.png OUTPUT.sqz",
+     tinct::tools::runSqzCommand},
 };
 
 int usage() {

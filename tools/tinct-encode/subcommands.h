@@ -10,5 +10,6 @@ struct Subcommand {
 };
 
 int runQoixCommand(int argc, char** argv);
+int runSqzCommand(int argc, char** argv);
 
 }  // namespace tinct::tools

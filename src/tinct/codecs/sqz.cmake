@@ -1,5 +1,4 @@
-# SQZ: the wavelet image decoder (linked into the image library) and its encoder (tools
-# and tests only, never the plug-in).
+# SQZ: the wavelet image decoder, linked into the image library (the encoder is a tool).
 halverd_library(tinct_sqz SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sqz.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqz_bitplane.cpp
@@ -8,4 +7,3 @@ halverd_library(tinct_sqz SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sqz_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqz_wavelet.cpp
   DEPS vexel_core)
-halverd_library(tinct_sqz_encoder SOURCES ${CMAKE_CURRENT_LIST_DIR}/sqz_encoder.cpp DEPS tinct_sqz)

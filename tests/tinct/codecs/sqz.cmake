@@ -6,4 +6,4 @@ halverd_test(tinct_sqz_test
     ${CMAKE_CURRENT_LIST_DIR}/sqz_decoder_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sqz_roundtrip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../plugins/sqz_test.cpp
-  DEPS tinct tinct_sqz_encoder)
+  DEPS tinct tinct_toolkit)

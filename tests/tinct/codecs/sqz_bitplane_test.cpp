@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tinct/codecs/sqz_encoder.h"
+#include "sqz_encoder.h"
 #include "sqz_test_bits.h"
 
 namespace tinct::codecs {
 namespace {
+
+using namespace tinct::encode;
 
 using testing::bitCount;
 using testing::bitsToBytes;

@@ -4,12 +4,14 @@
 
 #include <vector>
 
-#include "tinct/codecs/sqz_encoder.h"
+#include "sqz_encoder.h"
 #include "tinct/codecs/sqz_scan.h"
 #include "sqz_test_bits.h"
 
 namespace tinct::codecs {
 namespace {
+
+using namespace tinct::encode;
 
 using testing::bitsToBytes;
 

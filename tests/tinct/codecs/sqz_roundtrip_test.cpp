@@ -8,11 +8,13 @@
 #include "tinct/codecs/sqz.h"
 #include "tinct/codecs/sqz_bitplane.h"
 #include "tinct/codecs/sqz_colour.h"
-#include "tinct/codecs/sqz_encoder.h"
+#include "sqz_encoder.h"
 #include "sqz_test_image.h"
 
 namespace tinct::codecs {
 namespace {
+
+using namespace tinct::encode;
 
 using testing::makePicture;
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "tinct/codecs/sqz_colour.h"
-#include "tinct/codecs/sqz_encoder.h"
+#include "sqz_encoder.h"
 #include "tinct/codecs/sqz_wavelet.h"
 
 namespace tinct::codecs {
 namespace {
+
+using namespace tinct::encode;
 
 using Plane = std::vector<int16_t>;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tinct/codecs/sqz_test_image.h"
-#include "tinct/codecs/sqz_encoder.h"
+#include "sqz_encoder.h"
 #include "tinct/image.h"
 #include "tinct/io.h"
 #include "tinct/tinct_test_util.h"
@@ -14,13 +14,13 @@
 namespace tinct {
 namespace {
 
-using codecs::SqzEncodeOptions;
+using encode::SqzEncodeOptions;
 using Bytes = std::vector<uint8_t>;
 
 Bytes encode(const Bytes& pixels, uint64_t w, uint64_t h, SqzEncodeOptions options) {
   vexel::Vec<uint8_t> stream;
   const uint64_t channels = options.colourMode == codecs::kSqzGrey ? 1 : 3;
-  EXPECT_EQ(codecs::encodeSQZ(pixels.data(), w, h, w * channels, options, stream), codecs::kSqzEncoded);
+  EXPECT_EQ(encode::encodeSQZ(pixels.data(), w, h, w * channels, options, stream), encode::kSqzEncoded);
   return Bytes(stream.begin(), stream.end());
 }
 

@@ -1,15 +1,18 @@
 #pragma once
-// SQZ encoder for the asset tools and the tests: forward colour transform, forward 5/3
-// wavelet (the exact inverse of the decoder's) and bit-plane coding of every coefficient.
+// SQZ encoder for test fixtures and the editor's assets (a tool, not part of the plug-in):
+// forward colour transform, forward 5/3 wavelet (the exact inverse of the decoder's) and
+// bit-plane coding of every coefficient.
 #include <cstdint>
 
 #include "tinct/codecs/sqz_format.h"
 #include "vexel/core/vec.h"
 
-namespace tinct::codecs {
+namespace tinct::encode {
+
+using codecs::SqzHeader;
 
 struct SqzEncodeOptions {
-  uint32_t colourMode = kSqzYCoCgR;
+  uint32_t colourMode = codecs::kSqzYCoCgR;
   uint32_t scanOrder = 0;
   uint32_t levels = 1;
   bool chromaDelay = false;
@@ -42,4 +45,4 @@ int encodeSqzCoefficients(const SqzHeader& header, const int16_t* const* planes,
 // The forward transform whose exact inverse is the decoder's inverseWavelet.
 void forwardWavelet(int16_t* plane, uint64_t width, uint64_t height, uint64_t levels);
 
-}  // namespace tinct::codecs
+}  // namespace tinct::encode

@@ -1,4 +1,4 @@
-#include "tinct/codecs/sqz_encoder.h"
+#include "sqz_encoder.h"
 
 #include <utility>
 
@@ -6,9 +6,10 @@
 #include "tinct/codecs/sqz_scan.h"
 #include "tinct/codecs/sqz_wavelet.h"
 
-namespace tinct::codecs {
+namespace tinct::encode {
 namespace {
 
+using namespace codecs;
 using vexel::Vec;
 
 // ---- forward wavelet ----
@@ -212,4 +213,4 @@ int encodeSQZ(const uint8_t* pixels, uint64_t width, uint64_t height, uint64_t p
   return encodeSqzCoefficients(header, planes, out, planeEnds);
 }
 
-}  // namespace tinct::codecs
+}  // namespace tinct::encode

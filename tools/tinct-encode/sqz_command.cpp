@@ -1,0 +1,79 @@
+// tinct-encode sqz: any decodable image to SQZ (grey, YCoCg-R, Oklab or rotation).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sqz_encoder.h"
+#include "tinct/codecs/sqz_scan.h"
+#include "subcommands.h"
+#include "tool_io.h"
+
+namespace tinct::tools {
+namespace {
+
+int indexOf(const char* const* names, int count, const std::string& name) {
+  for (int i = 0; i < count; ++i)
+    if (name == names[i]) return i;
+  return -1;
+}
+
+}  // namespace
+
+int runSqzCommand(int argc, char** argv) {
+  static constexpr const char* kModes[] = {"grey", "ycocg", "oklab", "rotation"};
+  static constexpr const char* kScans[] = {"raster", "tiles", "morton", "curve"};
+  int mode = -1, scan = int(codecs::kSqzScanSerpentineTiles), levels = 0;
+  bool chromaDelay = false;
+  std::vector<std::string> paths;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--mode" && i + 1 < argc) {
+      if ((mode = indexOf(kModes, 4, argv[++i])) < 0) return 2;
+    } else if (arg == "--scan" && i + 1 < argc) {
+      if ((scan = indexOf(kScans, 4, argv[++i])) < 0) return 2;
+    } else if (arg == "--levels" && i + 1 < argc) {
+      levels = std::atoi(argv[++i]);
+      if (levels < 1 || levels > codecs::kSqzMaxLevels) return 2;
+    } else if (arg == "--chroma-delay") {
+      chromaDelay = true;
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.size() != 2) return 2;
+
+  // Without --mode, grey pictures stay grey and colour ones take the lossless YCoCg-R.
+  uint32_t flags = LoadFlags::noAlpha | LoadFlags::straightAlpha | LoadFlags::eightBit |
+                   LayoutConstraints::topDown | LayoutConstraints::gapless;
+  if (mode == int(codecs::kSqzGrey)) flags |= LoadFlags::greyscale;
+  if (mode > int(codecs::kSqzGrey)) flags |= LoadFlags::rgb;
+  TinctImage image;
+  if (!loadImageFile(paths[0], flags, &image)) return 1;
+  if (mode < 0) mode = pixelTypeChannels(image.type) == 1 ? int(codecs::kSqzGrey) : int(codecs::kSqzYCoCgR);
+
+  const uint64_t width = uint64_t(image.width), height = uint64_t(image.height);
+  encode::SqzEncodeOptions options;
+  options.colourMode = uint32_t(mode);
+  options.scanOrder = uint32_t(scan);
+  options.levels = levels > 0 ? uint32_t(levels) : uint32_t(codecs::sqzMaxLevels(width, height));
+  options.chromaDelay = chromaDelay;
+  vexel::Vec<uint8_t> stream;
+  const int result = encode::encodeSQZ(image.data, width, height, uint64_t(image.pitch), options, stream);
+  image.clear();
+  if (result != encode::kSqzEncoded) {
+    std::fprintf(stderr, result == encode::kSqzBadOptions
+                             ? "SQZ needs 8 to 65535 pixels a side and at most %u levels for this size\n"
+                             : "a coefficient needs more than 15 bits (%u)\n",
+                 unsigned(codecs::sqzMaxLevels(width, height)));
+    return 1;
+  }
+  if (!writeFile(paths[1], std::vector<uint8_t>(stream.begin(), stream.end()))) {
+    std::fprintf(stderr, "cannot write %s\n", paths[1].c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tinct::tools
