@@ -9,7 +9,8 @@
 namespace {
 
 // A few bytes can describe a huge image (QOI and QOIX runs; stb_image sizes its PNG buffers
-// from the header); such inputs are valid and only cost time and memory, so they are skipped.
+// from the header; SQZ streams cut after their first bytes); such inputs are valid and only
+// cost time and memory, so they are skipped.
 bool declaresHugeImage(const uint8_t* data, size_t size) {
   auto be32 = [&](size_t at) {
     return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 |
@@ -21,6 +22,11 @@ bool declaresHugeImage(const uint8_t* data, size_t size) {
   }
   if (size >= 24 && data[0] == 0x89 && std::memcmp(data + 12, "IHDR", 4) == 0) {
     return be32(16) * be32(20) > kMaxPixels;
+  }
+  if (size >= 5 && data[0] == 0xA5) {  // SQZ: 16-bit width and height minus one
+    const uint64_t width = (uint64_t(data[1]) << 8 | data[2]) + 1;
+    const uint64_t height = (uint64_t(data[3]) << 8 | data[4]) + 1;
+    return width * height > kMaxPixels;
   }
   return false;
 }
