@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qoix_encoder.h"
+#include "sqz_encoder.h"
 #include "tinct/image.h"
 #include "tinct/plugins/png.h"
 #include "tinct_test_util.h"
@@ -28,7 +29,20 @@ std::vector<Bytes> inputs() {
   const Bytes qoix = encode::encodeQoix(picture.image.data, 61, 17, o);
   Bytes brokenPng = pngFile;
   brokenPng[40] ^= 0x55;  // fails inside stb_image
-  return {pngFile, qoix, brokenPng, Bytes(qoix.begin(), qoix.begin() + 40)};
+  Bytes rgb;
+  for (size_t i = 0; i < size_t(61) * 17; ++i) {
+    const uint8_t* pixel = picture.image.data + 4 * i;
+    rgb.insert(rgb.end(), pixel, pixel + 3);
+  }
+  encode::SqzEncodeOptions s;
+  s.colourMode = codecs::kSqzOklab;
+  s.levels = 2;
+  s.chromaDelay = true;
+  vexel::Vec<uint8_t> sqz;
+  encode::encodeSQZ(rgb.data(), 61, 17, 61 * 3, s, sqz);
+  const Bytes sqzFile(sqz.begin(), sqz.end());
+  return {pngFile, qoix, brokenPng, Bytes(qoix.begin(), qoix.begin() + 40), sqzFile,
+          Bytes(sqzFile.begin(), sqzFile.begin() + ptrdiff_t(sqzFile.size() / 2))};
 }
 
 struct Outcome {
@@ -52,6 +66,7 @@ TEST(ConcurrentLoads, ThreadsDecodeAsOneThreadDoes) {
   }
   ASSERT_TRUE(expected[0].ok && expected[3].ok);
   ASSERT_FALSE(expected[6].ok || expected[9].ok);  // the broken inputs fail
+  ASSERT_TRUE(expected[12].ok && expected[15].ok);  // a cut SQZ stream is a coarser picture
   std::vector<std::vector<Outcome>> results(4);
   std::vector<std::thread> threads;
   for (auto& r : results) {
