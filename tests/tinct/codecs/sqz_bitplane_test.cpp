@@ -73,6 +73,26 @@ TEST_F(OneBand, RunCodeElevenSkipsTenItems) {
   EXPECT_EQ(insignificant().size(), 11u);
 }
 
+TEST_F(OneBand, RunCodesOfTheInterleavedGammaCode) {
+  // Plane count 1, sign 0, then the code: it marks item n - 1. The even number of zero bits
+  // after it reads as a sign and a run code cut after its prefix, which marks nothing.
+  struct Case {
+    const char* code;
+    uint32_t n;
+  };
+  const Case cases[] = {{"1", 1}, {"001", 2}, {"011", 3}, {"00001", 4}, {"01011", 7}, {"0001011", 11}};
+  for (const Case& c : cases) {
+    std::string bits = std::string("0001 0 ") + c.code;
+    while (bitCount(bits) % 8) bits += "0";
+    begin(12, bits);
+    EXPECT_FALSE(plane1());
+    std::vector<int16_t> expected(12, 0);
+    expected[c.n - 1] = 2;
+    EXPECT_EQ(values(), expected) << c.code;
+    releaseDecoder(*decoder);
+  }
+}
+
 TEST_F(OneBand, SignificanceThenRefinementOverTwoPlanes) {
   // Plane 2: item 0 negative (run 1), item 2 (run 001 skips item 1), run 001 past the end.
   // Plane 1: item 3 negative (run 001 skips item 1), run 1 past the end; refinement bits
