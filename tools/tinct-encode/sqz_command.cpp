@@ -63,10 +63,13 @@ int runSqzCommand(int argc, char** argv) {
   const int result = encode::encodeSQZ(image.data, width, height, uint64_t(image.pitch), options, stream);
   image.clear();
   if (result != encode::kSqzEncoded) {
-    std::fprintf(stderr, result == encode::kSqzBadOptions
-                             ? "SQZ needs 8 to 65535 pixels a side and at most %u levels for this size\n"
-                             : "a coefficient needs more than 15 bits (%u)\n",
-                 unsigned(codecs::sqzMaxLevels(width, height)));
+    if (result == encode::kSqzBadOptions) {
+      const unsigned allowed = unsigned(codecs::sqzMaxLevels(width, height));
+      std::fprintf(stderr, "SQZ needs 8 to 65535 pixels a side; this size allows at most %u level%s\n",
+                   allowed, allowed == 1 ? "" : "s");
+    } else {
+      std::fprintf(stderr, "a wavelet coefficient needs more than 15 bits\n");
+    }
     return 1;
   }
   if (!writeFile(paths[1], std::vector<uint8_t>(stream.begin(), stream.end()))) {
