@@ -4,6 +4,7 @@
 
 #include "tinct/codecs/jpegload.h"
 #include "tinct/loader.h"
+#include "tinct/plugin.h"
 
 namespace tinct::plugins {
 
@@ -30,11 +31,8 @@ int32_t jpegStreamRead(uint8_t* buffer, int32_t size, uint8_t* endOfStream, void
 }
 
 bool detectJpeg(const TinctIOCallbacks& io, void* handle) {
-  const int32_t start = io.tell(handle);
-  uint8_t magic[2];
-  const bool read = io.read(magic, 1, 2, handle) == 2;
-  const bool restored = io.seek(handle, start, 0) == 0;
-  return read && restored && magic[0] == 0xFF && magic[1] == 0xD8;
+  static constexpr uint8_t kStartOfImage[] = {0xFF, 0xD8};
+  return probeSignature(io, handle, kStartOfImage, sizeof(kStartOfImage));
 }
 
 bool loadJpeg(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_t, uint32_t flags,
