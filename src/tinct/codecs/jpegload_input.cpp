@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tinct/codecs/jpegload_state.h"
+#include "vexel/core/bytes.h"
 
 namespace tinct::codecs {
 
@@ -15,8 +16,7 @@ uint32_t exifRead16(const uint8_t* p, bool bigEndian) {
 }
 
 uint32_t exifRead32(const uint8_t* p, bool bigEndian) {
-  return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                   : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  return bigEndian ? vexel::readBE32(p) : vexel::readLE32(p);
 }
 
 }  // namespace
