@@ -118,7 +118,6 @@ JpegBuffer decodeJpegStream(JpegReadFunc readFunc, void* userData, int32_t* widt
     *aspectRatio = *dpi = -1.0f;
     const int32_t n = requestedComponents < 0 ? state.componentsInFrame : requestedComponents;
 
-    state.ready = true;
     if (state.prepareFrame()) {
       if (state.progressive) {
         state.decodeProgressiveScans();
@@ -133,8 +132,7 @@ JpegBuffer decodeJpegStream(JpegReadFunc readFunc, void* userData, int32_t* widt
     bool ok = pixels != nullptr;
     for (int32_t y = 0; ok && y < state.height; ++y) {
       const uint8_t* row = nullptr;
-      int32_t length = 0;
-      ok = state.nextScanline(&row, &length) == 0;
+      ok = state.nextScanline(&row) == 0;
       if (ok) packRow(pixels + rowBytes * size_t(y), row, state.width, n, state.componentsInFrame);
     }
     if (ok) {

@@ -82,7 +82,6 @@ bool JpegDecodeState::prepareFrame() {
   }
   maxMcusAcross = (width + mcuWidth - 1) / mcuWidth;
   maxMcusDown = (height + mcuHeight - 1) / mcuHeight;
-  rowBytes = width * bytesPerPixel;
   rowBufferBytes = ((width + 15) & ~15) * bytesPerPixel;
   blocksPerRow = maxBlocksPerMcu * maxMcusAcross;
   if (blocksPerRow > kJpegMaxBlocksPerRow) {
@@ -110,8 +109,8 @@ bool JpegDecodeState::prepareFrame() {
   return true;
 }
 
-int32_t JpegDecodeState::nextScanline(const uint8_t** row, int32_t* rowLength) {
-  if (errorCode != 0 || !ready) return -1;
+int32_t JpegDecodeState::nextScanline(const uint8_t** row) {
+  if (errorCode != 0) return -1;
   if (linesLeft == 0) return 1;
   if (mcuLinesLeft == 0) {
     if (progressive) {
@@ -142,7 +141,6 @@ int32_t JpegDecodeState::nextScanline(const uint8_t** row, int32_t* rowLength) {
     }
   }
   *row = out;
-  *rowLength = rowBytes;
   --linesLeft;
   --mcuLinesLeft;
   return 0;

@@ -270,9 +270,6 @@ JpegCoefficientBuffer* JpegDecodeState::openCoefficientBuffer(int32_t across, in
   auto* buffer = static_cast<JpegCoefficientBuffer*>(arenaAlloc(sizeof(JpegCoefficientBuffer), false));
   if (!buffer) return nullptr;
   buffer->blocksAcross = across;
-  buffer->blocksDown = down;
-  buffer->blockWidth = blockW;
-  buffer->blockHeight = blockH;
   buffer->blockBytes = blockW * blockH * 2;
   buffer->data = static_cast<int16_t*>(
       arenaAlloc(uint64_t(across) * uint64_t(down) * uint64_t(buffer->blockBytes), true));

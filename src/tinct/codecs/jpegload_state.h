@@ -39,8 +39,7 @@ struct JpegHuffmanTable {
 
 struct JpegCoefficientBuffer {
   int16_t* data;
-  int32_t blocksAcross, blocksDown;
-  int32_t blockWidth, blockHeight;
+  int32_t blocksAcross;
   int32_t blockBytes;
 
   int16_t* block(int32_t x, int32_t y) const {
@@ -78,7 +77,6 @@ struct JpegDecodeState {
   int32_t mcuBlockComponent[kJpegMaxMcuBlocks] = {};
   int32_t linesLeft = 0;
   int32_t mcuLinesLeft = 0;
-  int32_t rowBytes = 0;
   int32_t rowBufferBytes = 0;
   int32_t bytesPerPixel = 0;
   JpegHuffmanTable* huffmanTables[8] = {};
@@ -110,7 +108,6 @@ struct JpegDecodeState {
   uint8_t* rowBuffer0 = nullptr;
   uint8_t* rowBuffer1 = nullptr;
   int32_t errorCode = 0;
-  bool ready = false;
   float dpiY = std::numeric_limits<float>::quiet_NaN();
   float aspectRatio = std::numeric_limits<float>::quiet_NaN();
 
@@ -206,7 +203,7 @@ struct JpegDecodeState {
 
   // Reconstruction and colour output (jpegload_output.cpp).
   bool prepareFrame();
-  int32_t nextScanline(const uint8_t** row, int32_t* rowLength);
+  int32_t nextScanline(const uint8_t** row);
   void assembleProgressiveRow();
   void transformMcu(int32_t mcu);
   void convertGrey(uint8_t* out, int32_t r) const;
