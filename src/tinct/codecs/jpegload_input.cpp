@@ -153,7 +153,6 @@ bool JpegDecodeState::start(JpegReadFunc func, void* data) {
   if (!refillInput()) return false;
   bitBuffer = 0;
   primeBits();
-  for (int32_t& z : blockMaxZag) z = 64;
   return errorCode == 0;
 }
 
