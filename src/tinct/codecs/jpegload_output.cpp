@@ -183,23 +183,11 @@ void JpegDecodeState::assembleProgressiveRow() {
       p[0] = int16_t(uint16_t(uint32_t(dc) * uint16_t(quant[c][0])));
       // Only whether any AC coefficient is set matters to the transforms that follow.
       blockMaxZag[b] = _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF ? 1 : 64;
-      if (componentsInScan == 1) {
-        colOf[c] += 1;
-      } else if (++ox == hSampling[c]) {
-        ox = 0;
-        if (++oy == vSampling[c]) {
-          oy = 0;
-          colOf[c] += hSampling[c];
-        }
-      }
+      stepMcuBlock(c, ox, oy, colOf);
     }
     transformMcu(mcu);
   }
-  if (componentsInScan == 1) {
-    blockRow[scanComponents[0]] += 1;
-  } else {
-    for (int32_t c = 0; c < componentsInFrame; ++c) blockRow[c] += vSampling[c];
-  }
+  stepMcuRow(blockRow);
 }
 
 void JpegDecodeState::convertGrey(uint8_t* out, int32_t r) const {

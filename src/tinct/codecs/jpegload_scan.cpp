@@ -335,24 +335,11 @@ bool JpegDecodeState::decodeProgressiveScan(BlockDecoder decoder) {
       for (int32_t b = 0; b < blocksPerMcu; ++b) {
         const int32_t c = mcuBlockComponent[b];
         if (!(this->*decoder)(c, blockColOf[c] + ox, blockRowOf[c] + oy)) return false;
-        if (componentsInScan == 1) {
-          blockColOf[c] += 1;
-        } else if (++ox == hSampling[c]) {
-          ox = 0;
-          if (++oy == vSampling[c]) {
-            oy = 0;
-            blockColOf[c] += hSampling[c];
-          }
-        }
+        stepMcuBlock(c, ox, oy, blockColOf);
       }
       --restartsLeft;
     }
-    if (componentsInScan == 1) {
-      blockRowOf[scanComponents[0]] += 1;
-    } else {
-      for (int32_t i = 0; i < componentsInScan; ++i)
-        blockRowOf[scanComponents[i]] += vSampling[scanComponents[i]];
-    }
+    stepMcuRow(blockRowOf);
     if (errorCode != 0) return false;
   }
   return errorCode == 0;

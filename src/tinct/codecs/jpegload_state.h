@@ -196,6 +196,24 @@ struct JpegDecodeState {
   bool decodeProgressiveScans();
   using BlockDecoder = bool (JpegDecodeState::*)(int32_t component, int32_t bx, int32_t by);
   bool decodeProgressiveScan(BlockDecoder decoder);
+  // Block positions while walking MCUs: (ox, oy) steps through component c's h x v blocks
+  // of an MCU, then column[c] moves to its next MCU; a one-component scan has one block per
+  // MCU. After a row of MCUs, row[c] moves down by the block rows each component covered.
+  void stepMcuBlock(int32_t c, int32_t& ox, int32_t& oy, int32_t* column) const {
+    if (componentsInScan == 1) {
+      column[c] += 1;
+    } else if (++ox == hSampling[c]) {
+      ox = 0;
+      if (++oy == vSampling[c]) {
+        oy = 0;
+        column[c] += hSampling[c];
+      }
+    }
+  }
+  void stepMcuRow(int32_t* row) const {
+    for (int32_t i = 0; i < componentsInScan; ++i)
+      row[scanComponents[i]] += componentsInScan == 1 ? 1 : vSampling[scanComponents[i]];
+  }
   bool decodeDcFirst(int32_t component, int32_t bx, int32_t by);
   bool decodeDcRefine(int32_t component, int32_t bx, int32_t by);
   bool decodeAcFirst(int32_t component, int32_t bx, int32_t by);
