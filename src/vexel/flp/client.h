@@ -85,8 +85,8 @@ class FLPCLient {
   int32_t exchangeParameter(int32_t index, int32_t value, int32_t flags);
 
   // Audio (render.cpp).
-  void renderEffect(const float* input, float* output, int32_t frames);
-  void renderGenerator(float* output, int32_t frames);
+  // inputs: 2 for the effect render, 0 (and no input) for the generator render.
+  void render(int32_t inputs, const float* input, float* output, int32_t frames);
   void processInPasses(const float* input, float* output, int32_t frames, client::TimeInfo time);
   int64_t channelCapacity() const;
   // False while the announced format cannot be used: the client is then not processed.

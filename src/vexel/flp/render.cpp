@@ -14,45 +14,32 @@ using client::MidiMessage;
 
 void FLPCLient::renderEffectEntry(TFruityPlug* plug, const float* input, float* output, int32_t frames) {
   FPControl guard;
-  self(plug)->renderEffect(input, output, frames);
+  self(plug)->render(2, input, output, frames);
 }
 
 void FLPCLient::renderGeneratorEntry(TFruityPlug* plug, float* output, int32_t* frames) {
   FPControl guard;
-  if (frames) self(plug)->renderGenerator(output, *frames);
+  if (frames) self(plug)->render(0, nullptr, output, *frames);
 }
 
-void FLPCLient::renderEffect(const float* input, float* output, int32_t frames) {
-  const bool ready = resetIfFormatChanged(2, 2);
+void FLPCLient::render(int32_t inputs, const float* input, float* output, int32_t frames) {
+  const bool ready = resetIfFormatChanged(inputs, 2);
   if (client_->info().receivesMIDI) deliverQueuedMidi();
   const bool bypass = bypass_.load() != 0;
   client::TimeInfo time = takeTimeInfo();
   if (client_->info().sendsMIDI) client_->prepareMidiOutput();
 
-  if (frames > 0 && input && output) {
-    // Until the host announces a usable format the client is never run: audio passes.
+  if (frames > 0 && output && (input || inputs == 0)) {
+    // Until the host announces a usable format the client is never run: an effect
+    // passes its input, a generator is silent.
     if (bypass || !ready) {
-      std::memmove(output, input, size_t(frames) * 2 * sizeof(float));
+      if (input) {
+        std::memmove(output, input, size_t(frames) * 2 * sizeof(float));
+      } else {
+        std::memset(output, 0, size_t(frames) * 2 * sizeof(float));
+      }
     } else {
       processInPasses(input, output, frames, time);
-    }
-  }
-  if (client_->info().sendsMIDI) sendDueMidi();
-  position_ = wrappingAdd(position_, int64_t(frames));
-}
-
-void FLPCLient::renderGenerator(float* output, int32_t frames) {
-  const bool ready = resetIfFormatChanged(0, 2);
-  if (client_->info().receivesMIDI) deliverQueuedMidi();
-  const bool bypass = bypass_.load() != 0;
-  client::TimeInfo time = takeTimeInfo();
-  if (client_->info().sendsMIDI) client_->prepareMidiOutput();
-
-  if (frames > 0 && output) {
-    if (bypass || !ready) {
-      std::memset(output, 0, size_t(frames) * 2 * sizeof(float));
-    } else {
-      processInPasses(nullptr, output, frames, time);
     }
   }
   if (client_->info().sendsMIDI) sendDueMidi();
