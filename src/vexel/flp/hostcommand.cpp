@@ -1,6 +1,5 @@
 #include "vexel/flp/hostcommand.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +26,6 @@ bool FLHostCommand::notifyResized() {
 void FLHostCommand::sendMidiToHost(uint32_t packed) { host_->methods->sendMidi(host_, hostTag_, packed); }
 
 void FLHostCommand::queryHostTime(double& first, double& second) {
-  first = second = NAN;
   timeBuffer_[0] = timeBuffer_[1] = 0.0;
   send(kHostQueryTime, kHostQueryTimeIndex, reinterpret_cast<intptr_t>(timeBuffer_));
   first = timeBuffer_[0];
