@@ -9,7 +9,6 @@
 
 #include "vexel/client/params.h"
 #include "vexel/client/preset.h"
-#include "vexel/core/convert.h"
 #include "vexel/core/fpcontrol.h"
 #include "vexel/core/object.h"
 
