@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "vexel/core/bytes.h"
+
 namespace flsim {
 
-inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return vexel::readLE32(b.data() + at); }
 
 inline void putLE32(std::vector<uint8_t>& b, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(value >> (8 * i));
