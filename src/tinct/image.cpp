@@ -1,7 +1,6 @@
 #include "tinct/image.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 #include "tinct/scanline.h"
@@ -193,15 +192,8 @@ bool TinctImage::convertTo(int32_t targetType, uint32_t flags) {
   for (int32_t layer = 0; layer < layers; ++layer) {
     const uint8_t* src = data + int64_t(layer) * layerOffset;
     uint8_t* dst = fresh.data + int64_t(layer) * fresh.layerOffset;
-    if (type == targetType) {
-      const size_t rowBytes = size_t(width) * size_t(pixelTypeBytes(type));
-      for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(dst + int64_t(y) * fresh.pitch, src + int64_t(y) * pitch, rowBytes);
-      }
-    } else {
-      convertScanlines(type, src, pitch, targetType, dst, fresh.pitch, width, height, intermediate,
-                       scratch);
-    }
+    convertScanlines(type, src, pitch, targetType, dst, fresh.pitch, width, height, intermediate,
+                     scratch);
   }
 
   std::free(allocation);
