@@ -52,11 +52,8 @@ bool sqzHeaderSupported(const SqzHeader& h) {
 
 SqzBandGeometry sqzBandGeometry(const SqzHeader& header, int l, int band) {
   const int k = int(header.levels) - 1 - l;  // 0 = finest
-  uint64_t b = header.width, c = header.height;
-  for (int i = 0; i < k; ++i) {
-    b = (b + 1) >> 1;
-    c = (c + 1) >> 1;
-  }
+  const uint64_t b = sqzLevelSide(header.width, uint64_t(k));
+  const uint64_t c = sqzLevelSide(header.height, uint64_t(k));
   const uint64_t lowW = (b + 1) >> 1, lowH = (c + 1) >> 1;
   SqzBandGeometry g;
   g.stride = header.width << (k + 1);

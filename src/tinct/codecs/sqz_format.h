@@ -36,6 +36,12 @@ struct SqzHeader {
 // Largest level count an image allows: every level's image stays at least 8 x 8.
 uint64_t sqzMaxLevels(uint64_t width, uint64_t height);
 
+// Size of the level-n image: each side halved n times, rounding up.
+inline uint64_t sqzLevelSide(uint64_t side, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i) side = (side + 1) >> 1;
+  return side;
+}
+
 // True when the header's sizes and counts are ones the format supports.
 bool sqzHeaderSupported(const SqzHeader& header);
 

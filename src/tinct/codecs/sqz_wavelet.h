@@ -2,17 +2,13 @@
 // Inverse integer 5/3 lifting wavelet of one SQZ channel plane, in place.
 #include <cstdint>
 
+#include "tinct/codecs/sqz_format.h"
+
 namespace tinct::codecs {
 
 // plane: width x height values, row stride width, holding the subbands of `levels`
 // levels. Returns false when the row buffer can't be allocated (plane untouched).
 bool inverseWavelet(int16_t* plane, uint64_t width, uint64_t height, uint64_t levels);
-
-// Size of the level-n image: each side halved n times, rounding up.
-inline uint64_t sqzLevelSide(uint64_t side, uint64_t n) {
-  for (uint64_t i = 0; i < n; ++i) side = (side + 1) >> 1;
-  return side;
-}
 
 // Whole-sample symmetric extension of an index into [0, n).
 inline int64_t sqzMirror(int64_t i, int64_t n) {
