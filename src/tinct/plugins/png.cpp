@@ -101,16 +101,21 @@ bool headerFitsStream(const TinctIOCallbacks& io, void* handle) {
   return height == 0 || rowBytes <= inflatable / height;
 }
 
-void appendChunk(uint8_t*& out, const char* type, const uint8_t* data, uint32_t length) {
-  uint8_t head[8];
-  for (int i = 0; i < 4; ++i) head[i] = uint8_t(length >> (24 - 8 * i));
-  std::memcpy(head + 4, type, 4);
-  std::memcpy(out, head, 8);
-  if (length) std::memcpy(out + 8, data, length);
-  uLong crc = crc32(0L, out + 4, 4);
-  if (length) crc = crc32(crc, data, uInt(length));
-  for (int i = 0; i < 4; ++i) out[8 + length + i] = uint8_t(crc >> (24 - 8 * i));
+void putBE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// Makes the `length` bytes already at out + 8 a chunk: length and type before them, CRC after.
+void frameChunk(uint8_t*& out, const char* type, uint32_t length) {
+  putBE32(out, length);
+  std::memcpy(out + 4, type, 4);
+  putBE32(out + 8 + length, uint32_t(crc32(crc32(0L, out + 4, 4), out + 8, uInt(length))));
   out += 12 + length;
+}
+
+void appendChunk(uint8_t*& out, const char* type, const uint8_t* data, uint32_t length) {
+  if (length) std::memcpy(out + 8, data, length);
+  frameChunk(out, type, length);
 }
 
 int32_t savedChannels(int32_t type, bool* sixteenBit) {
@@ -255,10 +260,8 @@ uint8_t* writePNGToMemory(const uint8_t* pixels, int32_t pitch, int32_t width, i
   }
   // The compressed stream sits where the IDAT data goes; the chunks are built around it.
   uint8_t ihdr[13];
-  for (int i = 0; i < 4; ++i) {
-    ihdr[i] = uint8_t(uint32_t(width) >> (24 - 8 * i));
-    ihdr[4 + i] = uint8_t(uint32_t(height) >> (24 - 8 * i));
-  }
+  putBE32(ihdr, uint32_t(width));
+  putBE32(ihdr + 4, uint32_t(height));
   static constexpr uint8_t kColourType[4] = {0, 4, 2, 6};
   ihdr[8] = sixteenBit ? 16 : 8;
   ihdr[9] = kColourType[channels - 1];
@@ -268,13 +271,7 @@ uint8_t* writePNGToMemory(const uint8_t* pixels, int32_t pitch, int32_t width, i
   out += 8;
   appendChunk(out, "IHDR", ihdr, 13);
   // IDAT in place: its data already lies at file + 41.
-  const uint32_t idatLength = uint32_t(compressedBytes);
-  for (int i = 0; i < 4; ++i) out[i] = uint8_t(idatLength >> (24 - 8 * i));
-  std::memcpy(out + 4, "IDAT", 4);
-  const uLong crc = crc32(crc32(0L, out + 4, 4), out + 8, uInt(idatLength));
-  out += 8 + idatLength;
-  for (int i = 0; i < 4; ++i) out[i] = uint8_t(crc >> (24 - 8 * i));
-  out += 4;
+  frameChunk(out, "IDAT", uint32_t(compressedBytes));
   appendChunk(out, "IEND", nullptr, 0);
   *outLength = size_t(out - file);
   return file;
