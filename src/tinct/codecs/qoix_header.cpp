@@ -23,14 +23,16 @@ QoixHeader readQoixHeader(const uint8_t* bytes) {
   return h;
 }
 
+bool qoixHeaderPlausible(const uint8_t* bytes, const QoixHeader& h) {
+  return std::memcmp(bytes, "qoix", 4) == 0 && h.width != 0 && h.height != 0 &&
+         h.height < 400000000u / h.width && h.colourSpace <= 1;
+}
+
 bool qoixHeaderValidForCoding(const uint8_t* bytes, size_t length, size_t minimumLength,
                               QoixHeader* header) {
-  if (!bytes || length < minimumLength || std::memcmp(bytes, "qoix", 4) != 0) return false;
+  if (!bytes || length < minimumLength) return false;
   const QoixHeader h = readQoixHeader(bytes);
-  if (h.width == 0 || h.height == 0 || h.height >= 400000000u / h.width || h.colourSpace > 1 ||
-      h.compression != 0) {
-    return false;
-  }
+  if (!qoixHeaderPlausible(bytes, h) || h.compression != 0) return false;
   *header = h;
   return true;
 }

@@ -30,8 +30,10 @@ struct QoixHeader {
 // Reads the fields of a buffer of at least kQoixHeaderBytes.
 QoixHeader readQoixHeader(const uint8_t* bytes);
 
-// The checks every coding makes of its decode array: magic, a non-empty image of fewer
-// than 400,000,000 pixels, colour-space tag 0 or 1, no compression left.
+// Magic, a non-empty image of fewer than 400,000,000 pixels, colour-space tag 0 or 1.
+bool qoixHeaderPlausible(const uint8_t* bytes, const QoixHeader& header);
+
+// The checks every coding makes of its decode array: a plausible header, no compression left.
 bool qoixHeaderValidForCoding(const uint8_t* bytes, size_t length, size_t minimumLength,
                               QoixHeader* header);
 

@@ -73,9 +73,7 @@ uint8_t* decodeQOIXContainer(const uint8_t* bytes, size_t length, codecs::QoixDe
   }
   const int32_t type = nativeTypeOf(h.channels, h.bitDepth, h.alphaMode);
   // Refuse an oversized image before the LZ4 buffer is allocated.
-  const bool plausible = std::memcmp(bytes, "qoix", 4) == 0 && h.width != 0 && h.height != 0 &&
-                         h.height < 400000000u / h.width && h.colourSpace <= 1;
-  if (plausible && exceedsSizeLimit(h.width, h.height)) {
+  if (codecs::qoixHeaderPlausible(bytes, h) && exceedsSizeLimit(h.width, h.height)) {
     codecs::describeQoix(h, 0, 0, descriptor);
     return nullptr;
   }
