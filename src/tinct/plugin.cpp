@@ -1,6 +1,5 @@
 #include "tinct/plugin.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "vexel/core/bytes.h"

@@ -1,7 +1,6 @@
 // tinct-encode sqz: any decodable image to SQZ (grey, YCoCg-R, Oklab or rotation).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 

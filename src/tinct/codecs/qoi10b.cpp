@@ -1,7 +1,6 @@
 #include "tinct/codecs/qoi10b.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace tinct::codecs {
 namespace {

@@ -1,7 +1,6 @@
 #include "tinct/codecs/sqz.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "tinct/codecs/sqz_bitplane.h"
 #include "tinct/codecs/sqz_colour.h"
