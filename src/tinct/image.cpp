@@ -28,11 +28,6 @@ int32_t largestPowerUpTo8Dividing(int64_t width) {
 
 int32_t log2Of(int32_t powerOfTwo) { return trailingZeros(uint64_t(powerOfTwo)); }
 
-bool isRgba8Family(int32_t type) {
-  return type == PixelType::l8 || type == PixelType::la8 || type == PixelType::rgb8 ||
-         type == PixelType::rgba8;
-}
-
 }  // namespace
 
 int32_t pixelTypeBytes(int32_t type) {

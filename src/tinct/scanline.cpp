@@ -284,13 +284,15 @@ void checkPairing(int32_t intermediateType, int32_t type) {
   if (type < 0 || type >= PixelType::count) vexel::fatalTrap("tinct: invalid pixel type");
   if (intermediateType == PixelType::rgbaf32) return;
   if (intermediateType != PixelType::rgba8) vexel::fatalTrap("tinct: invalid intermediate type");
-  if (type != PixelType::l8 && type != PixelType::la8 && type != PixelType::rgb8 &&
-      type != PixelType::rgba8) {
-    vexel::fatalTrap("tinct: type outside the 8-bit intermediate's family");
-  }
+  if (!isRgba8Family(type)) vexel::fatalTrap("tinct: type outside the 8-bit intermediate's family");
 }
 
 }  // namespace
+
+bool isRgba8Family(int32_t type) {
+  return type == PixelType::l8 || type == PixelType::la8 || type == PixelType::rgb8 ||
+         type == PixelType::rgba8;
+}
 
 void toIntermediate(int32_t srcType, const uint8_t* src, int32_t intermediateType, uint8_t* dst,
                     int32_t width) {

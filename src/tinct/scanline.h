@@ -5,6 +5,9 @@
 
 namespace tinct {
 
+// l8, la8, rgb8 and rgba8: the types the rgba8 intermediate serves.
+bool isRgba8Family(int32_t type);
+
 // Converts `rows` rows; `scratch` holds one intermediate row when neither type is the
 // intermediate. Always succeeds.
 void convertScanlines(int32_t srcType, const uint8_t* src, int64_t srcPitch, int32_t dstType,
