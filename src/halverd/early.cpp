@@ -87,15 +87,17 @@ void EarlyDiffuser::process(float* left, float* right, int32_t frames, float roo
   rotorY_ = y / radius;
 
   double inner = double(kInnerSeconds * roomSize);
-  float time2 = kMiddleSeconds * roomSize;
-  float time1 = kOuterSeconds * roomSize;
+  // Only the innermost delay is swept; the outer two hold for the chunk (every level of
+  // both channels runs at the same rate).
+  const AllpassDelay::Tap tap2 = left_.level(1).tapAt(kMiddleSeconds * roomSize);
+  const AllpassDelay::Tap tap1 = left_.level(0).tapAt(kOuterSeconds * roomSize);
   float g2 = kMiddleGain * earlyGain;
   float g1 = kOuterGain * earlyGain;
   for (int32_t i = 0; i < frames; ++i) {
-    float timeL = float((double(sine[i] * kSweep) + 1.0) * inner);
-    float timeR = float((double(cosine[i] * kSweep) + 1.0) * inner);
-    left[i] = left_.step(left[i], timeL, time2, time1, 0.0f, g2, g1);
-    right[i] = right_.step(right[i], timeR, time2, time1, 0.0f, g2, g1);
+    const AllpassDelay::Tap tapL = left_.level(2).tapAt(float((double(sine[i] * kSweep) + 1.0) * inner));
+    const AllpassDelay::Tap tapR = right_.level(2).tapAt(float((double(cosine[i] * kSweep) + 1.0) * inner));
+    left[i] = left_.step(left[i], tapL, tap2, tap1, 0.0f, g2, g1);
+    right[i] = right_.step(right[i], tapR, tap2, tap1, 0.0f, g2, g1);
   }
 }
 

@@ -36,7 +36,7 @@ struct AllpassDelay {
     state = r;
     return r;
   }
-  float read(float delaySeconds) { return read(tapFor(delaySeconds * sampleRate)); }
+  Tap tapAt(float delaySeconds) const { return tapFor(delaySeconds * sampleRate); }
 };
 
 // Three all-pass lattices, each nested in the delay path of the one outside it.
@@ -48,9 +48,14 @@ class NestedAllpass {
 
   // Times in seconds and gains for levels 3 (innermost), 2 and 1 (outer).
   float step(float x, float time3, float time2, float time1, float g3, float g2, float g1) {
-    float r1 = level_[0].read(time1);
-    float r2 = level_[1].read(time2);
-    float r3 = level_[2].read(time3);
+    return step(x, level_[2].tapAt(time3), level_[1].tapAt(time2), level_[0].tapAt(time1), g3, g2, g1);
+  }
+  // The same with the taps already split, for delays that hold for a whole chunk.
+  float step(float x, AllpassDelay::Tap tap3, AllpassDelay::Tap tap2, AllpassDelay::Tap tap1, float g3, float g2,
+             float g1) {
+    float r1 = level_[0].read(tap1);
+    float r2 = level_[1].read(tap2);
+    float r3 = level_[2].read(tap3);
     float u1 = x - g1 * r1;
     float u2 = u1 - g2 * r2;
     float u3 = u2 - g3 * r3;
