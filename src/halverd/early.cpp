@@ -46,7 +46,9 @@ void NestedAllpass::release() {
 void EarlyDiffuser::reset(float sampleRate, float maxSize, int32_t maxFrames) {
   left_.reset(sampleRate, maxSize * kLineSecondsPerSize);
   right_.reset(sampleRate, maxSize * kLineSecondsPerSize);
-  phaseIncrement_ = float(2.0 * std::numbers::pi / double(sampleRate));
+  const float theta = float(2.0 * std::numbers::pi / double(sampleRate)) * kOscillatorHz;
+  rotationCos_ = std::cos(theta);
+  rotationSin_ = std::sin(theta);
   rotorX_ = 1.0f;
   rotorY_ = 0.0f;
   resizeOrFree(sineBuffer_, maxFrames);
@@ -66,10 +68,7 @@ void EarlyDiffuser::process(float* left, float* right, int32_t frames, float roo
   requireFrames(frames, maxFrames_);
   requireRoomSize(roomSize, maxSize_);
 
-  float theta = phaseIncrement_ * kOscillatorHz;
-  float c = std::cos(theta), s = std::sin(theta);
-  rotationCos_ = c;
-  rotationSin_ = s;
+  const float c = rotationCos_, s = rotationSin_;
   float x = rotorX_, y = rotorY_;
   float* sine = sineBuffer_.data();
   float* cosine = cosineBuffer_.data();

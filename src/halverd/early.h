@@ -89,9 +89,8 @@ class EarlyDiffuser {
   const NestedAllpass& channel(int c) const { return c ? right_ : left_; }
 
  private:
-  float phaseIncrement_ = 0;
   float rotorX_ = 1, rotorY_ = 0;
-  float rotationCos_ = 1, rotationSin_ = 0;
+  float rotationCos_ = 1, rotationSin_ = 0;  // one sample's turn, fixed by the rate
   NestedAllpass left_, right_;
   vexel::Vec<float> sineBuffer_, cosineBuffer_;
   float maxSize_ = 0;
