@@ -179,6 +179,7 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
     delayLines_[k].initialize(vexel::saturateToInt32(samples + 0.5f) + 9);
   }
   for (BandSplitter& filter : decayFilters_) filter.reset(sampleRate);
+  designedRoom_ = -1;
   for (int k = 0; k < 4; ++k) modulators_[k].reset(sampleRate, uint32_t(k));
   resizeOrFree(modulation_, 4 * size_t(std::max(maxFrames, 0)));
   maxSize_ = maxSize;
@@ -196,6 +197,9 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
   for (int j = 0; j < kBandCount; ++j) tilt[j] = std::exp(kTiltExponent[j] * s.tail * kDbToLn);
   float decayPower = std::pow(1.0f / s.decay, kDecayPower);
   double m = std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(s.tankCutoffHz) / double(sampleRate_)));
+  // The crossovers depend only on the room and the rate.
+  const bool redesign = s.room != designedRoom_;
+  designedRoom_ = s.room;
   for (int k = 0; k < 4; ++k) {
     // Line k stands for D_k seconds of the mean free path of the loop.
     float pathSeconds = kLineSeconds[k] * 4.0f / kLoopLineSeconds;
@@ -212,7 +216,7 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
     BandSplitter& filter = decayFilters_[k];
     filter.setGains(gains);
     filter.setOutputPole(m);
-    filter.design(uint32_t(s.room * 4 + k), kCrossoverSpread);
+    if (redesign) filter.design(uint32_t(s.room * 4 + k), kCrossoverSpread);
   }
 }
 

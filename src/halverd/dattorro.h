@@ -109,6 +109,7 @@ class DattorroTank {
   AllpassDelay allpasses_[4];
   vexel::dsp::DelayLine delayLines_[4];
   BandSplitter decayFilters_[4];
+  int32_t designedRoom_ = -1;  // the room the crossovers were last designed for; -1 after a reset
   RandomModulator modulators_[4];
   vexel::Vec<float> modulation_;  // four buffers of maxFrames
   float blockA_[BandSplitter::kMaxBlock] = {}, blockB_[BandSplitter::kMaxBlock] = {};
