@@ -67,9 +67,12 @@ BandValues airAttenuation(float temperatureC, float pressureKPa, float humidity)
 }
 
 BandValues airAbsorption(float distanceM, float temperatureC, float pressureKPa, float humidity) {
-  BandValues a = airAttenuation(temperatureC, pressureKPa, humidity);
+  return airAbsorption(distanceM, airAttenuation(temperatureC, pressureKPa, humidity));
+}
+
+BandValues airAbsorption(float distanceM, const BandValues& attenuationDbPerM) {
   BandValues gain;
-  for (int j = 0; j < kBandCount; ++j) gain[j] = std::exp(-a[j] * distanceM * kDbToLn);
+  for (int j = 0; j < kBandCount; ++j) gain[j] = std::exp(-attenuationDbPerM[j] * distanceM * kDbToLn);
   return gain;
 }
 

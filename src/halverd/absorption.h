@@ -28,6 +28,8 @@ BandValues airAttenuation(float temperatureC, float pressureKPa, float humidity)
 
 // Linear amplitude gain per band over distanceM metres of air.
 BandValues airAbsorption(float distanceM, float temperatureC, float pressureKPa, float humidity);
+// The same for an attenuation airAttenuation gave, for several distances in one air.
+BandValues airAbsorption(float distanceM, const BandValues& attenuationDbPerM);
 
 }  // namespace absorption
 

@@ -200,11 +200,11 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
   // The crossovers depend only on the room and the rate.
   const bool redesign = s.room != designedRoom_;
   designedRoom_ = s.room;
+  const BandValues attenuation = absorption::airAttenuation(s.temperatureC, s.pressureKPa, s.humidity);
   for (int k = 0; k < 4; ++k) {
     // Line k stands for D_k seconds of the mean free path of the loop.
     float pathSeconds = kLineSeconds[k] * 4.0f / kLoopLineSeconds;
-    BandValues air = absorption::airAbsorption(kAirMetresPerSecond * s.roomSize * pathSeconds, s.temperatureC,
-                                               s.pressureKPa, s.humidity);
+    BandValues air = absorption::airAbsorption(kAirMetresPerSecond * s.roomSize * pathSeconds, attenuation);
     float reflections = pathSeconds * kDecayExponentScale / s.decay;
     // No band rings longer than 45 s to -60 dB.
     float cap = std::pow(10.0f, pathSeconds * s.roomSize * kLoopLineSeconds * 0.25f * -3.0f / kLongestTailSeconds);
