@@ -125,7 +125,7 @@ Vec<Preset*> HalverdClient::buildPresets() {
   return presets;
 }
 
-int32_t HalverdClient::latencySamples(double) { return 3; }
+int32_t HalverdClient::latencySamples(double) { return PsyPan::kLatencySamples; }
 float HalverdClient::tailSizeInSeconds() { return 60.0f; }
 int32_t HalverdClient::maxFramesInProcess() { return 128; }
 
