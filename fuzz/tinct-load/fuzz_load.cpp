@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tinct/image.h"
+#include "vexel/core/bytes.h"
 
 namespace {
 
@@ -12,10 +13,7 @@ namespace {
 // from the header; SQZ streams cut after their first bytes); such inputs are valid and only
 // cost time and memory, so they are skipped.
 bool declaresHugeImage(const uint8_t* data, size_t size) {
-  auto be32 = [&](size_t at) {
-    return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 |
-           data[at + 3];
-  };
+  auto be32 = [&](size_t at) { return uint64_t(vexel::readBE32(data + at)); };
   constexpr uint64_t kMaxPixels = uint64_t(1) << 16;
   if (size >= 12 && (std::memcmp(data, "qoif", 4) == 0 || std::memcmp(data, "qoix", 4) == 0)) {
     return be32(4) * be32(8) > kMaxPixels;
