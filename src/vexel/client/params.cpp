@@ -51,10 +51,12 @@ constexpr double kLogToDb = 8.685889638065037;    // 20 / ln 10
 Parameter::Parameter(ParameterKind kind, int32_t index, const char* name, const char* label)
     : index_(index), name_(makeText(name)), label_(makeText(label)), kind_(kind) {
   lock_.create();
+  listenerLock_.create();
 }
 
 Parameter::~Parameter() {
   lock_.destroy();
+  listenerLock_.destroy();
   listeners_.release();
 }
 
@@ -72,9 +74,13 @@ FloatParameter* Parameter::asFloat() {
   return kind_ == ParameterKind::Float ? static_cast<FloatParameter*>(this) : nullptr;
 }
 
-void Parameter::addListener(IParameterListener* listener) { listeners_.push(listener); }
+void Parameter::addListener(IParameterListener* listener) {
+  LockGuard guard(listenerLock_);
+  listeners_.push(listener);
+}
 
 void Parameter::removeListener(IParameterListener* listener) {
+  LockGuard guard(listenerLock_);
   const size_t n = listeners_.size();
   for (size_t i = 0; i < n; ++i) {
     if (listeners_[i] == listener) {
@@ -85,9 +91,19 @@ void Parameter::removeListener(IParameterListener* listener) {
   }
 }
 
+size_t Parameter::listenerCount() const {
+  LockGuard guard(listenerLock_);
+  return listeners_.size();
+}
+
+IParameterListener* Parameter::listener(size_t i) const {
+  LockGuard guard(listenerLock_);
+  return listeners_[i];
+}
+
 template <typename Call>
 void Parameter::notify(Call call) {
-  // The count is read once; the list is only changed on the UI thread between walks.
+  LockGuard guard(listenerLock_);
   const size_t n = listeners_.size();
   for (size_t i = 0; i < n; ++i) call(listeners_[i]);
 }

@@ -22,7 +22,8 @@ class EnumParameter;
 class FloatParameter;
 
 // Observer of a parameter; the editor's controls implement it. Notices come on the
-// thread that made the change, with no lock held.
+// thread that made the change, with no value lock held but the listener lock held: a
+// listener must not wait for another thread that adds or removes listeners.
 class IParameterListener {
  public:
   virtual void onParameterChanged(Parameter*) {}
@@ -43,12 +44,15 @@ class Parameter {
   Parameter& operator=(const Parameter&) = delete;
   virtual ~Parameter();
 
+  // The list is changed on the UI thread while the host's thread walks it, so add,
+  // remove and every walk take the listener lock (never the audio thread).
   // Duplicates are not detected: a listener added twice is notified twice.
   void addListener(IParameterListener* listener);
-  // Removes the first match by moving the last entry into its place.
+  // Removes the first match by moving the last entry into its place. Once it returns,
+  // no walk on another thread can still reach the listener.
   void removeListener(IParameterListener* listener);
-  size_t listenerCount() const { return listeners_.size(); }
-  IParameterListener* listener(size_t i) const { return listeners_[i]; }
+  size_t listenerCount() const;
+  IParameterListener* listener(size_t i) const;
 
   Text name() const { return name_; }
   Text label() const { return label_; }
@@ -130,6 +134,7 @@ class Parameter {
   Text label_;
   bool automatable_ = true;
   ParameterKind kind_;
+  mutable LazyMutex listenerLock_;  // recursive: a notice may change the parameter again
   Vec<IParameterListener*> listeners_;
   std::atomic<int32_t> editCounter_{0};
 };

@@ -42,6 +42,49 @@ TEST(ParameterThreads, HostAndGUIChangeOneParameterConcurrently) {
   EXPECT_LE(steps.value(), 4);
 }
 
+// Counts notices; poisoned once removed, so a walk that still reaches it is seen.
+struct CountingListener final : IParameterListener {
+  std::atomic<int> changes{0};
+  std::atomic<bool> removed{false};
+  std::atomic<int>* lateNotices = nullptr;
+  void onParameterChanged(Parameter*) override {
+    changes.fetch_add(1, std::memory_order_relaxed);
+    if (removed.load(std::memory_order_relaxed)) lateNotices->fetch_add(1, std::memory_order_relaxed);
+  }
+};
+
+TEST(ParameterThreads, ListenersComeAndGoWhileTheHostThreadNotifies) {
+  ClientHolder client;
+  IntegerParameter& steps = client->steps();
+  std::atomic<int> lateNotices{0};
+  CountingListener resident;
+  resident.lateNotices = &lateNotices;
+  steps.addListener(&resident);
+  std::atomic<bool> stop{false};
+  std::thread host([&] {
+    for (int i = 0; !stop.load(); ++i) steps.setFromHost(i % 2 ? 1.0 : 0.0);
+  });
+  for (int round = 0; round < 2000; ++round) {
+    // Enough at once that the list grows its storage while the host walks it.
+    CountingListener* batch = new CountingListener[9];
+    for (int i = 0; i < 9; ++i) {
+      batch[i].lateNotices = &lateNotices;
+      steps.addListener(&batch[i]);
+    }
+    for (int i = 0; i < 9; ++i) {
+      steps.removeListener(&batch[i]);
+      batch[i].removed.store(true, std::memory_order_relaxed);
+    }
+    delete[] batch;
+  }
+  stop.store(true);
+  host.join();
+  EXPECT_EQ(lateNotices.load(), 0);
+  EXPECT_GT(resident.changes.load(), 0);
+  EXPECT_EQ(steps.listenerCount(), 1u);
+  steps.removeListener(&resident);
+}
+
 TEST(ClientThreads, DestructionWaitsForTheAudioThreadToGiveTheEditorBack) {
   std::atomic<bool> acquired{false}, released{false};
   bool releasedBeforeDestroy = false;
