@@ -1,0 +1,256 @@
+#include "vexel/graphics/mipmap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vexel/core/alloc.h"
+#include "vexel/core/convert.h"
+#include "vexel/core/object.h"
+
+namespace vexel::graphics {
+namespace {
+
+// Every pyramid pixel type is a run of equal integer channels.
+template <typename P>
+struct Channels;
+template <>
+struct Channels<RGBA8> {
+  using T = uint8_t;
+  static constexpr int32_t count = 4;
+};
+template <>
+struct Channels<RGBA16> {
+  using T = uint16_t;
+  static constexpr int32_t count = 4;
+};
+template <>
+struct Channels<L16> {
+  using T = uint16_t;
+  static constexpr int32_t count = 1;
+};
+
+template <typename P>
+const typename Channels<P>::T* channelRow(const ImageRef<P>& image, int32_t y) {
+  return reinterpret_cast<const typename Channels<P>::T*>(image.row(y));
+}
+template <typename P>
+typename Channels<P>::T* channelRowForWriting(const ImageRef<P>& image, int32_t y) {
+  return reinterpret_cast<typename Channels<P>::T*>(image.row(y));
+}
+
+template <typename P>
+IntRect insideTarget(const ImageRef<P>& target, const IntRect& area) {
+  return area.intersected({0, 0, target.width, target.height});
+}
+
+void checkFilter(int32_t filter) {
+  if (filter < MipmapFilter::box || filter > MipmapFilter::boxAlphaPremul) fatalTrap("invalid mipmap filter");
+}
+
+int32_t clampIndex(int32_t i, int32_t last) { return i < 0 ? 0 : i > last ? last : i; }
+
+// Catmull-Rom through p[0..3] at t between p[1] and p[2].
+float catmullRom(const float p[4], float t) {
+  return p[1] + t * (p[2] - p[0]) * 0.5f + t * t * (p[0] - 2.5f * p[1] + 2.0f * p[2] - 0.5f * p[3]) +
+         t * t * t * (1.5f * p[1] - 0.5f * p[0] - 1.5f * p[2] + 0.5f * p[3]);
+}
+
+}  // namespace
+
+template <typename P>
+void Mipmap<P>::size(int32_t maxLevel, int32_t width, int32_t height) {
+  const int32_t w0 = std::max(width, 0), h0 = std::max(height, 0);
+  int32_t n = 0;
+  if (maxLevel >= 0) {
+    for (int32_t w = w0, h = h0; w != 0 && h != 0 && n <= maxLevel; w >>= 1, h >>= 1) ++n;
+  }
+  if (n < levelCount()) fatalTrap("mipmap asked to lose levels");
+  levels.reserve(size_t(n));
+  while (levelCount() < n) levels.push(createObject<OwnedImage<P>>());
+  for (int32_t i = 0; i < n; ++i) levels[size_t(i)]->setSize(w0 >> i, h0 >> i, 0, 0);
+}
+
+template <typename P>
+void Mipmap<P>::destroy() {
+  for (OwnedImage<P>* image : levels) destroyObject(image);
+  levels.release();
+}
+
+template <typename P>
+void Mipmap<P>::replaceLevel0(OwnedImage<P>* image) {
+  if (levels.empty()) {
+    levels.push(image);
+    return;
+  }
+  destroyObject(levels[0]);
+  levels[0] = image;
+}
+
+template <typename P>
+void Mipmap<P>::rebuildLevels(int32_t filter) {
+  checkFilter(filter);
+  if (levelCount() < 2) return;
+  IntRect area{0, 0, level(0).width, level(0).height};
+  for (int32_t n = 1; n < levelCount(); ++n) {
+    // Deeper levels are smoothed with the cubic even when the first two are boxed.
+    const int32_t levelFilter = n >= 3 && filter == MipmapFilter::box ? MipmapFilter::cubic : filter;
+    area = updateNextLevel(levelFilter, area, n);
+  }
+}
+
+template <typename P>
+IntRect Mipmap<P>::propagateArea(int32_t filter, const IntRect& area, int32_t n) const {
+  checkFilter(filter);
+  if (n < 1 || n >= levelCount()) fatalTrap("mipmap level out of range");
+  // 64-bit so that extreme coordinates cannot overflow; the halves fit 32 bits again.
+  int64_t x0 = area.x0, y0 = area.y0, x1 = area.x1, y1 = area.y1;
+  if (filter == MipmapFilter::cubic) {
+    x0 -= 1, y0 -= 1, x1 += 2, y1 += 2;
+  } else {
+    x1 += 1, y1 += 1;
+  }
+  IntRect r{int32_t(x0 / 2), int32_t(y0 / 2), int32_t(x1 / 2), int32_t(y1 / 2)};
+  if (r.x1 <= r.x0 || r.y1 <= r.y0) return r;
+  const OwnedImage<P>& above = level(n - 1);
+  if (above.width < 2 || above.height < 2) return {0, 0, level(n).width, level(n).height};
+  r.x0 = std::max(r.x0, 0);
+  r.y0 = std::max(r.y0, 0);
+  r.x1 = std::max(std::min(r.x1, above.width / 2), r.x0);
+  r.y1 = std::max(std::min(r.y1, above.height / 2), r.y0);
+  return r;
+}
+
+template <typename P>
+IntRect Mipmap<P>::updateNextLevel(int32_t filter, const IntRect& area, int32_t n) {
+  const IntRect r = propagateArea(filter, area, n);
+  if (!r.empty()) generateNextLevel(n, filter, r);
+  return r;
+}
+
+template <typename P>
+void Mipmap<P>::generateNextLevel(int32_t n, int32_t filter, const IntRect& area) {
+  if (n < 1 || n >= levelCount()) fatalTrap("mipmap level out of range");
+  const ImageRef<P> source = level(n - 1).view(), target = level(n).view();
+  switch (filter) {
+    case MipmapFilter::box:
+      reduceBox(source, target, area);
+      return;
+    case MipmapFilter::cubic:
+      reduceCubic(source, target, area);
+      return;
+    case MipmapFilter::boxAlphaPremul:
+      if constexpr (std::is_same_v<P, RGBA8>) {
+        reduceBoxAlphaPremul(source, target, area);
+        return;
+      }
+      fatalTrap("alpha-weighted mipmap filter on a type without alpha");
+    default:
+      fatalTrap("invalid mipmap filter");
+  }
+}
+
+template <typename P>
+void Mipmap<P>::reduceBox(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area) {
+  constexpr int32_t c = Channels<P>::count;
+  const IntRect r = insideTarget(target, area);
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    const auto* top = channelRow(source, 2 * y);
+    const auto* bottom = channelRow(source, 2 * y + 1);
+    auto* out = channelRowForWriting(target, y);
+    for (int32_t i = r.x0 * c; i < r.x1 * c; ++i) {
+      const int32_t left = 2 * i - i % c, right = left + c;  // channel of pixels 2x and 2x + 1
+      out[i] = typename Channels<P>::T((uint32_t(top[left]) + top[right] + bottom[left] + bottom[right] + 2) >> 2);
+    }
+  }
+}
+
+template <typename P>
+void Mipmap<P>::reduceCubic(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area) {
+  constexpr int32_t c = Channels<P>::count;
+  const IntRect r = insideTarget(target, area);
+  const int32_t lastRow = source.height - 1, lastColumn = source.width - 1;
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    const typename Channels<P>::T* rows[4];
+    for (int32_t j = 0; j < 4; ++j) rows[j] = channelRow(source, clampIndex(2 * y - 1 + j, lastRow));
+    auto* out = channelRowForWriting(target, y);
+    for (int32_t x = r.x0; x < r.x1; ++x) {
+      int32_t columns[4];
+      for (int32_t k = 0; k < 4; ++k) columns[k] = clampIndex(2 * x - 1 + k, lastColumn) * c;
+      for (int32_t ch = 0; ch < c; ++ch) {
+        uint32_t across[4];
+        for (int32_t j = 0; j < 4; ++j) {
+          const auto* s = rows[j] + ch;
+          across[j] = s[columns[0]] + 3u * s[columns[1]] + 3u * s[columns[2]] + s[columns[3]];
+        }
+        const uint32_t sum = across[0] + 3u * across[1] + 3u * across[2] + across[3];
+        out[x * c + ch] = typename Channels<P>::T((sum + 32) >> 6);
+      }
+    }
+  }
+}
+
+template <typename P>
+void Mipmap<P>::reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area)
+  requires(std::is_same_v<P, RGBA8>)
+{
+  const IntRect r = insideTarget(target, area);
+  auto toByte = [](float v) { return uint8_t(std::clamp(saturateToInt32(v), 0, 255)); };
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    const RGBA8* top = source.row(2 * y);
+    const RGBA8* bottom = source.row(2 * y + 1);
+    RGBA8* out = target.row(y);
+    for (int32_t x = r.x0; x < r.x1; ++x) {
+      const RGBA8 s[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
+      float colour[3] = {0, 0, 0}, alpha = 0;
+      for (const RGBA8& p : s) {
+        const float a = float(p.a) * (1.0f / 255.0f);
+        const uint8_t channel[3] = {p.r, p.g, p.b};
+        for (int32_t ch = 0; ch < 3; ++ch) {
+          const float v = float(channel[ch]) / 255.0f;
+          colour[ch] += v * v * a;
+        }
+        alpha += a;
+      }
+      out[x] = {toByte(255.0f * 0.25f * colour[0] + 0.5f), toByte(255.0f * 0.25f * colour[1] + 0.5f),
+                toByte(255.0f * 0.25f * colour[2] + 0.5f), toByte(255.0f * 0.25f * alpha + 0.5f)};
+    }
+  }
+}
+
+template <typename P>
+RGBAf Mipmap<P>::sampleCubic(int32_t n, float x, float y) const
+  requires(!std::is_same_v<P, L16>)
+{
+  if (levels.empty()) return {0, 0, 0, 0};
+  n = clampIndex(n, levelCount() - 1);
+  const ImageRef<P> image = level(n).view();
+  if (image.width < 1 || image.height < 1) return {0, 0, 0, 0};
+  const float s = std::ldexp(1.0f, -n);
+  const float u = x * s - 0.5f, v = y * s - 0.5f;
+  const float us[4] = {u - 1.0f, u, u + 1.0f, u + 2.0f}, vs[4] = {v - 1.0f, v, v + 1.0f, v + 2.0f};
+  int32_t columns[4], rows[4];
+  for (int32_t k = 0; k < 4; ++k) {
+    columns[k] = clampIndex(saturateToInt32(us[k]), image.width - 1);
+    rows[k] = clampIndex(saturateToInt32(vs[k]), image.height - 1);
+  }
+  const float tx = us[2] - std::trunc(us[2]), ty = vs[2] - std::trunc(vs[2]);
+
+  float result[4];
+  for (int32_t ch = 0; ch < 4; ++ch) {
+    float down[4];
+    for (int32_t j = 0; j < 4; ++j) {
+      const auto* row = channelRow(image, rows[j]) + ch;
+      const float across[4] = {float(row[columns[0] * 4]), float(row[columns[1] * 4]), float(row[columns[2] * 4]),
+                               float(row[columns[3] * 4])};
+      down[j] = catmullRom(across, tx);
+    }
+    result[ch] = std::clamp(catmullRom(down, ty), 0.0f, 65535.0f);
+  }
+  return {result[0], result[1], result[2], result[3]};
+}
+
+template class Mipmap<RGBA8>;
+template class Mipmap<L16>;
+template class Mipmap<RGBA16>;
+
+}  // namespace vexel::graphics
