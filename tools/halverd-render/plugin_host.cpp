@@ -1,10 +1,10 @@
 #include "plugin_host.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "names.h"
 #include "vexel/flp/types.h"
 
 namespace halverd::render {
@@ -12,11 +12,6 @@ namespace halverd::render {
 using namespace vexel::flp;
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string trim(std::string s) {
   while (!s.empty() && s.front() == ' ') s.erase(0, 1);
@@ -97,12 +92,11 @@ std::string PluginHost::valueText(int32_t index) { return textOf(kNameValue, ind
 bool PluginHost::setFromText(int32_t index, const std::string& text, std::string& error) {
   const ParameterInfo& p = parameters_[size_t(index)];
   if (!p.discrete) {
-    const std::string shown = valueText(index);
-    const std::string unit = trim(shown.substr(stripLabel(shown).size()));
+    const std::string unit = unitOf(index);
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     const std::string rest = trim(end ? end : "");
-    if (end == text.c_str() || std::isnan(v) || (!rest.empty() && lower(rest) != lower(unit))) {
+    if (end == text.c_str() || std::isnan(v) || (!rest.empty() && lowerCase(rest) != lowerCase(unit))) {
       error = "'" + text + "' is not a value of \"" + p.name + "\" (a number" + (unit.empty() ? "" : " in " + unit) + ")";
       return false;
     }
@@ -115,27 +109,50 @@ bool PluginHost::setFromText(int32_t index, const std::string& text, std::string
     exchange(index, floatBits(float(v)), kExchangeSet);
     return true;
   }
-  // Discrete: walk the values from 0 until the text matches or the values stop changing.
+  // Choice lists take their value texts exactly (ignoring case): a number names a value
+  // only where it is the value's whole text.
+  const std::vector<std::string> values = choiceTexts(index);
+  int32_t r = findName(values, text);
+  if (r < 0 && isSwitch(values)) {
+    const std::string t = lowerCase(text);
+    if (t == "on" || t == "true") r = 1;
+    if (t == "off" || t == "false") r = 0;
+  }
+  if (r >= 0) {
+    exchange(index, r, kExchangeSet);
+    return true;
+  }
+  error = "'" + text + "' is not a value of \"" + p.name + "\"" + suggestion(values, text) + " It takes:";
+  for (const std::string& v : values) error += " \"" + v + "\"";
+  return false;
+}
+
+std::vector<std::string> PluginHost::choiceTexts(int32_t index) {
+  // Walk the values from 0 until the texts stop changing.
   const int32_t saved = exchange(index, 0, kExchangeGet);
-  std::string previous;
-  std::vector<std::string> seen;
+  std::vector<std::string> texts;
   for (int32_t r = 0; r < 4096; ++r) {
     exchange(index, r, kExchangeSet);
     std::string shown = valueText(index);
-    if (r > 0 && shown == previous) break;
-    if (lower(shown) == lower(text) || lower(stripLabel(shown)) == lower(text)) return true;
-    seen.push_back(shown);
-    previous = shown;
-  }
-  const std::string t = lower(text);
-  if (seen.size() == 2 && seen[0] == "no" && seen[1] == "yes") {
-    if (t == "on" || t == "1" || t == "true") return exchange(index, 1, kExchangeSet), true;
-    if (t == "off" || t == "0" || t == "false") return exchange(index, 0, kExchangeSet), true;
+    if (r > 0 && shown == texts.back()) break;
+    texts.push_back(shown);
   }
   exchange(index, saved, kExchangeSet);
-  error = "'" + text + "' is not a value of \"" + p.name + "\"; it takes:";
-  for (const std::string& s : seen) error += " \"" + s + "\"";
-  return false;
+  return texts;
+}
+
+bool PluginHost::isSwitch(const std::vector<std::string>& choiceTexts) {
+  return choiceTexts.size() == 2 && choiceTexts[0] == "no" && choiceTexts[1] == "yes";
+}
+
+std::string PluginHost::unitOf(int32_t index) {
+  const std::string shown = valueText(index);
+  return trim(shown.substr(stripLabel(shown).size()));
+}
+
+int32_t PluginHost::latencySamples() const {
+  std::vector<flsim::HostCall> calls = host_->callsWithOpcode(kHostLatency);
+  return calls.empty() ? 0 : int32_t(calls.back().value);
 }
 
 std::pair<std::string, std::string> PluginHost::rangeTexts(int32_t index) {

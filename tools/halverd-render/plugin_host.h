@@ -33,6 +33,14 @@ class PluginHost {
   // Sets a parameter from its text in the parameter's own units (a number, an
   // enumeration label, yes/no); false with a sentence when the text fits no value.
   bool setFromText(int32_t index, const std::string& text, std::string& error);
+  // Every value text of a choice parameter in value order; restores the current value.
+  std::vector<std::string> choiceTexts(int32_t index);
+  // Whether a choice list is the plain switch "no", "yes".
+  static bool isSwitch(const std::vector<std::string>& choiceTexts);
+  // The unit a number parameter's value text carries ("%", "dB"; "" for none).
+  std::string unitOf(int32_t index);
+  // What the plug-in last reported to the host as its latency.
+  int32_t latencySamples() const;
   // The value texts at both ends of the range; restores the current value.
   std::pair<std::string, std::string> rangeTexts(int32_t index);
 

@@ -4,16 +4,11 @@
 
 namespace halverd::render {
 
-StereoBuffer makeTestSignal(double sampleRate, double seconds) {
-  const int64_t frames = int64_t(seconds * sampleRate);
-  StereoBuffer out;
-  out.left.assign(size_t(frames), 0.0f);
-  out.right.assign(size_t(frames), 0.0f);
+void TestSignal::fill(float* left, float* right, int32_t frames) {
   const double twoPi = 6.283185307179586;
   const double beat = 0.5;  // seconds per beat at 120 BPM
-  uint32_t noise = 12345;
-  for (int64_t i = 0; i < frames; ++i) {
-    double t = double(i) / sampleRate;
+  for (int32_t n = 0; n < frames; ++n, ++position_) {
+    double t = double(position_) / sampleRate_;
     double inBeat = std::fmod(t, beat);
     int64_t beatIndex = int64_t(t / beat);
     double hit = 0.0, pan = 0.0;
@@ -24,18 +19,17 @@ StereoBuffer makeTestSignal(double sampleRate, double seconds) {
       pan = -0.3;
     } else {
       // Snare: noise with a short decay.
-      noise = noise * 1103515245u + 12345u;
-      double white = double(int32_t(noise)) / 2147483648.0;
+      noise_ = noise_ * 1103515245u + 12345u;
+      double white = double(int32_t(noise_)) / 2147483648.0;
       hit = 0.5 * white * std::exp(-inBeat / 0.05);
       pan = 0.4;
     }
     // Pad: two sines a fifth apart, fading in over the first second.
     double fade = t < 1.0 ? t : 1.0;
     double pad = 0.12 * fade * (std::sin(twoPi * 220.0 * t) + std::sin(twoPi * 330.0 * t));
-    out.left[size_t(i)] = float(hit * (1.0 - pan) * 0.7 + pad);
-    out.right[size_t(i)] = float(hit * (1.0 + pan) * 0.7 + pad * 0.9);
+    left[n] = float(hit * (1.0 - pan) * 0.7 + pad);
+    right[n] = float(hit * (1.0 + pan) * 0.7 + pad * 0.9);
   }
-  return out;
 }
 
 }  // namespace halverd::render

@@ -1,6 +1,11 @@
-# Runs halverd-render the ways a user would and checks the results and the errors.
+# Runs halverd-render the ways a user would, the README's commands among them, and
+# checks the files it leaves and what it says.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
 function(run expect_ok)
-  execute_process(COMMAND ${RENDER} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${RENDER} ${ARGN} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(expect_ok AND NOT rc EQUAL 0)
     message(FATAL_ERROR "halverd-render ${ARGN} failed (${rc}):\n${out}\n${err}")
   elseif(NOT expect_ok AND rc EQUAL 0)
@@ -16,35 +21,142 @@ function(expect_match text regex)
   endif()
 endfunction()
 
-# The embedded default through the default preset.
-run(TRUE --seconds 1 ${WORK}/default.wav)
+function(probe)  # sets `info` to what audio-probe says of the file
+  execute_process(COMMAND ${PROBE} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "audio-probe ${ARGN} failed:\n${text}${err}")
+  endif()
+  set(info "${text}" PARENT_SCOPE)
+endfunction()
+
+function(frames_of file)  # sets `frames`
+  probe(info ${file})
+  string(REGEX MATCH "frames=([0-9]+)" m "${info}")
+  set(frames ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+function(expect_absent file)
+  if(EXISTS ${file})
+    message(FATAL_ERROR "${file} should not exist")
+  endif()
+  file(GLOB leftovers ${WORK}/.halverd-render-*)
+  if(leftovers)
+    message(FATAL_ERROR "a temporary file was left behind: ${leftovers}")
+  endif()
+endfunction()
+
+# --help and --version answer and exit 0.
+run(TRUE --help)
+expect_match("${out}" "usage: halverd-render")
+run(TRUE --version)
+expect_match("${out}" "^halverd-render [0-9]+\\.[0-9]+")
+
+# The README's commands.
+run(TRUE out.wav)  # the embedded test signal
 expect_match("${out}" "preset +Default")
 expect_match("${out}" "left +peak -?[0-9.]+ dBFS, RMS -?[0-9.]+ dBFS, 0 non-finite")
-expect_match("${out}" "length +1.000 s \\(48000 frames\\)")
-
-# A file in, with a preset and settings in the parameters' own units.
-run(TRUE --preset "Concrete Tunnel" --set "Pan=45" --set "Room Algorithm=Cave" --set "Reverb Enable=no"
-    --block 100 ${WORK}/default.wav ${WORK}/placed.wav)
+file(COPY_FILE ${WORK}/out.wav ${WORK}/drums.wav)
+file(COPY_FILE ${WORK}/out.wav ${WORK}/vocal.flac)  # libsndfile reads by content, not by name
+run(TRUE --preset "Concrete Tunnel" drums.wav out.flac)
 expect_match("${out}" "preset +Concrete Tunnel")
-expect_match("${out}" "sample rate +48000 Hz, block 100 frames")
-run(TRUE --preset 13 --rate 44100 --seconds 0.5 ${WORK}/goa.wav)
-expect_match("${out}" "Vocals Goa Gate")
-
+probe(info ${WORK}/out.flac)
+expect_match("${info}" "container=FLAC .*encoding=Signed 24 bit PCM")
+run(TRUE --set "Pan=45" --set "Room Algorithm=Cave" --set "Far=-12" vocal.flac out-16.wav --bits 16)
+probe(info ${WORK}/out-16.wav)
+expect_match("${info}" "container=WAV .*encoding=Signed 16 bit PCM")
+run(TRUE --force --preset "concrete tunnel" --set "room algorithm=cave" drums.wav out.flac)
 run(TRUE --list)
-expect_match("${out}" "Room Algorithm +default Heaven +range Dark .. Cave")
+expect_match("${out}" "23  Room Algorithm +default Heaven +one of Dark, Concrete, Wood, Heaven, Cave")
+expect_match("${out}" "14  Output Level +default -?0.0 +number in dB from -inf to 18.0")
 expect_match("${out}" "13  Vocals Goa Gate")
+run(TRUE --list --preset "Vocals Goa Gate")
+expect_match("${out}" "values of preset \"Vocals Goa Gate\"")
+expect_match("${out}" "1  Stereo Width +value +83.33")
+
+# A single name that is an existing file is not overwritten with the test signal.
+file(SIZE ${WORK}/drums.wav size_before)
+run(FALSE drums.wav)
+expect_match("${err}" "'drums.wav' exists.*name an output too.*--force")
+file(SIZE ${WORK}/drums.wav size_after)
+if(NOT size_before EQUAL size_after)
+  message(FATAL_ERROR "drums.wav was changed")
+endif()
+run(FALSE drums.wav out.wav)  # an existing output needs --force
+expect_match("${err}" "'out.wav' exists; add --force")
+
+# A failed render leaves no file, not even an empty one; "-" is not a file name.
+run(FALSE missing-input.wav x.wav)
+expect_match("${err}" "cannot read")
+expect_absent(${WORK}/x.wav)
+run(FALSE --set "Bogus=1" x.wav)
+expect_absent(${WORK}/x.wav)
+execute_process(COMMAND ${RENDER} --seconds 0.5 --tail 0 -
+                COMMAND ${RENDER} --tail 0 - piped.wav
+                WORKING_DIRECTORY ${WORK} RESULTS_VARIABLE rcs OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rcs STREQUAL "0;0")
+  message(FATAL_ERROR "standard output to standard input failed (${rcs}):\n${err}")
+endif()
+expect_match("${err}" "output +standard output")
+expect_match("${out}" "input +standard input")
+expect_absent(${WORK}/-)
+frames_of(${WORK}/piped.wav)
+if(NOT frames EQUAL 24000)
+  message(FATAL_ERROR "the piped render has ${frames} frames, not 24000")
+endif()
+
+# Latency: compensated, the default preset's output lines up with its input to the sample
+# (compared once its smoothers have settled, from 0.5 s on).
+run(TRUE --tail 0 --seconds 1 dry.wav)
+run(TRUE --tail 0 dry.wav aligned.wav)
+expect_match("${out}" "latency +3 frames, compensated")
+probe(diff ${WORK}/dry.wav ${WORK}/aligned.wav 24000)
+expect_match("${info}" "maxdiff=(0|[0-9.]+e-0[7-9])\n")
+run(TRUE --tail 0 --no-latency-compensation dry.wav delayed.wav)
+probe(diff ${WORK}/dry.wav ${WORK}/delayed.wav 24000)
+expect_match("${info}" "maxdiff=0\\.[0-9]")
+
+# Tails: a reverb keeps sounding past the input, then stops; --tail sets it exactly.
+run(TRUE --preset "Concrete Tunnel" dry.wav room.wav)
+frames_of(${WORK}/room.wav)
+if(frames LESS_EQUAL 72000 OR frames GREATER 2928000)  # 1 s + 60 s at 48 kHz
+  message(FATAL_ERROR "the reverb's tail should outlast 0.5 s and stop within 60 s: ${frames} frames")
+endif()
+run(TRUE --preset "Concrete Tunnel" --tail 0.25 dry.wav room-short.wav)
+frames_of(${WORK}/room-short.wav)
+if(NOT frames EQUAL 60000)
+  message(FATAL_ERROR "--tail 0.25 gives ${frames} frames, not 60000")
+endif()
+
+# Names ignore case; near misses get suggestions; choice values are texts, not numbers.
+run(TRUE --preset "once at the chalet" --set "reverb enable=On" --set "lfo tempo=1/4" --seconds 0.2 ci.wav)
+expect_match("${out}" "preset +Once At The Chalet")
+run(FALSE --set "Roomsize=50" x.wav)
+expect_match("${err}" "no parameter named 'Roomsize'; did you mean 'Room Size'\\?")
+run(FALSE --preset "concret" x.wav)
+expect_match("${err}" "did you mean 'Concrete Tunnel'\\?")
+run(FALSE --set "Room Algorithm=cav" x.wav)
+expect_match("${err}" "did you mean 'Cave'\\?")
+run(FALSE --set "LFO Tempo=1" x.wav)
+expect_match("${err}" "'1' is not a value of \"LFO Tempo\"")
+run(FALSE --set "Pan=145" x.wav)
+expect_match("${err}" "\"Pan\" takes values from -90.00 to 90.00")
+
+# Warnings: clipping in an integer format, and a late mix with no late reverb.
+run(TRUE --set "Output Level=18" --bits 24 --seconds 0.3 loud.wav)
+expect_match("${err}" "warning: the output peaks at \\+[0-9.]+ dBFS and was clipped in 24-bit PCM")
+run(TRUE --rate 32000 --preset "Concrete Tunnel" --seconds 0.3 --tail 0 low.wav)
+expect_match("${err}" "warning: at 32000 Hz the plug-in has no late reverb")
 
 # Clear errors and a non-zero exit.
-run(FALSE --set "Bogus=1" ${WORK}/x.wav)
-expect_match("${err}" "no parameter named 'Bogus'")
-run(FALSE --set "Pan=145" ${WORK}/x.wav)
-expect_match("${err}" "\"Pan\" takes values from -90.00 to 90.00")
-run(FALSE --set "Room Algorithm=Hall" ${WORK}/x.wav)
-expect_match("${err}" "\"Dark\" \"Concrete\" \"Wood\" \"Heaven\" \"Cave\"")
-run(FALSE --preset "No Such Preset" ${WORK}/x.wav)
-expect_match("${err}" "no preset named")
-run(FALSE ${WORK}/missing-input.wav ${WORK}/x.wav)
-expect_match("${err}" "cannot read")
-run(FALSE ${WORK}/no-such-dir/x.wav)
+run(FALSE --rate abc x.wav)
+expect_match("${err}" "--rate takes a number")
+run(FALSE --bits 12 x.wav)
+expect_match("${err}" "--bits takes 16, 24, 32 or float")
+run(FALSE --bits float x.flac)
+expect_match("${err}" "not available in FLAC")
+run(FALSE x.mp3)
+expect_match("${err}" "extension names its format")
+run(FALSE --bogus x.wav)
+expect_match("${err}" "unknown option --bogus")
+run(FALSE no-such-dir/x.wav)
 expect_match("${err}" "cannot write")
-run(FALSE --rate abc ${WORK}/x.wav)
