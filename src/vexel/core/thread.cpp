@@ -1,8 +1,10 @@
 #include "vexel/core/thread.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "vexel/core/alloc.h"
+#include "vexel/core/fpcontrol.h"
 
 namespace vexel {
 
@@ -20,9 +22,8 @@ ThreadPool::ThreadPool(int32_t requested, int32_t maximum, size_t stackSize) {
   threadCount_ = size_t(workerCount(requested, maximum, platform::processorCount()));
   workers_ = static_cast<Worker*>(callocOrDie(threadCount_, sizeof(Worker)));
   for (size_t i = 0; i < threadCount_; ++i) {
-    workers_[i].pool = this;
-    workers_[i].index = int32_t(i);
-    workers_[i].thread = platform::createThread(workerEntry, &workers_[i], stackSize);
+    Worker* worker = ::new (&workers_[i]) Worker{nullptr, this, int32_t(i), {0}};
+    worker->thread = platform::createThread(workerEntry, worker, stackSize);
   }
 }
 
@@ -36,11 +37,13 @@ ThreadPool::~ThreadPool() {
 
 uint32_t ThreadPool::workerEntry(void* arg) {
   auto* worker = static_cast<Worker*>(arg);
+  worker->threadId.store(platform::currentThreadId(), std::memory_order_release);
   worker->pool->workerLoop(worker->index);
   return 0;
 }
 
 void ThreadPool::workerLoop(int32_t workerIndex) {
+  FPMode mode{readSSEControl(), readX87Control()};
   for (;;) {
     workLock_.lock();
     while (nextTask_ >= taskCount_) {
@@ -53,7 +56,14 @@ void ThreadPool::workerLoop(int32_t workerIndex) {
     }
     int32_t task = nextTask_++;
     ParallelJob job = job_;
+    const FPMode jobMode = jobMode_;
     workLock_.unlock();
+
+    if (!(mode == jobMode)) {
+      writeSSEControl(jobMode.sse);
+      clearExceptionsAndWriteX87Control(jobMode.x87);
+      mode = jobMode;
+    }
 
     job.run(job.context, task, workerIndex);
 
@@ -64,8 +74,16 @@ void ThreadPool::workerLoop(int32_t workerIndex) {
   }
 }
 
+bool ThreadPool::calledFromWorker() const {
+  const uint64_t self = platform::currentThreadId();
+  for (size_t i = 0; i < threadCount_; ++i)
+    if (workers_[i].threadId.load(std::memory_order_acquire) == self) return true;
+  return false;
+}
+
 void ThreadPool::parallelFor(int32_t count, ParallelJob job) {
   if (count <= 0) return;
+  if (calledFromWorker()) fatalTrap("parallelFor called from a worker of its own pool");
   if (count == 1) {
     job.run(job.context, 0, 0);
     return;
@@ -76,8 +94,13 @@ void ThreadPool::parallelFor(int32_t count, ParallelJob job) {
 
 void ThreadPool::startParallelFor(int32_t count, ParallelJob job) {
   if (count <= 0) return;
+  if (calledFromWorker()) fatalTrap("parallelFor called from a worker of its own pool");
+  // Control bits only: the caller's sticky exception flags are not the workers' business.
+  constexpr uint32_t kSSEStatusFlags = 0x3f;
+  const FPMode mode{readSSEControl() & ~kSSEStatusFlags, readX87Control()};
   workLock_.lock();
   job_ = job;
+  jobMode_ = mode;
   taskCount_ = count;
   nextTask_ = 0;
   completed_ = 0;

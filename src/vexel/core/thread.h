@@ -1,6 +1,7 @@
 #pragma once
 // A fixed set of worker threads running parallel-for jobs: a job is a count of
 // independent tasks handed out to the workers while the calling thread waits.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,9 @@ class ThreadPool {
   static int32_t workerCount(int32_t requested, int32_t maximum, int32_t processors);
 
   // Runs tasks 0 .. count - 1 and returns when all have finished. A single task runs
-  // on the calling thread as (0, 0); otherwise the caller only waits.
+  // on the calling thread as (0, 0); otherwise the caller only waits. Tasks run in the
+  // caller's floating-point mode, so a result never depends on the thread that made it.
+  // Calling it from one of the pool's own workers is a fatal trap: it would wait forever.
   virtual void parallelFor(int32_t count, ParallelJob job);
   // Publishes a job and returns; one job at a time, each followed by waitParallelFor.
   virtual void startParallelFor(int32_t count, ParallelJob job);
@@ -47,12 +50,20 @@ class ThreadPool {
     platform::Thread* thread;
     ThreadPool* pool;
     int32_t index;
+    std::atomic<uint64_t> threadId;  // 0 until the worker runs
+  };
+  // The floating-point control values of the thread that published a job.
+  struct FPMode {
+    uint32_t sse;
+    uint16_t x87;
+    bool operator==(const FPMode&) const = default;
   };
 
   static uint32_t workerEntry(void* worker);
   void workerLoop(int32_t workerIndex);
   // Lets every worker finish the published tasks, then ends and releases them.
   void join();
+  bool calledFromWorker() const;
 
   size_t threadCount_ = 0;
   Worker* workers_ = nullptr;
@@ -61,6 +72,7 @@ class ThreadPool {
   LazyMutex doneLock_;  // guards completed_
   ConditionVariable workDone_;
   ParallelJob job_{};
+  FPMode jobMode_{};
   int32_t taskCount_ = 0;
   int32_t nextTask_ = 0;
   int32_t completed_ = 0;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "vexel/core/fpcontrol.h"
 #include "vexel/core/platform.h"
 
 namespace vexel {
@@ -121,6 +122,60 @@ TEST(ThreadPool, DestroyRightAfterAJobOrAStart) {
     for (int32_t t = 0; t < 200; ++t) ASSERT_EQ(tally.runs[t].load(), 1) << t;
   }
   { ThreadPool idle(4, 0, 0); }
+}
+
+// Each task records the floating-point control values it ran under.
+struct ModeLog {
+  static constexpr int kTasks = 64;
+  std::atomic<uint32_t> sse[kTasks] = {};
+  std::atomic<uint32_t> x87[kTasks] = {};
+  void operator()(int32_t task, int32_t) {
+    sse[task] = readSSEControl() & ~0x3fu;  // control bits, not the sticky flags
+    x87[task] = readX87Control();
+    std::this_thread::yield();  // spreads the tasks over the workers
+  }
+};
+
+// The editor lights tiles under the window procedure's guard: workers must use the same
+// flush-to-zero mode, or a pixel would depend on the thread that lit it.
+TEST(ThreadPool, TasksRunInTheCallersFloatingPointMode) {
+  ThreadPool pool(3, 0, 0);
+  const uint32_t defaultSSE = readSSEControl() & ~0x3fu;
+  const uint16_t defaultX87 = readX87Control();
+  {
+    FPControl guard;
+    ModeLog log;
+    pool.parallelFor(ModeLog::kTasks, log);
+    for (int t = 0; t < ModeLog::kTasks; ++t) {
+      EXPECT_EQ(log.sse[t].load(), FPControl::kSSEControl & ~0x3fu) << "task " << t;
+      EXPECT_EQ(log.x87[t].load(), FPControl::kX87Control) << "task " << t;
+    }
+  }
+  // Back to the caller's own mode for the next job.
+  ModeLog log;
+  pool.parallelFor(ModeLog::kTasks, log);
+  for (int t = 0; t < ModeLog::kTasks; ++t) {
+    EXPECT_EQ(log.sse[t].load(), defaultSSE) << "task " << t;
+    EXPECT_EQ(log.x87[t].load(), defaultX87) << "task " << t;
+  }
+}
+
+// A job started from inside a task would wait for the worker that waits for it.
+TEST(ThreadPoolDeathTest, ParallelForFromAWorkerIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int32_t inner : {1, 2}) {
+    EXPECT_DEATH(
+        {
+          ThreadPool pool(2, 0, 0);
+          auto nested = [&](int32_t, int32_t) {
+            auto nothing = [](int32_t, int32_t) {};
+            pool.parallelFor(inner, nothing);
+          };
+          pool.parallelFor(2, nested);
+        },
+        "")
+        << "inner count " << inner;
+  }
 }
 
 }  // namespace
