@@ -2,15 +2,32 @@
 // validator's scenarios (all of them, or the one named) and exits non-zero on any failure.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "flsim/scenarios.h"
 #include "vexel/core/platform.h"
 
-int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: flsim PATH-TO-LIBRARY [SCENARIO]\nscenarios:");
-    for (const flsim::Scenario& s : flsim::scenarios()) std::fprintf(stderr, " %s", s.name);
-    std::fprintf(stderr, "\n");
+namespace {
+
+void printUsage(FILE* to) {
+  std::fprintf(to,
+               "usage: flsim PATH-TO-LIBRARY [SCENARIO]\n"
+               "       flsim --help | --version\n"
+               "Loads a plug-in library as FL Studio does and runs the validator's scenarios (all of them,\n"
+               "or the one named); exits non-zero on any failed check.\nscenarios:");
+  for (const flsim::Scenario& s : flsim::scenarios()) std::fprintf(to, " %s", s.name);
+  std::fprintf(to, "\n");
+}
+
+}  // namespace
+
+static int run(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    return printUsage(stdout), 0;
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return std::printf("flsim %s\n", HALVERD_VERSION), 0;
+  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
+    if (argc >= 2 && argv[1][0] == '-') std::fprintf(stderr, "flsim: unknown option %s\n", argv[1]);
+    printUsage(stderr);
     return 2;
   }
   vexel::platform::Library* library = vexel::platform::openLibrary(argv[1]);
@@ -40,4 +57,14 @@ int main(int argc, char** argv) {
   }
   std::printf("%d checks, %d failed\n", report.checks(), report.failures());
   return report.failures() == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  // Exceptions stop here: a failed allocation is an error like any other.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "flsim: out of memory\n");
+    return 1;
+  }
 }
