@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "halverd/design_frequency.h"
 #include "halverd/lcg.h"
 #include "vexel/core/alloc.h"
 
@@ -138,7 +139,7 @@ void BandSplitter::design(uint32_t seed, float spread) {
     seed = lcgStep(seed);
     float fc = (1.0f + lcgOffset(seed) * spread) * kCrossoverHz[i];
     crossoverHz_[i] = fc;
-    double w = 2.0 * std::numbers::pi * double(fc) / double(sampleRate_);
+    double w = designOmega(2.0 * std::numbers::pi * double(fc), double(sampleRate_));
     double s = std::sin(w), c = std::cos(w);
     double a0 = 1.0 + s, a1 = -2.0 * c, a2 = 1.0 - s;  // Q = 0.5
     double lp = (1.0 - c) / 2.0, hp = (1.0 + c) / 2.0;

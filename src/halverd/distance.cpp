@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "halverd/design_frequency.h"
 #include "halverd/finite.h"
 
 namespace halverd {
@@ -16,6 +17,8 @@ using tolvar::dsp::kIdentitySection;
 BiquadSection rounded(double b0, double b1, double b2, double a1, double a2) {
   return {double(float(b0)), double(float(b1)), double(float(b2)), double(float(a1)), double(float(a2))};
 }
+
+constexpr double kLargestLowCutQ = 2.0 * kHighestDesignFraction;
 
 }  // namespace
 
@@ -37,7 +40,9 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
     const double p = r1 > 0.5 ? 0.0 : 1.0 - 2.0 * r1;
     const double pp = p * p;
     t.lowPass = rounded(1.0 - pp, 0.0, 0.0, -pp, 0.0);  // y = (1 - P) x + P y1
-    const double q = r2 > 0.5 ? 1.0 : 2.0 * r2;
+    // At q = 1 the section would be b0 = 0 with a pole at z = -1 (silence); the LFO can
+    // push the corner that far at low rates.
+    const double q = 2.0 * r2 < kLargestLowCutQ ? 2.0 * r2 : kLargestLowCutQ;
     const double qq = q * q;
     t.lowCut = rounded(1.0 - qq, 0.0, 0.0, qq, 0.0);  // y = (1 - Q) x - Q y1
   }
@@ -45,7 +50,7 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
     // Low shelf at 250 Hz, slope 1.
     const float gainDb = g * -10.8f;
     const double a = std::pow(10.0, double(gainDb) / 40.0);
-    const double w = 1570.7963267948965 / fs;
+    const double w = designOmega(1570.7963267948965, fs);
     const double alpha = std::sin(w) / 1.4142135623730951;
     const double beta = 2.0 * std::sqrt(a) * alpha;
     const double c = std::cos(w);

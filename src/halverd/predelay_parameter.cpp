@@ -10,6 +10,7 @@ PredelayParameter::PredelayParameter(int32_t index, const char* name, float maxi
 }
 
 double PredelayParameter::toNormalized(double value) const {
+  if (!(value > 0.0)) return 0.0;  // negative times, and NaN, are no delay
   float n = float(std::sqrt(value / maximumCopy_));
   return double(n < 1.0f ? n : 1.0f);
 }

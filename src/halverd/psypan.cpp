@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "halverd/design_frequency.h"
 #include "halverd/finite.h"
 #include "tolvar/dsp/besselsmoother.h"
 #include "vexel/core/alloc.h"
@@ -91,7 +92,7 @@ BiquadSection PsyPan::shelfDesign(float gainDb) const {
   if (gainDb == 0.0f) return tolvar::dsp::kIdentitySection;
   // High shelf, quality 0.52.
   const double a = std::pow(10.0, double(gainDb) / 40.0);
-  const double w = kShelfRadians / double(sampleRate_);
+  const double w = designOmega(kShelfRadians, double(sampleRate_));
   const double alpha = std::sin(w) / 1.04;
   const double beta = 2.0 * std::sqrt(a) * alpha;
   const double c = std::cos(w);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "halverd/design_frequency.h"
 #include "vexel/core/alloc.h"
 
 namespace halverd {
@@ -15,7 +16,7 @@ constexpr double kShelfRadiansTimesRate = 1068.1415022205297;  // 2 pi x 170 Hz
 
 // RBJ cookbook sections, designed in 64-bit and rounded to 32-bit coefficients.
 SosCoefficients highPass(double cornerHz, double sampleRate) {
-  double w = cornerHz * 2.0 * std::numbers::pi / sampleRate;
+  double w = designOmega(cornerHz * 2.0 * std::numbers::pi, sampleRate);
   double alpha = std::sin(w) / kSqrt2;  // Q = 1 / sqrt 2
   double c = std::cos(w);
   return normalizedToFloat((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
@@ -23,7 +24,7 @@ SosCoefficients highPass(double cornerHz, double sampleRate) {
 
 SosCoefficients lowShelf(double gainDb, double sampleRate) {
   double A = std::pow(10.0, gainDb / 40.0);
-  double w = kShelfRadiansTimesRate / sampleRate;
+  double w = designOmega(kShelfRadiansTimesRate, sampleRate);
   double alpha = std::sin(w) / kSqrt2;  // shelf slope 1
   double c = std::cos(w);
   double root = 2.0 * std::sqrt(A) * alpha;

@@ -174,6 +174,8 @@ TEST_F(Declaration, PredelayAndOutputLevelMappings) {
   EXPECT_DOUBLE_EQ(f->toNormalized(100.0), 0.5);
   EXPECT_EQ(f->toNormalized(400.0), 1.0);
   EXPECT_EQ(f->toNormalized(0.0), 0.0);
+  EXPECT_EQ(f->toNormalized(-50.0), 0.0);
+  EXPECT_EQ(f->toNormalized(std::nan("")), 0.0);
   EXPECT_DOUBLE_EQ(f->fromNormalized(0.25), 25.0);
   EXPECT_EQ(textFor(kPredelayTime, 0.25), "25.0");
   EXPECT_EQ(textFor(kPredelayTime, 0.5), "100.0");

@@ -146,6 +146,25 @@ TEST(DistanceFilter, ChangingFarGlidesWithoutSteps) {
   EXPECT_LT(largestStep, float(2 * kPi * 3000.0 / 48000.0) * 1.01f);  // never steeper than the sine
 }
 
+// Far beyond -24 (the LFO reaches about -42) puts the low cut's corner above a quarter of
+// a low rate: the section stays a stable, non-silent one.
+TEST(DistanceFilter, LowCutNeverMutesAtLowRates) {
+  for (float fs : {8000.0f, 16000.0f, 22050.0f, 44100.0f}) {
+    DistanceFilter d;
+    d.reset(fs);
+    for (float far : {-24.0f, -33.0f, -42.0f, -240.0f}) {
+      const BiquadSection cut = d.targets(far).lowCut;
+      EXPECT_GT(cut.b0, 0.18) << fs << " " << far;
+      EXPECT_LT(cut.a1, 0.82) << fs << " " << far;
+    }
+    std::vector<float> l = dsp_testkit::sine(128 * 40, 200.0 / fs), r = l;
+    run(d, l, r, -42.0f);
+    float peak = 0.0f;
+    for (size_t i = l.size() / 2; i < l.size(); ++i) peak = std::max(peak, std::fabs(l[i]));
+    EXPECT_GT(peak, 0.05f) << fs;
+  }
+}
+
 TEST(DistanceFilter, NonFiniteFarGivesFiniteOutput) {
   for (float far : {std::nanf(""), INFINITY, -INFINITY, -1e30f, 1e30f}) {
     DistanceFilter d;

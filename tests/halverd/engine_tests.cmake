@@ -3,6 +3,7 @@ halverd_test(halverd_engine_test
     ${CMAKE_CURRENT_LIST_DIR}/smoothing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/declaration_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processing_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rates_test.cpp
   DEPS halverd_engine)
 halverd_test(halverd_factory_bank_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/factory_bank_test.cpp

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "halverd/display_feeds.h"
+#include "halverd/engine_render.h"
 #include "halverd/halverd_param.h"
 #include "halverd/main.h"
 #include "vexel/client/params.h"
@@ -17,34 +18,7 @@ namespace {
 
 using namespace vexel::client;
 
-struct Stereo {
-  std::vector<float> left, right;
-  explicit Stereo(size_t n = 0) : left(n, 0.0f), right(n, 0.0f) {}
-  size_t size() const { return left.size(); }
-};
-
-// Renders through processAudioFromHost in host blocks of `block` frames (chunked by the base).
-Stereo render(HalverdClient& c, const Stereo& in, int32_t block, TimeInfo time = {120.0, 0, 0}, int32_t inputs = 2) {
-  Stereo out(in.size());
-  for (size_t pos = 0; pos < in.size(); pos += size_t(block)) {
-    int32_t n = int32_t(std::min(in.size() - pos, size_t(block)));
-    const float* ins[2] = {in.left.data() + pos, in.right.data() + pos};
-    float* outs[2] = {out.left.data() + pos, out.right.data() + pos};
-    c.processAudioFromHost(inputs, ins, 2, outs, n, time, false);
-  }
-  return out;
-}
-
-Stereo noise(size_t n, uint32_t seed, float level = 0.25f) {
-  Stereo s(n);
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s.left[i] = level * float(int32_t(seed)) / 2147483648.0f;
-    seed = seed * 1103515245u + 12345u;
-    s.right[i] = level * float(int32_t(seed)) / 2147483648.0f;
-  }
-  return s;
-}
+using namespace halverd::testing;
 
 double maxDifferenceDelayed(const Stereo& in, const Stereo& out, size_t delay, size_t from) {
   double worst = 0;
@@ -63,18 +37,7 @@ class Processing : public ::testing::Test {
   }
   void TearDown() override { vexel::destroyObject(client); }
 
-  void set(int32_t index, double plainOrNormalized, bool normalized = false) {
-    Parameter* p = client->parameter(size_t(index));
-    if (normalized) {
-      p->setFromHost(plainOrNormalized);
-    } else if (p->kind() == ParameterKind::Float) {
-      p->setFromHost(p->asFloat()->toNormalized(plainOrNormalized));
-    } else if (p->kind() == ParameterKind::Bool) {
-      p->setFromHost(plainOrNormalized);
-    } else {
-      p->setFromHost(p->asInteger()->toNormalized(int32_t(plainOrNormalized)));
-    }
-  }
+  void set(int32_t index, double plain) { setPlain(*client, index, plain); }
 
   vexel::FPControl fp;  // the render entry's floating-point environment
   HalverdClient* client = nullptr;

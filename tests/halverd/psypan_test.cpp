@@ -157,6 +157,25 @@ TEST(PsyPan, MeasuredHeadShadowShelves) {
   }
 }
 
+// At 8 kHz the 4032 Hz shelf would lie above Nyquist; the design is held below it.
+TEST(PsyPan, HeadShadowStaysStableAtLowRates) {
+  for (float rate : {8000.0f, 8063.0f, 11025.0f}) {
+    PsyPan p;
+    p.reset(rate, 128);
+    for (float gainDb : {-24.14f, -12.07f, 6.442f}) {
+      const tolvar::dsp::BiquadSection s = p.shelfDesign(gainDb);
+      // Poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
+      EXPECT_LT(std::fabs(s.a2), 1.0) << rate << " " << gainDb;
+      EXPECT_LT(std::fabs(s.a1), 1.0 + s.a2) << rate << " " << gainDb;
+    }
+    std::vector<float> l = noise(size_t(rate), 4), r = noise(size_t(rate), 5);
+    for (float pan : {1.0f, -2.0f}) {
+      run(p, l, r, {pan, 1.0f, 2.0f, 1.0f, 1.0f});
+      for (size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(std::fabs(l[i]) < 16.0f && std::fabs(r[i]) < 16.0f) << rate << " " << i;
+    }
+  }
+}
+
 TEST(PsyPan, FirstBlockStartsAtHalfGainAndTwoSamplesOfDelay) {
   PsyPan p;
   p.reset(48000.0f, 128);

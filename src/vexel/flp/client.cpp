@@ -325,6 +325,8 @@ int32_t FLPCLient::exchangeParameter(int32_t index, int32_t value, int32_t flags
     }
   } else {
     std::memcpy(&f, &value, 4);
+    // A plain value that is no number (NaN or infinite) changes nothing.
+    if ((flags & kExchangeSet) && p->kind() == ParameterKind::Float && !std::isfinite(f)) return value;
   }
 
   if (flags & kExchangeSet) {

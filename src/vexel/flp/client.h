@@ -23,9 +23,10 @@ class FLPCLient {
   // A state blob longer than this is foreign or corrupt: no plug-in state comes near it.
   static constexpr uint32_t kMaxStatePayload = 1u << 20;
   static constexpr int32_t kVoiceCount = 100;
-  // Eight times 192 kHz. A host message above it is not a sample rate: the client, which
-  // sizes its delays by the rate, is never reset with one.
-  static constexpr int64_t kMaxSampleRate = 1536000;
+  // The supported sample rates, both ends included. The client, which sizes its delays
+  // and designs its filters by the rate, is never reset outside them: audio passes through.
+  static constexpr int64_t kMinSampleRate = 8000;
+  static constexpr int64_t kMaxSampleRate = 384000;
   // The channel buffers hold at most this many frames whatever block size the host
   // announces; longer blocks are processed in passes.
   static constexpr int32_t kMaxBufferFrames = 65536;

@@ -12,14 +12,28 @@ namespace vexel::flp {
 
 using client::MidiMessage;
 
+namespace {
+
+// The answer of a render entry the plug-in's kind does not have: silence, nothing run.
+void silence(float* output, int32_t frames) {
+  if (output && frames > 0) std::memset(output, 0, size_t(frames) * 2 * sizeof(float));
+}
+
+}  // namespace
+
 void FLPCLient::renderEffectEntry(TFruityPlug* plug, const float* input, float* output, int32_t frames) {
   FPControl guard;
-  self(plug)->render(2, input, output, frames);
+  FLPCLient* wrapper = self(plug);
+  if (wrapper->client_->info().isSynth) return silence(output, frames);
+  wrapper->render(2, input, output, frames);
 }
 
 void FLPCLient::renderGeneratorEntry(TFruityPlug* plug, float* output, int32_t* frames) {
   FPControl guard;
-  if (frames) self(plug)->render(0, nullptr, output, *frames);
+  if (!frames) return;
+  FLPCLient* wrapper = self(plug);
+  if (!wrapper->client_->info().isSynth) return silence(output, *frames);
+  wrapper->render(0, nullptr, output, *frames);
 }
 
 void FLPCLient::render(int32_t inputs, const float* input, float* output, int32_t frames) {
@@ -94,7 +108,8 @@ int64_t FLPCLient::channelCapacity() const {
 bool FLPCLient::resetIfFormatChanged(int32_t inputs, int32_t outputs) {
   const int64_t blockSize = announcedBlockSize_.load();
   const int64_t sampleRate = announcedSampleRate_.load();
-  if (blockSize <= 0 || blockSize > INT32_MAX || sampleRate <= 0 || sampleRate > kMaxSampleRate) return false;
+  if (blockSize <= 0 || blockSize > INT32_MAX || sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate)
+    return false;
   if (int32_t(blockSize) != resetBlockSize_ || int32_t(sampleRate) != resetSampleRate_) {
     const int32_t bufferFrames = blockSize < kMaxBufferFrames ? int32_t(blockSize) : kMaxBufferFrames;
     client_->resetFromHost(double(sampleRate), bufferFrames, inputs, outputs);

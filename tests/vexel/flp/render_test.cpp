@@ -101,7 +101,8 @@ TEST(FLPRender, UnusableFormatsPassAudioWithoutTheClient) {
     intptr_t blockSize, sampleRate;
   };
   for (Case c : {Case{0, 44100}, Case{-64, 44100}, Case{64, 0}, Case{64, -1}, Case{intptr_t(1) << 33, 44100},
-                 Case{64, intptr_t(1) << 33}, Case{64, FLPCLient::kMaxSampleRate + 1}, Case{64, INT32_MAX}}) {
+                 Case{64, intptr_t(1) << 33}, Case{64, FLPCLient::kMaxSampleRate + 1}, Case{64, INT32_MAX},
+                 Case{64, FLPCLient::kMinSampleRate - 1}, Case{64, 1536000}}) {
     Wrapped w;
     ASSERT_TRUE(w.plug);
     w.plug.dispatch(kMsgBlockSize, 0, c.blockSize);
@@ -117,12 +118,38 @@ TEST(FLPRender, UnusableFormatsPassAudioWithoutTheClient) {
   }
 }
 
-TEST(FLPRender, HighestSampleRateIsUsable) {
-  Wrapped w;
-  ASSERT_TRUE(w.plug);
-  w.plug.dispatch(kMsgSampleRate, 0, FLPCLient::kMaxSampleRate);
-  w.render(ramp(64), 64);
-  EXPECT_EQ(w.client->resetMaxFrames.size(), 1u);
+TEST(FLPRender, BothEndsOfTheRateRangeAreUsable) {
+  for (int64_t rate : {FLPCLient::kMinSampleRate, FLPCLient::kMaxSampleRate}) {
+    Wrapped w;
+    ASSERT_TRUE(w.plug);
+    w.plug.dispatch(kMsgSampleRate, 0, intptr_t(rate));
+    w.render(ramp(64), 64);
+    EXPECT_EQ(w.client->resetMaxFrames.size(), 1u) << rate;
+  }
+}
+
+// A host that calls the render entry of the other kind gets silence and runs nothing.
+TEST(FLPRender, TheOtherKindsRenderEntryAnswersSilence) {
+  for (bool synth : {false, true}) {
+    Wrapped w([&](PlugTestClient& t) {
+      t.infoToBuild.isSynth = synth;
+      t.layouts = {{synth ? 0 : 2, 2}};
+    });
+    ASSERT_TRUE(w.plug);
+    TFruityPlug* p = w.plug.object();
+    const std::vector<float> in = ramp(32);
+    std::vector<float> out(64, 3.0f);
+    int32_t frames = 32;
+    if (synth) {
+      p->methods->renderEffect(p, in.data(), out.data(), frames);
+    } else {
+      p->methods->renderGenerator(p, out.data(), &frames);
+      p->methods->renderGenerator(p, out.data(), nullptr);
+    }
+    EXPECT_EQ(out, std::vector<float>(64, 0.0f)) << synth;
+    EXPECT_TRUE(w.client->resetMaxFrames.empty()) << synth;
+    EXPECT_TRUE(w.client->processCalls.empty()) << synth;
+  }
 }
 
 TEST(FLPRender, EmptyAndNegativeRendersCopyNothing) {

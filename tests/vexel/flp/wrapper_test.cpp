@@ -285,6 +285,17 @@ TEST(FLPExchange, FloatsGoAsPlainValues) {
   EXPECT_TRUE(w.host.parameterNotices().empty());
 }
 
+TEST(FLPExchange, NonFinitePlainValuesChangeNothing) {
+  Wrapped w;
+  ASSERT_TRUE(w.plug);
+  w.plug.exchangeParameter(kFar, bitsOf(2.5f), kExchangeSet);
+  for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    EXPECT_EQ(w.plug.exchangeParameter(kFar, bitsOf(bad), kExchangeSet), bitsOf(bad));
+    EXPECT_EQ(w.client->floatParam(kFar).value(), 2.5);
+  }
+  EXPECT_EQ(w.plug.exchangeParameter(kFar, bitsOf(std::nanf("")), kExchangeGet), bitsOf(2.5f));
+}
+
 TEST(FLPExchange, HostChangesWaitForAGesture) {
   Wrapped w;
   ASSERT_TRUE(w.plug);
