@@ -17,7 +17,8 @@ using namespace vexel::flp;
 void Report::check(bool ok, const std::string& what) {
   ++checks_;
   if (!ok) ++failures_;
-  std::printf("%s %s: %s\n", ok ? "ok  " : "FAIL", scenario_.c_str(), what.c_str());
+  const std::string line = std::string(ok ? "ok  " : "FAIL") + " " + scenario_ + ": " + what;
+  if (printed_.insert(line).second) std::printf("%s\n", line.c_str());
 }
 
 namespace {
@@ -176,7 +177,7 @@ void creation(CreateEntry entry, Report& r) {
                 std::strncmp(rec.longName, rec.shortName, shortLength) == 0,
             "the short name is the long name cut to 31 characters (\"" + std::string(rec.longName) + "\")");
   }
-  r.check((rec.flags & kInfoAlways) != 0, "flag 0x200000 is set");
+  r.check((rec.flags & kInfoAlways) != 0, "flag 0x200000 (always process) is set");
   r.check((rec.flags & kInfoIsGenerator) == 0, "an effect does not claim to be a generator");
   r.check(rec.parameterCount > 0, "the plug-in has parameters (" + std::to_string(rec.parameterCount) + ")");
   bool zeros = true;
@@ -197,9 +198,9 @@ void messages(CreateEntry entry, Report& r) {
   if (!in.plug) return;
   const int32_t n = in.parameterCount();
   const int32_t presets = in.presetCount();
-  r.check(presets >= 1, "message 1 announces the preset count (" + std::to_string(presets) + ")");
-  r.check(in.plug.dispatch(kMsgStateSizeHint) == intptr_t(n) * 8, "message 49 gives 8 bytes per parameter");
-  r.check(in.plug.dispatch(kMsgSupported) == 1, "message 50 gives 1");
+  r.check(presets >= 1, "message 1 (process start) announces the preset count (" + std::to_string(presets) + ")");
+  r.check(in.plug.dispatch(kMsgStateSizeHint) == intptr_t(n) * 8, "message 49 (state size hint) gives 8 bytes per parameter");
+  r.check(in.plug.dispatch(kMsgSupported) == 1, "message 50 (supported) gives 1");
   bool zero = true;
   for (uintptr_t code : {uintptr_t(2), uintptr_t(6), uintptr_t(51), uintptr_t(52), uintptr_t(53), uintptr_t(1000),
                          ~uintptr_t(0)})
@@ -208,25 +209,25 @@ void messages(CreateEntry entry, Report& r) {
   bool flagsOk = true;
   for (uintptr_t code : {kMsgBlockSize, kMsgSampleRate, kMsgEnabled, kMsgPlaying, kMsgTimeScale})
     flagsOk = flagsOk && in.plug.dispatch(code, 0, code == kMsgBlockSize ? 512 : code == kMsgSampleRate ? 44100 : 1) == 0;
-  r.check(flagsOk, "messages 3, 4, 11, 12 and 20 give 0");
+  r.check(flagsOk, "messages 3 (block size), 4 (sample rate), 11 (enabled), 12 (playing) and 20 (time scale) give 0");
   bool discreteOk = true;
   for (int32_t i = 0; i < n; ++i) {
     const intptr_t d = in.plug.dispatch(kMsgIsDiscrete, i);
     discreteOk = discreteOk && (d == 0 || d == 1);
   }
-  r.check(discreteOk, "message 26 gives 0 or 1 for every parameter");
+  r.check(discreteOk, "message 26 (is discrete) gives 0 or 1 for every parameter");
   r.check(in.plug.dispatch(kMsgIsDiscrete, -1) == 0 && in.plug.dispatch(kMsgIsDiscrete, n) == 0,
-          "message 26 outside the parameters gives 0");
+          "message 26 (is discrete) outside the parameters gives 0");
 
   const std::vector<uint8_t> before = in.save();
   in.plug.dispatch(kMsgSelectPreset, -1);
   in.plug.dispatch(kMsgSelectPreset, presets);
-  r.check(in.save() == before, "message 9 outside the presets changes nothing");
+  r.check(in.save() == before, "message 9 (select preset) outside the presets changes nothing");
   if (before.size() >= 28) {
     in.plug.dispatch(kMsgSelectPreset, presets - 1);
     const std::vector<uint8_t> after = in.save();
     r.check(after.size() == before.size() && le32(after, 24) == le32(before, 24),
-            "message 9 leaves the current preset index alone");
+            "message 9 (select preset) leaves the current preset index alone");
   }
 }
 
@@ -347,7 +348,7 @@ void rendering(CreateEntry entry, Report& r) {
   in.plug.dispatch(kMsgHostTime);
   auto query = in.host.callsWithOpcode(kHostQueryTime);
   r.check(query.size() == 1 && query[0].index == kHostQueryTimeIndex && query[0].value != 0,
-          "message 13 asks the host for its time");
+          "message 13 (host time) asks the host for its time");
   r.check(in.plug.handleEvent(kEventTempo, floatBits(140.0f)) == 0 && in.plug.handleEvent(7, 1) == 0,
           "events give 0");
   out = in.render(input, 256);
@@ -483,18 +484,18 @@ void badInput(CreateEntry entry, Report& r) {
   {
     Instance in(entry, r);
     if (!in.plug) return;
-    r.check(in.plug.dispatch(kMsgEditorSizeLimits, 0, 0) == 0, "message 5 with null pointers is survived");
+    r.check(in.plug.dispatch(kMsgEditorSizeLimits, 0, 0) == 0, "message 5 (editor size limits) with null pointers is survived");
     int32_t limits[4] = {-7, -7, -7, -7}, pair[2] = {-7, -7};
     in.plug.dispatch(kMsgEditorSizeLimits, 0, reinterpret_cast<intptr_t>(pair));
     in.plug.dispatch(kMsgEditorSizeLimits, reinterpret_cast<intptr_t>(limits), reinterpret_cast<intptr_t>(pair));
     if (limits[0] == -7) {
       // No editor could be made (none declared, or the plug-in has none yet): no sizes to give.
-      r.check(limits[1] == -7 && limits[2] == -7 && limits[3] == -7, "message 5 without an editor writes no sizes");
+      r.check(limits[1] == -7 && limits[2] == -7 && limits[3] == -7, "message 5 (editor size limits) without an editor writes no sizes");
     } else {
       r.check(in.hasEditor(), "only a plug-in with an editor gives editor sizes");
       r.check(limits[0] >= 1 && limits[1] >= 1 && limits[0] <= limits[2] && limits[1] <= limits[3],
-              "message 5 gives minimum and maximum editor sizes");
-      r.check(pair[0] == 1 && pair[1] == 1, "message 5 writes the pair 1, 1");
+              "message 5 (editor size limits) gives minimum and maximum editor sizes");
+      r.check(pair[0] == 1 && pair[1] == 1, "message 5 (editor size limits) writes the pair 1, 1");
     }
 
     in.plug.dispatch(kMsgShowEditor, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // The validator: scenarios that drive a plug-in library the way the host does and
 // check what comes back.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,20 @@ namespace flsim {
 
 class Report {
  public:
+  // Counts every check; prints each finding once per scenario, however many instances
+  // of the scenario repeat it.
   void check(bool ok, const std::string& what);
   // Prefixes every following line with the scenario's name.
-  void begin(const std::string& scenario) { scenario_ = scenario; }
+  void begin(const std::string& scenario) {
+    scenario_ = scenario;
+    printed_.clear();
+  }
   int failures() const { return failures_; }
   int checks() const { return checks_; }
 
  private:
   std::string scenario_;
+  std::set<std::string> printed_;
   int failures_ = 0;
   int checks_ = 0;
 };
