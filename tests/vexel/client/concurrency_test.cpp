@@ -64,6 +64,7 @@ TEST(ParameterThreads, ListenersComeAndGoWhileTheHostThreadNotifies) {
   std::thread host([&] {
     for (int i = 0; !stop.load(); ++i) steps.setFromHost(i % 2 ? 1.0 : 0.0);
   });
+  while (resident.changes.load() == 0) std::this_thread::yield();  // the walks have begun
   for (int round = 0; round < 2000; ++round) {
     // Enough at once that the list grows its storage while the host walks it.
     CountingListener* batch = new CountingListener[9];
@@ -80,7 +81,6 @@ TEST(ParameterThreads, ListenersComeAndGoWhileTheHostThreadNotifies) {
   stop.store(true);
   host.join();
   EXPECT_EQ(lateNotices.load(), 0);
-  EXPECT_GT(resident.changes.load(), 0);
   EXPECT_EQ(steps.listenerCount(), 1u);
   steps.removeListener(&resident);
 }
