@@ -17,17 +17,23 @@ int runQoixCommand(int argc, char** argv) {
   std::vector<std::string> paths;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--depth" && i + 1 < argc) {
+    if ((arg == "--depth" || arg == "--channels") && i + 1 >= argc) {
+      return badOption("tinct-encode qoix", arg + " needs a value");
+    } else if (arg == "--depth") {
       depth = std::atoi(argv[++i]);
-    } else if (arg == "--channels" && i + 1 < argc) {
+      if (depth != 8 && depth != 10) return badOption("tinct-encode qoix", "--depth takes 8 or 10");
+    } else if (arg == "--channels") {
       channels = std::atoi(argv[++i]);
+      if (channels < 0 || channels > 4) return badOption("tinct-encode qoix", "--channels takes 0 (as the input) to 4");
     } else if (arg == "--lz4") {
       lz4 = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return badOption("tinct-encode qoix", "unknown option " + arg);
     } else {
       paths.push_back(arg);
     }
   }
-  if (paths.size() != 2 || (depth != 8 && depth != 10) || channels < 0 || channels > 4) return 2;
+  if (paths.size() != 2) return badOption("tinct-encode qoix", "needs an input and an output");
 
   static constexpr uint32_t kChannelFlags[5] = {
       0, LoadFlags::greyscale | LoadFlags::noAlpha, LoadFlags::greyscale | LoadFlags::alpha,

@@ -36,4 +36,9 @@ bool loadImageFile(const std::string& path, uint32_t flags, TinctImage* image) {
   return true;
 }
 
+int badOption(const char* tool, const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", tool, why.c_str());
+  return 2;
+}
+
 }  // namespace tinct::tools

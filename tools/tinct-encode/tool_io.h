@@ -14,4 +14,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // Decodes a file of any supported format; prints the library's text on failure.
 bool loadImageFile(const std::string& path, uint32_t flags, TinctImage* image);
 
+// Says which option was wrong ("tool: why") and returns the usage exit code 2.
+int badOption(const char* tool, const std::string& why);
+
 }  // namespace tinct::tools
