@@ -51,6 +51,15 @@ expect_match("${out}" "usage: halverd-render")
 run(TRUE --version)
 expect_match("${out}" "^halverd-render [0-9]+\\.[0-9]+")
 
+# The plug-in library is found beside the program's real file, also through a symlink.
+file(MAKE_DIRECTORY ${WORK}/elsewhere)
+file(CREATE_LINK ${RENDER} ${WORK}/elsewhere/halverd-render SYMBOLIC)
+execute_process(COMMAND ${WORK}/elsewhere/halverd-render --seconds 0.1 linked.wav WORKING_DIRECTORY ${WORK}/elsewhere
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the renderer run through a symlink did not find its library:\n${err}")
+endif()
+
 # The README's commands.
 run(TRUE out.wav)  # the embedded test signal
 expect_match("${out}" "preset +Default")
