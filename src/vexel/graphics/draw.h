@@ -1,0 +1,42 @@
+#pragma once
+// Anti-aliased fills with which widgets paint their raw layer and PBR maps without the
+// vector canvas. Everything clips to the target and never allocates.
+//
+// Rectangles: pixel (x, y) covers [x, x + 1) x [y, y + 1). Circular shapes: pixel (x, y)
+// is evaluated at the point (x, y). Coverage c in 0..1 becomes a byte trunc(c * 255 + 0.5)
+// for RGBA8 targets and a word trunc(c * 65535 + 0.5) for L16 targets, saturated.
+#include <cstdint>
+
+#include "vexel/graphics/image.h"
+
+namespace vexel::graphics {
+
+// All four channels, alpha included: floor((c * f + d * (255 - f)) / 255).
+RGBA8 blendCoverage(RGBA8 pixel, RGBA8 colour, uint32_t coverageByte);
+// floor((v * f + d * (65535 - f)) / 65535).
+L16 blendCoverage(L16 pixel, L16 value, uint32_t coverageWord);
+uint32_t coverageByte(float coverage);
+uint32_t coverageWord(float coverage);
+
+// Rectangle with fractional edges; the corners may come in either order.
+void fillRectFloat(const ImageRef<RGBA8>& target, float x0, float y0, float x1, float y1, RGBA8 colour,
+                   float alpha);
+void fillRectFloatL16(const ImageRef<L16>& target, float x0, float y0, float x1, float y1, L16 value,
+                      float alpha);
+
+// Whole-pixel rectangle, maxima exclusive, each axis ordered; alpha 1 stores the colour.
+void fillRectAlpha(const ImageRef<RGBA8>& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   RGBA8 colour, float alpha);
+void fillRectAlphaL16(const ImageRef<L16>& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, L16 value,
+                      float alpha);
+
+// Ring segment between the radii, from startAngle to endAngle in radians: 0 points along
+// +x and angles grow clockwise on screen. The colour's alpha blends like the other channels.
+void fillSector(const ImageRef<RGBA8>& target, float centreX, float centreY, float innerRadius,
+                float outerRadius, float startAngle, float endAngle, RGBA8 colour);
+
+// Disc of full alpha inside innerRadius that fades to nothing at outerRadius.
+void fillSoftDiscL16(const ImageRef<L16>& target, float centreX, float centreY, float innerRadius,
+                     float outerRadius, L16 value, float alpha);
+
+}  // namespace vexel::graphics
