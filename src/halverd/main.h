@@ -75,8 +75,9 @@ class HalverdClient : public vexel::client::Client {
   void feedDisplays(float pan, float nearFar, float tilt, float gainModulation, const float* left,
                     const float* right, int32_t frames);
   float* slice(SliceName s) { return slices_[s].data; }
-  // Primes a mix smoother on its first use, then ramps it towards the chunk's target.
-  static void rampTo(tolvar::dsp::BesselSmoother& smoother, float target, float* ramp, int32_t frames);
+  // Primes a mix smoother at the first chunk after a reset, then ramps it towards the
+  // chunk's target.
+  void rampTo(tolvar::dsp::BesselSmoother& smoother, float target, float* ramp, int32_t frames);
 
   double inverseSampleRate_ = __builtin_nan("");
   float sampleRate_ = __builtin_nanf("");
@@ -97,6 +98,7 @@ class HalverdClient : public vexel::client::Client {
   tolvar::dsp::BesselSmoother lateWet_;
   tolvar::dsp::BesselSmoother earlyDry_;
   tolvar::dsp::BesselSmoother earlyWet_;
+  bool fresh_ = true;  // no chunk processed since the reset
   Scratch scratch_ = {};
   size_t scratchBytes_ = 0;
 };

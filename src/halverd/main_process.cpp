@@ -53,6 +53,7 @@ void HalverdClient::reset(double sampleRate, int32_t maxFrames, int32_t, int32_t
   width_.reset(sr32);
   lfo_.reset(sr32);
   mainGate_.reset(sampleRate);
+  fresh_ = true;
 
   // Measure, allocate, then hand out: the same walk both times.
   const int32_t sliceFrames = maxFrames < 0 ? 0 : maxFrames;
@@ -289,11 +290,12 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
     for (int32_t i = 0; i < frames; ++i) L[i] = R[i] = (L[i] + R[i]) * 0.5f;
   }
 
+  fresh_ = false;
   feedDisplays(pan, nearFar, tilt, gainModulation, L, R, frames);
 }
 
 void HalverdClient::rampTo(tolvar::dsp::BesselSmoother& smoother, float target, float* ramp, int32_t frames) {
-  if (!smoother.primed()) smoother.prime(target);
+  if (fresh_) smoother.prime(target);
   smoother.processConstant(target, ramp, frames);
 }
 

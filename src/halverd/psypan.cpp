@@ -59,6 +59,7 @@ void PsyPan::reset(float sampleRate, int32_t maxFrames) {
   levelRight_.initialize(tolvar::dsp::besselSmootherDesign(30.0f), sampleRate, 0.5f);
   shelfLeft_.reset(sampleRate);
   shelfRight_.reset(sampleRate);
+  fresh_ = true;
   if (maxFrames == 0)
     scratch_.release();
   else
@@ -135,6 +136,10 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
   ringRight_.feedBuffer(right, frames);
 
   const DelayTargets target = delayTargets(pan, delayAmount);
+  if (fresh_) {
+    delayLeft_.jumpTo(target.left);
+    delayRight_.jumpTo(target.right);
+  }
   for (int32_t j = 0; j < frames; ++j) {
     const float back = float(frames - 1 - j);
     const float vL = delayLeft_.step(target.left);
@@ -160,9 +165,12 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
   const float levelRight = float(std::cos(double(pc - 1.0f) * kQuarterPi) * double(s) + double(g)) * gain;
   float* gainLeft = scratch_.data();
   float* gainRight = gainLeft + maxFrames_;
-  if (!levelLeft_.primed()) levelLeft_.prime(levelLeft);
+  if (fresh_) {
+    levelLeft_.prime(levelLeft);
+    levelRight_.prime(levelRight);
+    fresh_ = false;
+  }
   levelLeft_.processConstant(levelLeft, gainLeft, frames);
-  if (!levelRight_.primed()) levelRight_.prime(levelRight);
   levelRight_.processConstant(levelRight, gainRight, frames);
   for (int32_t j = 0; j < frames; ++j) {
     left[j] *= gainLeft[j];

@@ -17,8 +17,8 @@ class PsyPan {
  public:
   static constexpr int32_t kLatencySamples = 3;
 
-  // Sizes the rings and the gain scratch (the only allocation) and restarts: ear delays
-  // at 2 samples, level gains at 0.5, shelves at their first targets.
+  // Sizes the rings and the gain scratch (the only allocation) and restarts: the first
+  // block starts every ear delay, level gain and shelf at its target; later ones glide.
   void reset(float sampleRate, int32_t maxFrames);
   void release();
 
@@ -50,6 +50,7 @@ class PsyPan {
   int32_t maxFrames_ = 0;
   float largestTarget_ = 0.0f;  // keeps every six-tap read inside the written history
   float largestRead_ = 0.0f;
+  bool fresh_ = true;  // no block since the reset
 };
 
 }  // namespace halverd

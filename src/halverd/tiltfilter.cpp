@@ -38,6 +38,7 @@ void TiltFilter::reset(float sampleRate, int32_t maxFrames) {
   feedbackCoefficient_ = (k - kCornerRadians) * d;
   lowSmoother_.reset(0.0f, 0.02f, sampleRate);
   highSmoother_.reset(0.0f, 0.02f, sampleRate);
+  fresh_ = true;
   if (maxFrames == 0) {
     release();
   } else {
@@ -55,6 +56,11 @@ void TiltFilter::process(float* left, float* right, float tilt, int32_t frames) 
   if (frames <= 0) return;
   if (size_t(frames) > lowGains_.size()) vexel::fatalTrap("TiltFilter: block longer than the reset's maxFrames");
   const Offsets target = targetOffsets(tilt);
+  if (fresh_) {
+    lowSmoother_.jumpTo(target.low);
+    highSmoother_.jumpTo(target.high);
+    fresh_ = false;
+  }
   double* low = lowGains_.data();
   double* high = highGains_.data();
   for (int32_t i = 0; i < frames; ++i) {

@@ -11,7 +11,8 @@ namespace halverd {
 
 class TiltFilter {
  public:
-  // Sizes the per-block gain buffers (the only allocation) and restarts untilted.
+  // Sizes the per-block gain buffers (the only allocation) and restarts: the first block
+  // starts at its tilt, later ones glide.
   void reset(float sampleRate, int32_t maxFrames);
   void release();
 
@@ -32,6 +33,7 @@ class TiltFilter {
   vexel::Vec<double> highGains_;
   tolvar::dsp::SnappingSmoother lowSmoother_;
   tolvar::dsp::SnappingSmoother highSmoother_;
+  bool fresh_ = true;  // no block since the reset
 };
 
 }  // namespace halverd

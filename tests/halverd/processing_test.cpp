@@ -218,6 +218,37 @@ TEST_F(Processing, NonFiniteInputAndParametersDoNotPoisonTheOutput) {
   EXPECT_NE(out.left[9000], 0.0f);
 }
 
+// The first sound after a reset (it opens the silence gate) is placed, filtered and
+// levelled as the same sound later on: every smoother starts at its target.
+TEST_F(Processing, FirstChunkAfterAResetStartsAtTheTargets) {
+  set(kPan, 60);
+  set(kTiltFilter, 4);
+  set(kFar, -6);
+  set(kStereoWidth, 150);
+  set(kReverbEnable, 0);
+  const size_t settle = 24000;
+  Stereo first(4096), later(settle + 4096);
+  for (size_t i = 0; i < settle; ++i) later.left[i] = later.right[i] = 1e-30f;
+  first.left[100] = later.left[settle + 100] = 1.0f;
+  first.right[100] = later.right[settle + 100] = 0.5f;
+  for (int pass = 0; pass < 2; ++pass) {  // a second reset starts afresh too
+    client->resetFromHost(48000.0, 512, 2, 2);
+    Stereo a = render(*client, first, 512);
+    client->resetFromHost(44100.0, 512, 2, 2);
+    client->resetFromHost(48000.0, 512, 2, 2);
+    Stereo b = render(*client, later, 512);
+    for (size_t i = 0; i < first.size(); ++i) {
+      ASSERT_NEAR(a.left[i], b.left[settle + i], 1e-5) << pass << " " << i;
+      ASSERT_NEAR(a.right[i], b.right[settle + i], 1e-5) << pass << " " << i;
+    }
+  }
+  // A muted output stays silent from the first hit on.
+  client->parameter(kOutputLevel)->setFromHost(0.0);
+  client->resetFromHost(48000.0, 512, 2, 2);
+  Stereo muted = render(*client, first, 512);
+  for (size_t i = 0; i < muted.size(); ++i) ASSERT_EQ(muted.left[i], 0.0f) << i;
+}
+
 // A fake editor that records what the audio thread feeds it.
 class RecordingEditor : public IGraphics, public HalverdDisplayFeeds {
  public:

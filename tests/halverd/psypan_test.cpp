@@ -176,17 +176,22 @@ TEST(PsyPan, HeadShadowStaysStableAtLowRates) {
   }
 }
 
-TEST(PsyPan, FirstBlockStartsAtHalfGainAndTwoSamplesOfDelay) {
+// The first block after a reset is placed where later ones are: no glide from 2 samples
+// of delay and half gain. A second reset starts afresh.
+TEST(PsyPan, FirstBlockStartsAtItsTargets) {
   PsyPan p;
-  p.reset(48000.0f, 128);
-  std::vector<float> l(128, 0.0f), r(128, 0.0f);
-  l[60] = r[60] = 1.0f;
-  p.process(l.data(), r.data(), 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 128);
-  size_t peak = 0;
-  for (size_t i = 0; i < l.size(); ++i)
-    if (std::fabs(l[i]) > std::fabs(l[peak])) peak = i;
-  EXPECT_EQ(peak, 62u);  // about 2.07 samples of delay at frame 62
-  EXPECT_NEAR(l[peak], 0.5f, 0.05f);
+  for (int pass = 0; pass < 2; ++pass) {
+    p.reset(48000.0f, 128);
+    std::vector<float> l(128, 0.0f), r(128, 0.0f);
+    l[60] = r[60] = 1.0f;
+    p.process(l.data(), r.data(), 0.0f, 1.0f, 1.0f, 1.0f, 0.25f, 128);
+    for (size_t i = 0; i < l.size(); ++i) {
+      ASSERT_EQ(l[i], i == 63 ? 0.25f : 0.0f) << pass << " " << i;
+      ASSERT_EQ(r[i], i == 63 ? 0.25f : 0.0f) << pass << " " << i;
+    }
+    std::vector<float> quiet(128, 0.0f), hard = quiet;
+    p.process(quiet.data(), hard.data(), 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 128);  // then a hard pan
+  }
 }
 
 // NaN or infinite cues, absurd rates: output stays finite where the rate is, and no read

@@ -13,6 +13,9 @@ class SnappingSmoother {
     coefficient_ = float(1.0 - std::exp(-1.0 / (double(timeConstantSeconds) * double(sampleRate))));
   }
 
+  // Places the value at once, without a glide.
+  void jumpTo(float value) { value_ = value; }
+
   float step(float target) {
     float d = target - value_;
     if (d == 0.0f) return value_;
