@@ -1,7 +1,5 @@
 #include "vexel/gui/boxlist.h"
 
-#include <cstdint>
-
 namespace vexel::gui {
 
 void appendPiecesOutside(const IntRect& r, const IntRect& i, Vec<IntRect>& out) {
@@ -19,7 +17,8 @@ void appendPiecesOutside(const IntRect& r, const IntRect& i, Vec<IntRect>& out) 
 void removeOverlappingAreas(Vec<IntRect>& source, Vec<IntRect>& destination) {
   for (size_t i = 0; i < source.size();) {
     const IntRect a = source[i++];
-    if (int64_t(a.y1 - a.y0) * int64_t(a.x1 - a.x0) <= 0) continue;
+    // Inverted rectangles cover nothing either, although the product of their sides is positive.
+    if (a.empty()) continue;
     bool survived = true;
     for (size_t j = i; j < source.size();) {
       const IntRect b = source[j];

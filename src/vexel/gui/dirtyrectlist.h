@@ -22,6 +22,8 @@ class DirtyRectList {
   void pullAll(Vec<IntRect>& destination);
 
  private:
+  friend struct DirtyRectListProbe;  // tests hold the lock from outside
+
   Vec<IntRect> rects_;
   LazyMutex lock_;
 };

@@ -16,7 +16,15 @@ int32_t scaledSide(int32_t defaultSide, float s) { return std::isfinite(s) ? sna
 // The count of a list, kept to its storage.
 int32_t usableCount(int32_t count) { return count < 0 ? 0 : count > SizeConstraints::kMaxScales ? SizeConstraints::kMaxScales : count; }
 
-// Entry 0 when nothing qualifies, as stored.
+// What a query takes when no entry qualifies: entry 0, or the first real entry when
+// entry 0 is NaN; entry 0 as stored when the list is empty.
+float fallbackEntry(const float* entries, int32_t count) {
+  for (int32_t k = 0; k < usableCount(count); ++k) {
+    if (entries[k] == entries[k]) return entries[k];
+  }
+  return entries[0];
+}
+
 float nearestEntry(const float* entries, int32_t count, float target) {
   int32_t best = -1;
   float bestDistance = 0;
@@ -25,10 +33,10 @@ float nearestEntry(const float* entries, int32_t count, float target) {
     if (distance != distance) continue;  // NaN entries never win
     if (best < 0 || distance < bestDistance) best = k, bestDistance = distance;
   }
-  return entries[best < 0 ? 0 : best];
+  return best < 0 ? fallbackEntry(entries, count) : entries[best];
 }
 
-// The largest entry not above limit; entry 0 when none is.
+// The largest entry not above limit.
 float largestEntryNotAbove(const float* entries, int32_t count, float limit) {
   int32_t best = -1;
   float bestDifference = 0;
@@ -37,7 +45,7 @@ float largestEntryNotAbove(const float* entries, int32_t count, float limit) {
     if (!(difference >= 0)) continue;
     if (best < 0 || difference < bestDifference) best = k, bestDifference = difference;
   }
-  return entries[best < 0 ? 0 : best];
+  return best < 0 ? fallbackEntry(entries, count) : entries[best];
 }
 
 // Bounds that are NaN compare false and so never apply.
@@ -103,7 +111,7 @@ void SizeConstraints::largestValidSizeWithin(int32_t* width, int32_t* height) co
         const float slack = float(slackX) + float(slackY);
         if (best < 0 || slack < bestSlack) best = k, bestSlack = slack;
       }
-      sx = sy = scalesX[best < 0 ? 0 : best];
+      sx = sy = best < 0 ? fallbackEntry(scalesX, scaleCountX) : scalesX[best];
       break;
     }
     case SizeConstraintsKind::freeSize:
