@@ -1,0 +1,218 @@
+// The light passes that follow the surface: specular highlight, skybox reflection,
+// emissive glow, and the conversion of the light sum to 8-bit pixels.
+#include <algorithm>
+
+#include "vexel/core/object.h"
+#include "vexel/gui/emissivedither_table.h"
+#include "vexel/gui/legacypbr.h"
+#include "vexel/gui/pbrmath.h"
+#include "vexel/gui/pbrsampling.h"
+
+namespace vexel::gui {
+
+using namespace pbr;
+
+namespace {
+
+// The view vector of pixel (x, y) of a width x height editor, normalised.
+Vec3 viewVector(int32_t x, int32_t y, float width, float height) {
+  const float vx = 0.5f - float(x) / width, vy = float(y) / height - 0.5f;
+  const float r = reciprocalLength(vx, vy, 1.0f);
+  return {vx * r, vy * r, r};
+}
+
+}  // namespace
+
+PassSpecularLight::PassSpecularLight(int32_t workers) : CompositorPass(workers) {
+  for (int32_t i = 0; i < 256; ++i)
+    exponentTable[i] = expLimited(5.5f * (1.0f - float(i) / 255.0f)) * 0.8f * 2.8f;
+  rowBuffers = static_cast<RowBuffers*>(callocOrDie(size_t(workers > 0 ? workers : 1), sizeof(RowBuffers)));
+  for (int32_t w = 0; w < workers; ++w) ::new (&rowBuffers[w]) RowBuffers();
+}
+
+PassSpecularLight::~PassSpecularLight() {
+  for (int32_t w = 0; w < workerCount; ++w) rowBuffers[w].~RowBuffers();
+  std::free(rowBuffers);
+}
+
+void PassSpecularLight::resized(int32_t width, int32_t, int32_t, int32_t) {
+  for (int32_t w = 0; w < workerCount; ++w) {
+    for (Vec<float>* array : {&rowBuffers[w].cosine, &rowBuffers[w].exponent, &rowBuffers[w].normalisation}) {
+      if (width > 0) {
+        array->resize(size_t(width));
+      } else {
+        array->release();
+      }
+    }
+  }
+}
+
+void PassSpecularLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
+  if (tile.empty()) return;
+  constexpr float kCurvatureSoftening = 0.00004f, kMinCosine = 0.001f, kExpLimit = 88.37626f;
+  const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
+  const OwnedImage<RGBA8>& material = context.material->level(0);
+  const OwnedImage<RGBf>& normals = context.normalBuffers[worker];
+  const OwnedImage<Lf>& curvature = context.scalarBuffers[worker];
+  OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  float* cosine = rowBuffers[worker].cosine.data();
+  float* exponent = rowBuffers[worker].exponent.data();
+  float* normalisation = rowBuffers[worker].normalisation.data();
+  const float width = float(diffuse.width), height = float(diffuse.height);
+  for (int32_t y = tile.y0; y < tile.y1; ++y) {
+    const RGBA8* base = diffuse.row(y);
+    const RGBA8* mat = material.row(y);
+    const RGBf* n = normals.row(y - tile.y0);
+    const Lf* k = curvature.row(y - tile.y0);
+    RGBAf* a = acc.row(y - tile.y0);
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const int32_t i = x - tile.x0;
+      const Vec3 v = viewVector(x, y, width, height);
+      const float hx = v.x + direction.x, hy = v.y + direction.y, hz = v.z + direction.z;
+      const float r = reciprocalLength(hx, hy, hz);
+      cosine[x] = std::max(kMinCosine, hx * r * n[i].r + hy * r * n[i].g + hz * r * n[i].b);
+      const float e0 = exponentTable[mat[x].r];
+      const float e = e0 / (1.0f + k[i] * e0 * kCurvatureSoftening);
+      exponent[x] = e;
+      normalisation[x] = (e + 1.0f) / (e0 + 1.0f);
+    }
+    // cosH^e over the contiguous row, in place.
+    for (int32_t x = tile.x0; x < tile.x1; ++x)
+      cosine[x] = expLimited(std::clamp(exponent[x] * logPositive(cosine[x]), -kExpLimit, kExpLimit));
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const RGBA8 m = mat[x], c = base[x];
+      const float mR = float(m.r) * kInv255, mG = float(m.g) * kInv255, mB = float(m.b) * kInv255;
+      const float s = (1.0f - 0.5f * mG) * 10.0f * (1.0f - mR) * cosine[x] * normalisation[x] * mB;
+      RGBAf& out = a[x - tile.x0];
+      out.r += s * color.x * (float(c.r) * kInv255);
+      out.g += s * color.y * (float(c.g) * kInv255);
+      out.b += s * color.z * (float(c.b) * kInv255);
+    }
+  }
+}
+
+PassSkyboxReflections::~PassSkyboxReflections() { destroyObject(skybox); }
+
+void PassSkyboxReflections::setSkybox(OwnedImage<RGBA8>* image) {
+  destroyObject(skybox);
+  skybox = createObject<Mipmap<RGBA8>>();
+  skybox->size(12, image->width, image->height);
+  skybox->replaceLevel0(image);
+  skybox->rebuildLevels(graphics::MipmapFilter::box);
+}
+
+namespace {
+
+// Bilinear sample of a skybox level at a position in level-0 texels.
+RGBAf skyboxSample(const Mipmap<RGBA8>& sky, int32_t level, float u, float v) {
+  const OwnedImage<RGBA8>& image = sky.level(level);
+  const float s = kLevelScale[level];
+  return bilinearRGBA8(image, bilinearAxisAt(u * s - 0.5f, image.width), bilinearAxisAt(v * s - 0.5f, image.height));
+}
+
+}  // namespace
+
+void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
+  if (tile.empty() || !skybox || skybox->levelCount() == 0) return;
+  const Mipmap<RGBA8>& sky = *skybox;
+  const int32_t lastLevel = sky.levelCount() - 1;
+  const int32_t sw = sky.level(0).width, sh = sky.level(0).height;
+  const float texels = float(int64_t(sw) * sh);
+  const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
+  const OwnedImage<RGBA8>& material = context.material->level(0);
+  const OwnedImage<RGBf>& normals = context.normalBuffers[worker];
+  const OwnedImage<Lf>& curvature = context.scalarBuffers[worker];
+  OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  const float width = float(diffuse.width), height = float(diffuse.height);
+  const float strength = amount * kInv255;
+  for (int32_t y = tile.y0; y < tile.y1; ++y) {
+    const RGBA8* base = diffuse.row(y);
+    const RGBA8* mat = material.row(y);
+    const RGBf* n = normals.row(y - tile.y0);
+    const Lf* k = curvature.row(y - tile.y0);
+    RGBAf* a = acc.row(y - tile.y0);
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const int32_t i = x - tile.x0;
+      const RGBA8 m = mat[x];
+      if (m.g == 0) continue;  // not metallic: reflects nothing
+      const Vec3 v = viewVector(x, y, width, height);
+      const float vn2 = 2.0f * (v.x * n[i].r + v.y * n[i].g + v.z * n[i].b);
+      const float rx = v.x - vn2 * n[i].r, ry = v.y - vn2 * n[i].g;
+      const float u = (0.5f - rx * 0.5f) * float(sw - 1) + 0.5f;
+      const float t = (0.5f + ry * 0.5f) * float(sh - 1) + 0.5f;
+      const float blur = skyboxBlurLevel(m.r, texels, k[i]);
+      const int32_t whole = saturateToInt32(blur);
+      const float fraction = blur - float(whole);
+      const int32_t l0 = std::clamp(whole, 0, lastLevel);
+      RGBAf sample = skyboxSample(sky, l0, u, t);
+      if (fraction != 0.0f) {
+        const int32_t l1 = std::min(whole < 0 ? 0 : whole + 1, lastLevel);
+        const RGBAf y1 = skyboxSample(sky, l1, u, t);
+        sample = {fraction * y1.r + (1.0f - fraction) * sample.r, fraction * y1.g + (1.0f - fraction) * sample.g,
+                  fraction * y1.b + (1.0f - fraction) * sample.b, fraction * y1.a + (1.0f - fraction) * sample.a};
+      }
+      const float w = float(m.g) * kInv255 * strength;
+      const RGBA8 c = base[x];
+      RGBAf& out = a[i];
+      out.r += w * (float(c.r) * kInv255) * sample.r;
+      out.g += w * (float(c.g) * kInv255) * sample.g;
+      out.b += w * (float(c.b) * kInv255) * sample.b;
+      out.a += w * (float(c.a) * kInv255) * sample.a;
+    }
+  }
+}
+
+void PassEmissiveContribution::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
+  if (tile.empty()) return;
+  constexpr float kGlow = 0.00134f, kDitherDepth = 0.003f;
+  const Mipmap<RGBA8>& diffuse = *context.diffuse;
+  OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  const OwnedImage<RGBA8>* levels[3];
+  float scales[3];
+  for (int32_t l = 1; l <= 3; ++l) {
+    const int32_t available = availableLevel(diffuse, l);
+    levels[l - 1] = &diffuse.level(available);
+    scales[l - 1] = kLevelScale[available];
+  }
+  for (int32_t y = tile.y0; y < tile.y1; ++y) {
+    BilinearAxis rows[3];
+    for (int32_t l = 0; l < 3; ++l) rows[l] = bilinearAxis(y, scales[l], levels[l]->height);
+    RGBAf* a = acc.row(y - tile.y0);
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      RGBAf sum = {0, 0, 0, 0};
+      for (int32_t l = 0; l < 3; ++l) {
+        const RGBAf b = bilinearRGBA8(*levels[l], bilinearAxis(x, scales[l], levels[l]->width), rows[l]);
+        sum = {sum.r + b.r, sum.g + b.g, sum.b + b.b, sum.a + b.a};
+      }
+      const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+      const RGBAf c4 = diffuse.sampleCubic(4, px, py);
+      const RGBAf c5 = diffuse.sampleCubic(5, px, py);
+      const float dither = 1.0f + (float(kEmissiveDitherTable[(x & 15) * 16 + (y & 15)]) - 127.5f) * kDitherDepth;
+      RGBAf& out = a[x - tile.x0];
+      out.r += kGlow * (sum.r + c4.r + dither * c5.r);
+      out.g += kGlow * (sum.g + c4.g + dither * c5.g);
+      out.b += kGlow * (sum.b + c4.b + dither * c5.b);
+      out.a += kGlow * (sum.a + c4.a + dither * c5.a);
+    }
+  }
+}
+
+void PassClampAndConvertTo8bit::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
+  if (tile.empty()) return;
+  const OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  const ImageRef<RGBA8>& image = *context.finalImage;
+  const float share = spread / 3.0f;
+  auto toByte = [](float v) { return uint8_t(std::clamp(saturateToInt32(v * 255.99f), 0, 255)); };
+  for (int32_t y = tile.y0; y < tile.y1; ++y) {
+    const RGBAf* a = acc.row(y - tile.y0);
+    RGBA8* out = image.row(y);
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const RGBAf c = a[x - tile.x0];
+      const float excess = 0.212655f * std::max(0.0f, c.r - threshold) + 0.715158f * std::max(0.0f, c.g - threshold) +
+                           0.072187f * std::max(0.0f, c.b - threshold);
+      out[x] = {toByte(c.r + share * excess), toByte(c.g + share * excess), toByte(c.b + share * excess), 255};
+    }
+  }
+}
+
+}  // namespace vexel::gui

@@ -1,0 +1,156 @@
+// The surface passes: normal and curvature from depth, then the ambient, oblique and
+// directional lights.
+#include <algorithm>
+
+#include "vexel/gui/legacypbr.h"
+#include "vexel/gui/pbrmath.h"
+#include "vexel/gui/pbrsampling.h"
+
+namespace vexel::gui {
+
+using namespace pbr;
+
+void PassComputeNormal::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
+  if (tile.empty()) return;
+  // Heights in units where the gradient weights below give the intended slope.
+  constexpr float kHeightScale = 1.0f / 4655.0f;
+  constexpr float a = 0.03660695f, b = 0.11811553f, flatZ = 0.38265884f;
+  const OwnedImage<L16>& depth = context.depth->level(0);
+  OwnedImage<RGBf>& normals = context.normalBuffers[worker];
+  OwnedImage<Lf>& curvature = context.scalarBuffers[worker];
+  for (int32_t y = tile.y0; y < tile.y1; ++y) {
+    // The depth map's border makes rows y - 1 and y + 1 and columns x - 1, x + 1 valid.
+    const L16* up = depth.row(y - 1);
+    const L16* mid = depth.row(y);
+    const L16* down = depth.row(y + 1);
+    RGBf* n = normals.row(y - tile.y0);
+    Lf* k = curvature.row(y - tile.y0);
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const float hUL = float(up[x - 1]) * kHeightScale, hU = float(up[x]) * kHeightScale,
+                  hUR = float(up[x + 1]) * kHeightScale;
+      const float hL = float(mid[x - 1]) * kHeightScale, hR = float(mid[x + 1]) * kHeightScale;
+      const float hDL = float(down[x - 1]) * kHeightScale, hD = float(down[x]) * kHeightScale,
+                  hDR = float(down[x + 1]) * kHeightScale;
+      const float gx = a * (hUR - hUL) + b * (hR - hL) + a * (hDR - hDL);
+      const float gy = a * (hDL - hUL) + b * (hD - hU) + a * (hDR - hUR);
+      const float r = reciprocalLength(gx, gy, flatZ);
+      n[x - tile.x0] = {-gx * r, gy * r, flatZ * r};
+
+      const int32_t dxx = (int32_t(up[x - 1]) - 2 * up[x] + up[x + 1]) + (int32_t(mid[x - 1]) - 2 * mid[x] + mid[x + 1]) +
+                          (int32_t(down[x - 1]) - 2 * down[x] + down[x + 1]);
+      const int32_t dyy = (int32_t(up[x - 1]) - 2 * mid[x - 1] + down[x - 1]) + (int32_t(up[x]) - 2 * mid[x] + down[x]) +
+                          (int32_t(up[x + 1]) - 2 * mid[x + 1] + down[x + 1]);
+      const float cx = float(dxx) * (1.0f / 256.0f), cy = float(dyy) * (1.0f / 256.0f);
+      k[x - tile.x0] = cx * cx + cy * cy;
+    }
+  }
+}
+
+void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
+  if (tile.empty()) return;
+  // Depth units below the local average at which the ambient light is gone.
+  constexpr float kOcclusionRange = 23040.0f;
+  const Mipmap<L16>& depth = *context.depth;
+  const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
+  OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  const OwnedImage<L16>* levels[4];
+  float scales[4];
+  for (int32_t l = 1; l <= 4; ++l) {
+    const int32_t available = availableLevel(depth, l);
+    levels[l - 1] = &depth.level(available);
+    scales[l - 1] = kLevelScale[available];
+  }
+  // Column taps are worked out once per strip of columns.
+  constexpr int32_t kStrip = 64;
+  for (int32_t sx0 = tile.x0; sx0 < tile.x1; sx0 += kStrip) {
+    const int32_t sx1 = std::min(tile.x1, sx0 + kStrip);
+    BilinearAxis columns[4][kStrip];
+    for (int32_t l = 0; l < 4; ++l)
+      for (int32_t x = sx0; x < sx1; ++x) columns[l][x - sx0] = bilinearAxis(x, scales[l], levels[l]->width);
+
+    for (int32_t y = tile.y0; y < tile.y1; ++y) {
+      BilinearAxis rows[4];
+      for (int32_t l = 0; l < 4; ++l) rows[l] = bilinearAxis(y, scales[l], levels[l]->height);
+      const L16* d = depth.level(0).row(y);
+      const RGBA8* base = diffuse.row(y);
+      RGBAf* a = acc.row(y - tile.y0);
+      for (int32_t x = sx0; x < sx1; ++x) {
+        float sum = 0.0f;
+        for (int32_t l = 0; l < 4; ++l) sum += bilinearL16(*levels[l], columns[l][x - sx0], rows[l]);
+        const float mean = sum * 0.25f;
+        const float occlusion =
+            std::clamp((float(d[x]) - mean + kOcclusionRange) * (1.0f / kOcclusionRange), 0.0f, 1.0f);
+        const float weight = occlusion * amount;
+        const RGBA8 c = base[x];
+        RGBAf& out = a[x - tile.x0];
+        out.r += float(c.r) * kInv255 * weight;
+        out.g += float(c.g) * kInv255 * weight;
+        out.b += float(c.b) * kInv255 * weight;
+        out.a += float(c.a) * kInv255 * weight;
+      }
+    }
+  }
+}
+
+void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
+  if (tile.empty()) return;
+  // 0.78^k for k = 1 .. 10; the right diagonal counts fully, the left by 0.7.
+  constexpr float kWeights[10] = {0.78f,       0.6084f,    0.474552f,  0.37015057f, 0.28871745f,
+                                  0.2251996f,  0.17565569f, 0.13701144f, 0.10686892f, 0.08335776f};
+  constexpr float kNormalise = 0.18100029f, kLeftWeight = 0.7f;
+  constexpr float kInvShadowRange = 1.0f / 15360.0f;  // depth units above the 45 degree line for full shadow
+  const OwnedImage<L16>& depth = context.depth->level(0);
+  const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
+  OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  const int32_t lastColumn = depth.width - 1;
+  for (int32_t y = tile.y0; y < tile.y1; ++y) {
+    const L16* rowsAbove[10];
+    for (int32_t k = 1; k <= 10; ++k) rowsAbove[k - 1] = depth.row(std::max(0, y - k));
+    const L16* d = depth.row(y);
+    const RGBA8* base = diffuse.row(y);
+    RGBAf* a = acc.row(y - tile.y0);
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const int32_t f = d[x];
+      float lit = 0.0f;
+      for (int32_t k = 1; k <= 10; ++k) {
+        const L16* r = rowsAbove[k - 1];
+        const float right = std::clamp(1.0f + float(f + k - r[std::min(x + k, lastColumn)]) * kInvShadowRange, 0.0f, 1.0f);
+        const float left = std::clamp(1.0f + float(f + k - r[std::max(x - k, 0)]) * kInvShadowRange, 0.0f, 1.0f);
+        lit += kWeights[k - 1] * (right + kLeftWeight * left);
+      }
+      lit *= kNormalise;
+      const RGBA8 c = base[x];
+      RGBAf& out = a[x - tile.x0];
+      out.r += float(c.r) * kInv255 * color.x * lit;
+      out.g += float(c.g) * kInv255 * color.y * lit;
+      out.b += float(c.b) * kInv255 * color.z * lit;
+    }
+  }
+}
+
+void PassDirectionalLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
+  if (tile.empty()) return;
+  const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
+  const OwnedImage<RGBA8>& material = context.material->level(0);
+  const OwnedImage<RGBf>& normals = context.normalBuffers[worker];
+  OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  for (int32_t y = tile.y0; y < tile.y1; ++y) {
+    const RGBA8* base = diffuse.row(y);
+    const RGBA8* mat = material.row(y);
+    const RGBf* n = normals.row(y - tile.y0);
+    RGBAf* a = acc.row(y - tile.y0);
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const int32_t i = x - tile.x0;
+      // Rough surfaces wrap the light further around.
+      const float wrap = 0.24f - float(mat[x].r) * kInv255 * 0.5f;
+      const float facing = n[i].r * direction.x + n[i].g * direction.y + n[i].b * direction.z;
+      const float w = (facing * 0.5f + 0.5f - wrap) / (1.0f - wrap);
+      const RGBA8 c = base[x];
+      a[i].r += float(c.r) * kInv255 * color.x * w;
+      a[i].g += float(c.g) * kInv255 * color.y * w;
+      a[i].b += float(c.b) * kInv255 * color.z * w;
+    }
+  }
+}
+
+}  // namespace vexel::gui

@@ -1,0 +1,62 @@
+#pragma once
+// Sampling rules the lighting passes share: the level scale and the bilinear sample of a
+// pyramid level on raw channel values.
+#include <algorithm>
+#include <cstdint>
+
+#include "vexel/core/convert.h"
+#include "vexel/gui/compositor.h"
+
+namespace vexel::gui::pbr {
+
+// 2^-level for the levels a pyramid can have.
+inline constexpr float kLevelScale[14] = {1.0f,        0.5f,         0.25f,        0.125f,      0.0625f,
+                                          0.03125f,    0.015625f,    0.0078125f,   0.00390625f, 0.001953125f,
+                                          0.0009765625f, 0.00048828125f, 0.000244140625f, 0.0001220703125f};
+
+inline constexpr float kInv255 = 1.0f / 255.0f;
+
+// The two taps along one axis and the weight of the second.
+struct BilinearAxis {
+  int32_t i0, i1;
+  float t;
+};
+
+// f is the sample position in level pixels; NaN or negative positions take the first pixel.
+inline BilinearAxis bilinearAxisAt(float f, int32_t size) {
+  f = std::max(0.0f, f);
+  const int32_t whole = saturateToInt32(f);
+  const int32_t i0 = std::clamp(whole, 0, size - 1);
+  return {i0, std::min(i0 + 1, size - 1), f - float(whole)};
+}
+
+// The axis of pixel p (in level-0 pixels) sampled on a level of the given scale.
+inline BilinearAxis bilinearAxis(int32_t p, float scale, int32_t size) {
+  return bilinearAxisAt((float(p) + 0.5f) * scale - 0.5f, size);
+}
+
+inline float bilinear(float p00, float p10, float p01, float p11, float tx, float ty) {
+  return ((1.0f - tx) * p00 + tx * p10) * (1.0f - ty) + ((1.0f - tx) * p01 + tx * p11) * ty;
+}
+
+inline float bilinearL16(const OwnedImage<L16>& level, const BilinearAxis& ax, const BilinearAxis& ay) {
+  const L16* r0 = level.row(ay.i0);
+  const L16* r1 = level.row(ay.i1);
+  return bilinear(float(r0[ax.i0]), float(r0[ax.i1]), float(r1[ax.i0]), float(r1[ax.i1]), ax.t, ay.t);
+}
+
+inline RGBAf bilinearRGBA8(const OwnedImage<RGBA8>& level, const BilinearAxis& ax, const BilinearAxis& ay) {
+  const RGBA8* r0 = level.row(ay.i0);
+  const RGBA8* r1 = level.row(ay.i1);
+  const RGBA8 a = r0[ax.i0], b = r0[ax.i1], c = r1[ax.i0], d = r1[ax.i1];
+  return {bilinear(a.r, b.r, c.r, d.r, ax.t, ay.t), bilinear(a.g, b.g, c.g, d.g, ax.t, ay.t),
+          bilinear(a.b, b.b, c.b, d.b, ax.t, ay.t), bilinear(a.a, b.a, c.a, d.a, ax.t, ay.t)};
+}
+
+// Level l of a pyramid, lowered to its last level when it has fewer.
+template <typename P>
+int32_t availableLevel(const Mipmap<P>& pyramid, int32_t l) {
+  return std::min(l, pyramid.levelCount() - 1);
+}
+
+}  // namespace vexel::gui::pbr

@@ -1,0 +1,159 @@
+#include "vexel/gui/compositor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "vexel/core/object.h"
+#include "vexel/gui/legacypbr.h"
+#include "pbr_testkit.h"
+
+namespace vexel::gui {
+namespace {
+
+using testing::PBRMaps;
+
+// Counts the tiles it is run for and the workers it is run on.
+struct Tally {
+  std::atomic<int32_t> perTile[256] = {};
+  std::atomic<int32_t> badWorker{0}, calls{0};
+};
+
+class RecordingPass final : public CompositorPass {
+ public:
+  RecordingPass(int32_t workers, Tally& tally) : CompositorPass(workers), tally_(tally) {}
+  const char* name() const override { return "RecordingPass"; }
+  void render(int32_t worker, const IntRect& tile, const CompositorPassContext&) const override {
+    if (worker < 0 || worker >= workerCount) ++tally_.badWorker;
+    ++tally_.perTile[tile.x0];
+    ++tally_.calls;
+  }
+
+ private:
+  Tally& tally_;
+};
+
+TEST(MultipassCompositor, RunsEveryEnabledPassOncePerTileOnAValidWorker) {
+  ThreadPool pool(3, 0, 0);
+  SimpleRawCompositor compositor(pool);
+  Tally first, second, skipped;
+  compositor.addPass(createObject<RecordingPass>(pool.numThreads(), first));
+  compositor.addPass(createObject<RecordingPass>(pool.numThreads(), skipped));
+  compositor.addPass(createObject<RecordingPass>(pool.numThreads(), second));
+  compositor.pass(1).enabled = false;
+  PBRMaps maps(8, 8);
+  IntRect tiles[200];
+  for (int32_t i = 0; i < 200; ++i) tiles[i] = {i, 0, i + 1, 1};  // x0 names the tile
+
+  compositor.compositeTile(maps.finalImage.view(), 0, tiles, maps.diffuse, maps.material, maps.depth, nullptr);
+  EXPECT_EQ(first.calls.load(), 0);
+
+  compositor.compositeTile(maps.finalImage.view(), 200, tiles, maps.diffuse, maps.material, maps.depth, nullptr);
+  for (Tally* t : {&first, &second}) {
+    EXPECT_EQ(t->calls.load(), 200);
+    EXPECT_EQ(t->badWorker.load(), 0);
+    for (int32_t i = 0; i < 200; ++i) ASSERT_EQ(t->perTile[i].load(), 1) << i;
+  }
+  EXPECT_EQ(skipped.calls.load(), 0);
+}
+
+TEST(PBRCompositor, PassesInOrderWithTheirDefaults) {
+  ThreadPool pool(2, 0, 0);
+  PBRCompositor compositor(pool);
+  const char* names[] = {"PassComputeNormal",     "PassAmbientOcclusion",  "PassObliqueShadowLight",
+                         "PassDirectionalLight",  "PassSpecularLight",     "PassSkyboxReflections",
+                         "PassEmissiveContribution", "PassClampAndConvertTo8bit"};
+  ASSERT_EQ(compositor.passCount(), 8);
+  for (int32_t i = 0; i < 8; ++i) {
+    EXPECT_STREQ(compositor.pass(i).name(), names[i]);
+    EXPECT_EQ(compositor.pass(i).workerCount, 2);
+    EXPECT_TRUE(compositor.pass(i).enabled);
+  }
+  EXPECT_EQ(compositor.normalBuffers.count, 2);
+  EXPECT_EQ(compositor.accumulators.count, 2);
+  EXPECT_EQ(compositor.scalarBuffers.count, 2);
+  auto& directional = static_cast<PassDirectionalLight&>(compositor.pass(PBRCompositor::kDirectionalLight));
+  EXPECT_FLOAT_EQ(directional.direction.y * directional.direction.y + directional.direction.z * directional.direction.z,
+                  1.0f);
+  EXPECT_NEAR(directional.direction.y / directional.direction.z, 10.0f, 1e-4f);
+  auto& sky = static_cast<PassSkyboxReflections&>(compositor.pass(PBRCompositor::kSkyboxReflections));
+  EXPECT_EQ(sky.skybox, nullptr);
+  EXPECT_EQ(sky.amount, 0.52f);
+}
+
+TEST(PBRCompositor, SettersStoreTheirValuesUnchanged) {
+  ThreadPool pool(1, 0, 0);
+  PBRCompositor c(pool);
+  c.setLight1Color({1, 2, 3});
+  c.setLight2Direction({3, 4, 12});  // not of unit length: kept as given
+  c.setLight2Color({4, 5, 6});
+  c.setLight3Direction({0, -2, 0});
+  c.setLight3Color({7, 8, 9});
+  c.setSkyboxAmount(0.25f);
+  c.setAmbientOcclusionAmount(0.5f);
+  c.setClampThreshold(0.75f);
+  c.setClampSpread(0.125f);
+  auto& oblique = static_cast<PassObliqueShadowLight&>(c.pass(PBRCompositor::kObliqueShadowLight));
+  auto& directional = static_cast<PassDirectionalLight&>(c.pass(PBRCompositor::kDirectionalLight));
+  auto& specular = static_cast<PassSpecularLight&>(c.pass(PBRCompositor::kSpecularLight));
+  auto& clamp = static_cast<PassClampAndConvertTo8bit&>(c.pass(PBRCompositor::kClampAndConvertTo8bit));
+  EXPECT_EQ(oblique.color.z, 3.0f);
+  EXPECT_EQ(directional.direction.x, 3.0f);
+  EXPECT_EQ(directional.direction.z, 12.0f);
+  EXPECT_EQ(directional.color.y, 5.0f);
+  EXPECT_EQ(specular.direction.y, -2.0f);
+  EXPECT_EQ(specular.color.x, 7.0f);
+  EXPECT_EQ(static_cast<PassSkyboxReflections&>(c.pass(PBRCompositor::kSkyboxReflections)).amount, 0.25f);
+  EXPECT_EQ(static_cast<PassAmbientOcclusion&>(c.pass(PBRCompositor::kAmbientOcclusion)).amount, 0.5f);
+  EXPECT_EQ(clamp.threshold, 0.75f);
+  EXPECT_EQ(clamp.spread, 0.125f);
+}
+
+TEST(PBRCompositor, BuffersTakeTheTileSizeWhateverTheImageSize) {
+  ThreadPool pool(3, 0, 0);
+  PBRCompositor compositor(pool);
+  compositor.resizeBuffers(824, 584, 64, 64);
+  for (int32_t w = 0; w < 3; ++w) {
+    EXPECT_EQ(compositor.normalBuffers[w].width, 64);
+    EXPECT_EQ(compositor.normalBuffers[w].pitch, 64 * 12);
+    EXPECT_EQ(compositor.scalarBuffers[w].height, 64);
+    EXPECT_EQ(compositor.scalarBuffers[w].pitch, 64 * 4);
+    EXPECT_EQ(compositor.accumulators[w].pitch, 64 * 16);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(compositor.accumulators[w].pixels) % 16, 0u);
+  }
+  auto& specular = static_cast<PassSpecularLight&>(compositor.pass(PBRCompositor::kSpecularLight));
+  EXPECT_EQ(specular.rowBuffers[2].exponent.size(), 824u);
+  compositor.resizeBuffers(0, 0, 64, 64);
+  EXPECT_EQ(specular.rowBuffers[0].cosine.data(), nullptr);
+}
+
+TEST(PBRCompositor, EmptyTilesAndADisabledLastPassLeaveTheImageAlone) {
+  ThreadPool pool(1, 0, 0);
+  PBRCompositor compositor(pool);
+  compositor.resizeBuffers(16, 16, 64, 64);
+  PBRMaps maps(16, 16);
+  maps.fill({90, 90, 90, 0}, {10, 10, 10, 0}, 20000);
+  maps.regenerate();
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) maps.finalImage.at(x, y) = {1, 2, 3, 4};
+  const std::vector<uint8_t> untouched = maps.finalBytes();
+  graphics::RGBAf& sentinel = compositor.accumulators[0].at(0, 0);
+  sentinel = {9, 9, 9, 9};
+
+  const IntRect empty[] = {{5, 5, 5, 10}, {5, 5, 10, 5}, {8, 8, 2, 2}};
+  for (const IntRect& tile : empty) {
+    compositor.compositeTile(maps.finalImage.view(), 1, &tile, maps.diffuse, maps.material, maps.depth, nullptr);
+    EXPECT_EQ(maps.finalBytes(), untouched);
+    EXPECT_EQ(sentinel.r, 9.0f) << "an empty tile clears nothing";
+  }
+  compositor.pass(PBRCompositor::kClampAndConvertTo8bit).enabled = false;
+  const IntRect all{0, 0, 16, 16};
+  compositor.compositeTile(maps.finalImage.view(), 1, &all, maps.diffuse, maps.material, maps.depth, nullptr);
+  EXPECT_EQ(maps.finalBytes(), untouched);
+  EXPECT_NE(sentinel.r, 9.0f);  // lit, but not written out
+}
+
+}  // namespace
+}  // namespace vexel::gui

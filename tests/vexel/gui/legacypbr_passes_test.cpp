@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+#include "vexel/core/object.h"
+#include "vexel/gui/emissivedither_table.h"
+#include "vexel/gui/legacypbr.h"
+#include "vexel/gui/pbrmath.h"
+#include "pbr_testkit.h"
+
+namespace vexel::gui {
+namespace {
+
+using testing::PBRMaps;
+
+constexpr RGBA8 kGrey{200, 100, 50, 40};
+constexpr RGBA8 kPlainMaterial{128, 0, 128, 0};
+
+// One worker and one tile, so the tile runs on the caller and worker 0's buffers keep what
+// the enabled passes computed.
+struct PassFixture {
+  ThreadPool pool{1, 0, 0};
+  PBRCompositor compositor{pool};
+  PBRMaps maps;
+
+  explicit PassFixture(int32_t size = 32) : maps(size, size) {
+    compositor.resizeBuffers(size, size, 64, 64);
+    maps.fill(kGrey, kPlainMaterial, 30000);
+  }
+  void only(std::initializer_list<int32_t> positions) {
+    for (int32_t i = 0; i < compositor.passCount(); ++i) compositor.pass(i).enabled = false;
+    for (int32_t p : positions) compositor.pass(p).enabled = true;
+  }
+  void run() {
+    maps.regenerate();
+    const IntRect tile{0, 0, maps.width(), maps.height()};
+    compositor.compositeTile(maps.finalImage.view(), 1, &tile, maps.diffuse, maps.material, maps.depth, nullptr);
+  }
+  graphics::RGBAf acc(int32_t x, int32_t y) const { return compositor.accumulators[0].at(x, y); }
+  graphics::RGBf normal(int32_t x, int32_t y) const { return compositor.normalBuffers[0].at(x, y); }
+  float curvature(int32_t x, int32_t y) const { return compositor.scalarBuffers[0].at(x, y); }
+};
+
+TEST(PBRPasses, FlatDepthFacesTheViewerWithoutCurvatureOrOcclusionUpToTheEdges) {
+  PassFixture f;
+  f.only({PBRCompositor::kComputeNormal, PBRCompositor::kAmbientOcclusion});
+  f.run();
+  const float amount = 0.08125f;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) {
+      const graphics::RGBf n = f.normal(x, y);
+      ASSERT_EQ(n.r, 0.0f) << x << "," << y;
+      ASSERT_EQ(n.g, 0.0f) << x << "," << y;
+      ASSERT_NEAR(n.b, 1.0f, 1e-6f) << x << "," << y;
+      ASSERT_EQ(f.curvature(x, y), 0.0f) << x << "," << y;
+      const graphics::RGBAf a = f.acc(x, y);
+      ASSERT_NEAR(a.r, 200 / 255.0f * amount, 1e-6f);
+      ASSERT_NEAR(a.g, 100 / 255.0f * amount, 1e-6f);
+      ASSERT_NEAR(a.b, 50 / 255.0f * amount, 1e-6f);
+      ASSERT_NEAR(a.a, 40 / 255.0f * amount, 1e-6f);  // the emission rides along unread
+    }
+}
+
+TEST(PBRPasses, NormalTiltsAwayFromRisingDepthAndCurvatureSeesTheKink) {
+  PassFixture f;
+  // Depth rises by 1000 per column from column 16 on: a ramp with a kink at 15..16.
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) f.maps.depth.level(0).at(x, y) = L16(20000 + 1000 * std::max(0, x - 15));
+  f.only({PBRCompositor::kComputeNormal});
+  f.run();
+  const graphics::RGBf ramp = f.normal(20, 10);
+  EXPECT_LT(ramp.r, 0.0f);  // higher to the right: the surface faces left
+  EXPECT_NEAR(ramp.g, 0.0f, 1e-6f);
+  // gx = 2 (a + b + a) * 1000 / 4655
+  const float gx = 2 * (0.03660695f * 2 + 0.11811553f) * 1000 / 4655.0f;
+  EXPECT_NEAR(ramp.r, -gx / std::sqrt(gx * gx + 0.38265884f * 0.38265884f), 1e-5f);
+  EXPECT_EQ(f.curvature(20, 10), 0.0f);  // straight ramp
+  // At the kink Dxx = 3 * 1000.
+  EXPECT_NEAR(f.curvature(15, 10), (3000 / 256.0f) * (3000 / 256.0f), 1e-3f);
+}
+
+TEST(PBRPasses, ObliqueLightIsFullOnTheOpenPlaneHalvedByAHillAndGoneInADeepPit) {
+  PassFixture f;
+  f.maps.depth.level(0).at(16, 16) = 30000 - 15370;  // every diagonal neighbour at least 15360 above the line
+  f.maps.depth.level(0).at(11, 19) = 30000 + 1 + 7680;  // halfway to full shadow for (10, 20)
+  f.only({PBRCompositor::kComputeNormal, PBRCompositor::kObliqueShadowLight});
+  f.run();
+  const float c = 0.325f;
+  for (int32_t x : {0, 5, 31}) {  // row 0 compares with itself; columns clamp at the edges
+    const graphics::RGBAf open = f.acc(x, 0);
+    EXPECT_NEAR(open.r, 200 / 255.0f * c, 2e-6f) << x;
+    EXPECT_NEAR(open.b, 50 / 255.0f * c, 2e-6f) << x;
+    EXPECT_EQ(open.a, 0.0f);
+  }
+  const float halfShadowed = 1 - 0.18100029f * 0.78f * 0.5f;
+  EXPECT_NEAR(f.acc(10, 20).r, 200 / 255.0f * c * halfShadowed, 2e-6f);
+  const graphics::RGBAf pit = f.acc(16, 16);
+  EXPECT_EQ(pit.r, 0.0f);
+  EXPECT_EQ(pit.g, 0.0f);
+  EXPECT_EQ(pit.b, 0.0f);
+}
+
+TEST(PBRPasses, DirectionalLightOppositeTheNormalDarkens) {
+  PassFixture f;
+  f.maps.fill(kGrey, {0, 0, 0, 0}, 30000);
+  f.compositor.setLight2Direction({0, 0, -1});
+  f.only({PBRCompositor::kComputeNormal, PBRCompositor::kDirectionalLight});
+  f.run();
+  const float w = (-1 * 0.5f + 0.5f - 0.24f) / 0.76f;
+  EXPECT_NEAR(w, -0.316f, 1e-3f);
+  const graphics::RGBAf a = f.acc(3, 7);
+  EXPECT_NEAR(a.r, w * 0.481f * 200 / 255.0f, 1e-6f);
+  EXPECT_NEAR(a.g, w * 0.481f * 100 / 255.0f, 1e-6f);
+  EXPECT_NEAR(a.b, w * 0.481f * 50 / 255.0f, 1e-6f);
+}
+
+TEST(PBRPasses, SpecularExponentTableEnds) {
+  PassSpecularLight pass(1);
+  EXPECT_NEAR(pass.exponentTable[0], 548.1f, 0.05f);
+  EXPECT_NEAR(pass.exponentTable[255], 2.24f, 1e-6f);
+  for (int32_t i = 1; i < 256; ++i) ASSERT_LT(pass.exponentTable[i], pass.exponentTable[i - 1]) << i;
+}
+
+TEST(PBRPasses, SpecularNeedsSmoothnessAndStrength) {
+  struct Case {
+    RGBA8 material;
+    float k;  // (1 - mG / 2) x 10 x (1 - mR) x mB with the highlight at full strength
+  } cases[] = {
+      {{0, 0, 255, 0}, 10.0f},
+      {{128, 255, 128, 0}, 0.5f * 10 * (1 - 128 / 255.0f) * (128 / 255.0f)},
+      {{255, 0, 255, 0}, 0.0f},  // fully rough
+      {{0, 0, 0, 0}, 0.0f},      // no specular strength
+  };
+  for (const Case& c : cases) {
+    PassFixture f;
+    f.maps.fill(kGrey, c.material, 30000);
+    f.compositor.setLight3Direction({0, 0, 1});  // the half vector of the middle pixel is N
+    f.only({PBRCompositor::kComputeNormal, PBRCompositor::kSpecularLight});
+    f.run();
+    const graphics::RGBAf a = f.acc(16, 16);
+    EXPECT_NEAR(a.r, c.k * 0.26f * 200 / 255, 1e-5f) << int(c.material.r) << "," << int(c.material.b);
+    EXPECT_NEAR(a.b, c.k * 0.26f * 50 / 255, 1e-5f) << int(c.material.r) << "," << int(c.material.b);
+    EXPECT_EQ(a.a, 0.0f);
+    if (c.k == 0.0f) {
+      EXPECT_EQ(a.r, 0.0f);
+    }
+  }
+}
+
+OwnedImage<RGBA8>* uniformSkybox(RGBA8 colour) {
+  auto* sky = createObject<OwnedImage<RGBA8>>();
+  sky->setSize(64, 32);
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 64; ++x) sky->at(x, y) = colour;
+  return sky;
+}
+
+TEST(PBRPasses, ReflectionNeedsAMetalAndASkybox) {
+  struct Case {
+    uint8_t metal;
+    bool skybox;
+    bool reflects;
+  } cases[] = {{255, true, true}, {0, true, false}, {255, false, false}};
+  for (const Case& c : cases) {
+    PassFixture f;
+    f.maps.fill({255, 255, 255, 255}, {0, c.metal, 0, 0}, 30000);
+    auto& pass = static_cast<PassSkyboxReflections&>(f.compositor.pass(PBRCompositor::kSkyboxReflections));
+    if (c.skybox) pass.setSkybox(uniformSkybox({100, 150, 200, 255}));
+    f.only({PBRCompositor::kComputeNormal, PBRCompositor::kSkyboxReflections});
+    f.run();
+    const graphics::RGBAf a = f.acc(9, 9);
+    if (c.reflects) {
+      // A uniform sky reflects its colour at every blur level: mG * amount / 255 * diffuse / 255 * Y.
+      EXPECT_NEAR(a.r, 0.52f / 255 * 100, 1e-5f);
+      EXPECT_NEAR(a.b, 0.52f / 255 * 200, 1e-5f);
+      EXPECT_NEAR(a.a, 0.52f / 255 * 255, 1e-5f);
+    } else {
+      EXPECT_EQ(a.r, 0.0f);
+      EXPECT_EQ(a.a, 0.0f);
+    }
+  }
+}
+
+TEST(PBRPasses, SkyboxBlurLevelRunsToSixWithRoughness) {
+  EXPECT_EQ(pbr::skyboxBlurLevel(0, 4096.0f, 0.0f), 0.0f);
+  EXPECT_NEAR(pbr::skyboxBlurLevel(255, 4096.0f, 0.0f), 6.0f, 1e-6f);
+  EXPECT_NEAR(pbr::skyboxBlurLevel(128, 4096.0f, 0.0f), 128 * 6 / 255.0f, 1e-6f);
+  // Curvature adds half the piecewise-linear log2 of 1 + texels * K / 100000: lg(2) = 1.
+  EXPECT_NEAR(pbr::skyboxBlurLevel(0, 100000.0f, 1.0f), 0.5f, 1e-6f);
+  EXPECT_NEAR(pbr::skyboxBlurLevel(0, 100000.0f, 2.0f), 0.75f, 1e-6f);  // lg(3) = 1.5
+}
+
+TEST(PBRPasses, ClampSpreadsExcessLightAndConverts) {
+  struct Case {
+    graphics::RGBAf light;
+    RGBA8 expected;
+  } cases[] = {
+      {{0.5f, 0.5f, 0.5f, 0.3f}, {127, 127, 127, 255}},
+      {{1.2f, 1.2f, 1.2f, 0}, {255, 255, 255, 255}},
+      {{2.0f, 0, 0, 0}, {255, 5, 5, 255}},
+      {{1.0f, 1.0f, 1.0f, 1}, {255, 255, 255, 255}},
+      {{-0.5f, -1e30f, -0.0f, 0}, {0, 0, 0, 255}},
+      {{NAN, 0.25f, 0, 0}, {0, 63, 0, 255}},  // NaN saturates to 0 instead of undefined
+  };
+  PassFixture f(8);
+  f.only({PBRCompositor::kClampAndConvertTo8bit});
+  PassClampAndConvertTo8bit& pass =
+      static_cast<PassClampAndConvertTo8bit&>(f.compositor.pass(PBRCompositor::kClampAndConvertTo8bit));
+  CompositorPassContext context;
+  const ImageRef<RGBA8> image = f.maps.finalImage.view();
+  context.finalImage = &image;
+  context.accumulators = f.compositor.accumulators;
+  for (const Case& c : cases) {
+    f.compositor.accumulators[0].at(0, 0) = c.light;
+    pass.render(0, {3, 2, 4, 3}, context);  // the accumulator is tile-relative
+    const RGBA8 out = image.at(3, 2);
+    EXPECT_EQ(out, c.expected) << c.light.r << "," << c.light.g << "," << c.light.b << " gave " << int(out.r) << ","
+                               << int(out.g) << "," << int(out.b) << "," << int(out.a);
+  }
+}
+
+TEST(PBRPasses, EmissiveDitherScalesTheCoarsestGlow) {
+  EXPECT_EQ(kEmissiveDitherTable[0], 127);
+  EXPECT_EQ(kEmissiveDitherTable[11], 250);
+  EXPECT_EQ(kEmissiveDitherTable[15], 145);
+  int32_t sum = 0, lowest = 255, highest = 0;
+  for (uint8_t v : kEmissiveDitherTable) sum += v, lowest = std::min<int32_t>(lowest, v), highest = std::max<int32_t>(highest, v);
+  EXPECT_EQ(lowest, 0);
+  EXPECT_EQ(highest, 254);
+  EXPECT_NEAR(sum / 256.0, 127, 1);
+
+  // Only level 5 glows, uniformly, so each pixel gets 0.00134 x D x glow.
+  PassFixture f(64);
+  f.maps.fill({0, 0, 0, 0}, kPlainMaterial, 30000);
+  f.maps.regenerate();
+  const RGBA8 glow{200, 100, 40, 80};
+  OwnedImage<RGBA8>& level5 = f.maps.diffuse.level(5);
+  for (int32_t y = 0; y < level5.height; ++y)
+    for (int32_t x = 0; x < level5.width; ++x) level5.at(x, y) = glow;
+  f.only({PBRCompositor::kEmissiveContribution});
+  const IntRect tile{0, 0, 64, 64};
+  f.compositor.compositeTile(f.maps.finalImage.view(), 1, &tile, f.maps.diffuse, f.maps.material, f.maps.depth, nullptr);
+  struct Case {
+    uint8_t dither;
+    float scale;
+  } cases[] = {{0, 0.6175f}, {254, 1.3795f}, {127, 0.9985f}};
+  for (const Case& c : cases) {
+    int32_t index = 0;
+    while (kEmissiveDitherTable[index] != c.dither) ++index;
+    const graphics::RGBAf a = f.acc(index / 16, index % 16);
+    EXPECT_NEAR(a.r / (0.00134f * 200), c.scale, 1e-5f) << int(c.dither);
+    EXPECT_NEAR(a.a / (0.00134f * 80), c.scale, 1e-5f) << int(c.dither);
+  }
+}
+
+TEST(PBRMath, ExpAndLogFollowTheReference) {
+  for (float x = -87.0f; x <= 88.37f; x += 0.0137f) {
+    const float e = pbr::expLimited(x);
+    ASSERT_NEAR(e / std::exp(double(x)), 1.0, 4e-7) << x;
+  }
+  EXPECT_EQ(pbr::expLimited(-88.37626f), 0.0f);  // below the smallest normal: flushed
+  EXPECT_EQ(pbr::expLimited(0.0f), 1.0f);
+  for (float x = 0.001f; x <= 1.0f; x *= 1.0037f) {
+    const double reference = std::log(double(x));
+    ASSERT_NEAR(pbr::logPositive(x), reference, 1e-7 + 1e-7 * std::fabs(reference)) << x;  // about one float step
+  }
+  EXPECT_EQ(pbr::logPositive(1.0f), 0.0f);
+  EXPECT_EQ(pbr::log2Linear(1.0f), 0.0f);
+  EXPECT_EQ(pbr::log2Linear(3.0f), 1.5f);
+  EXPECT_EQ(pbr::log2Linear(0.75f), -0.5f);
+}
+
+}  // namespace
+}  // namespace vexel::gui
