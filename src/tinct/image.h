@@ -73,6 +73,26 @@ inline bool exceedsSizeLimit(int64_t width, int64_t height) {
   return width < 0 || height < 0 || width > kMaxImageDimension || height > kMaxImageDimension;
 }
 
+// What one decode may take. A few bytes of header can ask for gigabytes and seconds of
+// work, so every decoder compares the header's demands with the budget before it allocates
+// for them and refuses a stream over budget with "Out of memory". The defaults leave room
+// for the editor's largest maps (1648 x 1168) many times over.
+struct DecodeBudget {
+  uint64_t maxPixels = uint64_t(64) << 20;
+  // Everything the decoder holds at once that the header sizes, the output included.
+  uint64_t maxWorkingBytes = uint64_t(512) << 20;
+
+  bool admits(uint64_t pixels, uint64_t workingBytes) const {
+    return pixels <= maxPixels && workingBytes <= maxWorkingBytes;
+  }
+};
+
+// What a load can tell beyond the record's fixed text, for tools and logs.
+struct LoadReport {
+  const char* reason = nullptr;  // the decoder's own reason for a refusal, when it has one
+  bool truncated = false;        // the data ended early; the rest of the image is fill
+};
+
 // Plain record: a fresh one equals the initial values below. It never frees anything by
 // itself; whoever keeps the pixels takes `allocation` and frees it with free().
 struct TinctImage {
@@ -89,9 +109,10 @@ struct TinctImage {
   float pixelAspectRatio = -1.0f;
   float dpi = -1.0f;
 
-  // Frees the previous pixels, identifies the format and decodes; true when the record
-  // holds a valid image (errorMessage is null).
-  bool loadFromMemory(size_t size, const void* bytes, uint32_t flags);
+  // Frees the previous pixels, identifies the format and decodes within the budget; true
+  // when the record holds a valid image (errorMessage is null). The report is optional.
+  bool loadFromMemory(size_t size, const void* bytes, uint32_t flags,
+                      const DecodeBudget& budget = DecodeBudget(), LoadReport* report = nullptr);
   // Reshapes the pixels into the type and the constraints (low 16 bits of flags).
   bool convertTo(int32_t targetType, uint32_t flags);
   // The constraints the present storage meets; only for a record with pixels.

@@ -4,6 +4,11 @@
 
 namespace tinct {
 
+const LoadContext& LoadContext::of(const void* userData) {
+  static constexpr LoadContext kDefault{};
+  return userData ? *static_cast<const LoadContext*>(userData) : kDefault;
+}
+
 uint8_t* readWholeStream(TinctImage& image, const TinctIOCallbacks& io, void* handle,
                          uint32_t flags, bool checkFlags, size_t* length) {
   *length = 0;
@@ -36,10 +41,15 @@ uint8_t* readWholeStream(TinctImage& image, const TinctIOCallbacks& io, void* ha
   return buffer;
 }
 
-bool deliverDecoded(TinctImage& image, const DecodedPixels& pixels, uint32_t flags) {
+bool deliverDecoded(TinctImage& image, const DecodedPixels& pixels, uint32_t flags,
+                    const LoadContext& context) {
   if (exceedsSizeLimit(pixels.width, pixels.height)) {
     std::free(pixels.block);
     return image.fail(errors::sizeLimit);
+  }
+  if (pixels.overBudget) {
+    context.noteReason(kOverBudgetReason);
+    return image.fail(errors::outOfMemory);
   }
   if (!pixels.block) return image.fail(errors::decodingFailed);
   image.allocation = pixels.block;

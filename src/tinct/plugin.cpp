@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tinct/loader.h"
 #include "vexel/core/bytes.h"
 
 namespace tinct {
@@ -64,15 +65,18 @@ int32_t identifyFormat(const TinctIOCallbacks& io, void* handle) {
   return -1;
 }
 
-bool TinctImage::loadFromMemory(size_t size, const void* bytes, uint32_t flags) {
+bool TinctImage::loadFromMemory(size_t size, const void* bytes, uint32_t flags,
+                                const DecodeBudget& budget, LoadReport* report) {
   clear();
+  if (report) *report = LoadReport();
+  LoadContext context{budget, report};
   MemoryStream stream = MemoryStream::borrow(bytes, size);
   const int32_t format = identifyFormat(kMemoryStreamCallbacks, &stream);
   errorMessage = nullptr;
   if (format < 0) return fail(errors::unidentified);
   const LoadFunction load = kImageFormats[format].load;
   if (!load) return fail(errors::notInThisBuild);
-  load(*this, kMemoryStreamCallbacks, &stream, 0, flags, nullptr);
+  load(*this, kMemoryStreamCallbacks, &stream, 0, flags, &context);
   stream.release();
   return errorMessage == nullptr;
 }

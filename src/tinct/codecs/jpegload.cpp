@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "tinct/codecs/jpegload_state.h"
 
@@ -65,9 +66,14 @@ void* JpegDecodeState::arenaAlloc(uint64_t size, bool zero) {
   if (!result) {
     uint64_t capacity = (size + 2047) & ~uint64_t(2047);
     if (capacity < kArenaBlockBytes) capacity = kArenaBlockBytes;
+    const uint64_t blockBytes = capacity + sizeof(JpegArenaBlock);
+    if (blockBytes > arenaLimit - arenaBytes) {
+      raiseError(kJpegOverBudget);
+      return nullptr;
+    }
     void* raw = capacity > std::numeric_limits<size_t>::max() - sizeof(JpegArenaBlock)
                     ? nullptr
-                    : malloc(size_t(capacity) + sizeof(JpegArenaBlock));
+                    : malloc(size_t(blockBytes));
     if (!raw) {
       raiseError(kJpegOutOfMemory);
       return nullptr;
@@ -77,6 +83,7 @@ void* JpegDecodeState::arenaAlloc(uint64_t size, bool zero) {
     block->used = size;
     block->capacity = capacity;
     arena = block;
+    arenaBytes += blockBytes;
     result = reinterpret_cast<uint8_t*>(block + 1);
   }
   if (zero) memset(result, 0, size_t(size));
@@ -100,15 +107,22 @@ void JpegDecodeState::releaseArena() {
 
 JpegBuffer decodeJpegStream(JpegReadFunc readFunc, void* userData, int32_t* width,
                             int32_t* height, int32_t* components, float* aspectRatio,
-                            float* dpi, int32_t requestedComponents, int32_t* errorCode) {
+                            float* dpi, int32_t requestedComponents, const DecodeBudget& budget,
+                            JpegDecodeDetails* details) {
   *width = *height = *components = 0;
   *aspectRatio = *dpi = std::numeric_limits<float>::quiet_NaN();
-  if (errorCode) *errorCode = kJpegOk;
+  if (details) *details = JpegDecodeDetails();
   if (!readFunc || !(requestedComponents == -1 || requestedComponents == 1 ||
                      requestedComponents == 3 || requestedComponents == 4))
     return {0, nullptr};
 
-  JpegDecodeState state;
+  JpegDecodeState* decoder = new (std::nothrow) JpegDecodeState;
+  if (!decoder) {
+    if (details) details->errorCode = kJpegOutOfMemory;
+    return {0, nullptr};
+  }
+  JpegDecodeState& state = *decoder;
+  state.arenaLimit = budget.maxWorkingBytes;
   JpegBuffer result{0, nullptr};
   uint8_t* pixels = nullptr;
   if (state.start(readFunc, userData) && state.readHeaders() && state.errorCode == 0) {
@@ -117,8 +131,16 @@ JpegBuffer decodeJpegStream(JpegReadFunc readFunc, void* userData, int32_t* widt
     *components = state.componentsInFrame;
     *aspectRatio = *dpi = -1.0f;
     const int32_t n = requestedComponents < 0 ? state.componentsInFrame : requestedComponents;
+    const uint64_t pixelCount = uint64_t(state.width) * uint64_t(state.height);
+    const uint64_t outputBytes = pixelCount * uint64_t(n);
+    // The output is allocated last; the arena may take only what it leaves.
+    if (!budget.admits(pixelCount, outputBytes + state.arenaBytes)) {
+      state.raiseError(kJpegOverBudget);
+    } else {
+      state.arenaLimit = budget.maxWorkingBytes - outputBytes;
+    }
 
-    if (state.prepareFrame()) {
+    if (state.errorCode == 0 && state.prepareFrame()) {
       if (state.progressive) {
         state.decodeProgressiveScans();
       } else if (state.startScan() != JpegScanStart::started) {
@@ -143,9 +165,48 @@ JpegBuffer decodeJpegStream(JpegReadFunc readFunc, void* userData, int32_t* widt
     }
   }
   free(pixels);
-  if (errorCode) *errorCode = state.errorCode;
+  if (details) *details = {state.errorCode, state.truncated};
   state.releaseArena();
+  delete decoder;
   return result;
+}
+
+const char* jpegErrorReason(int32_t code) {
+  switch (code) {
+    case kJpegOk: return "no error";
+    case kJpegOutOfMemory: return "the decoder's memory could not be allocated";
+    case kJpegReadFailed: return "the input could not be read";
+    case kJpegBadRefinement: return "a progressive refinement scan with inconsistent bit positions";
+    case kJpegBadProgressiveScan: return "a progressive scan with inconsistent parameters";
+    case kJpegRowTooWide: return "a row of more than 8192 blocks";
+    case kJpegBadRestart: return "a restart marker missing or out of order";
+    case kJpegCorruptData: return "corrupt entropy-coded data or EXIF block";
+    case kJpegBadSampling: return "unsupported sampling (chroma must be 1x1, luma at most 2x2)";
+    case kJpegBadComponentCount: return "unsupported component count (CMYK, YCCK or two components)";
+    case kJpegOverBudget: return "the frame asks for more than the decode budget";
+    case kJpegMissingHuffmanTable: return "a scan uses an undefined Huffman table";
+    case kJpegMissingQuantTable: return "a component uses an undefined quantisation table";
+    case kJpegBadQuantLength: return "a quantisation segment whose length does not match its tables";
+    case kJpegUnsupportedFrame: return "no baseline, extended or progressive frame (lossless or hierarchical)";
+    case kJpegNoStartOfImage: return "no start-of-image marker";
+    case kJpegUnexpectedMarker: return "an unexpected marker";
+    case kJpegArithmeticCoding: return "arithmetic coding";
+    case kJpegUnknownComponent: return "a scan names a component the frame does not have";
+    case kJpegBadScanHeader: return "a malformed scan header";
+    case kJpegBadRestartLength: return "a malformed restart interval segment";
+    case kJpegBadSegmentLength: return "a segment length below its minimum";
+    case kJpegBadFrameLength: return "a malformed frame header";
+    case kJpegTooManyComponents: return "more than 4 components";
+    case kJpegBadWidth: return "width 0 or above 16384";
+    case kJpegBadHeight: return "height 0 or above 16384";
+    case kJpegBadPrecision: return "sample precision other than 8 bits (12-bit samples)";
+    case kJpegBadQuantSlot: return "a quantisation table slot above 3";
+    case kJpegBadQuantSegment: return "a quantisation segment length below 2";
+    case kJpegBadHuffmanLength: return "a Huffman segment whose length does not match its tables";
+    case kJpegBadHuffmanSlot: return "a Huffman table slot above 7";
+    case kJpegBadHuffmanCounts: return "Huffman code counts that form no prefix code";
+    default: return "an unknown error";
+  }
 }
 
 }  // namespace tinct::codecs

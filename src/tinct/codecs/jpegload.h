@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tinct/image.h"
+
 namespace tinct::codecs {
 
 // Stores up to maxBytes at buffer; returns the count stored or -1 for a read failure.
@@ -23,6 +25,7 @@ enum JpegError : int32_t {
   kJpegCorruptData = -230,
   kJpegBadSampling = -231,
   kJpegBadComponentCount = -232,
+  kJpegOverBudget = -233,
   kJpegMissingHuffmanTable = -234,
   kJpegMissingQuantTable = -235,
   kJpegBadQuantLength = -237,
@@ -52,13 +55,24 @@ struct JpegBuffer {
   uint8_t* data;
 };
 
+// What a decode tells beyond its result.
+struct JpegDecodeDetails {
+  int32_t errorCode = kJpegOk;  // the first error raised
+  bool truncated = false;       // the stream ended early: the rest decoded from fill bytes
+};
+
 // requestedComponents: -1 (the frame's own count), 1, 3 or 4. The buffer holds height rows
 // of width x n bytes, top row first. components receives the frame's count (1 or 3).
-// aspectRatio and dpi receive NaN when the file gives no density. errorCode (optional)
-// receives the decoder's error code, 0 on success.
+// aspectRatio and dpi receive NaN when the file gives no density. A frame whose pixels,
+// output and working memory (coefficient stores included) exceed the budget is refused
+// with kJpegOverBudget before any of it is allocated.
 JpegBuffer decodeJpegStream(JpegReadFunc readFunc, void* userData, int32_t* width,
                             int32_t* height, int32_t* components, float* aspectRatio,
                             float* dpi, int32_t requestedComponents,
-                            int32_t* errorCode = nullptr);
+                            const DecodeBudget& budget = DecodeBudget(),
+                            JpegDecodeDetails* details = nullptr);
+
+// A short English reason for an error code, for tools and logs.
+const char* jpegErrorReason(int32_t code);
 
 }  // namespace tinct::codecs

@@ -58,7 +58,10 @@ static inline uint8_t nextFill(int32_t& padToggle) {
 uint8_t JpegDecodeState::nextByte() {
   if (inputLeft == 0) {
     refillInput();
-    if (inputLeft == 0) return nextFill(padToggle);
+    if (inputLeft == 0) {
+      ++fillBytesRead;
+      return nextFill(padToggle);
+    }
   }
   --inputLeft;
   return *inputCursor++;
@@ -72,9 +75,12 @@ static inline void pushBack(uint8_t*& cursor, int32_t& left, uint8_t* areaStart,
 }
 
 uint8_t JpegDecodeState::readDataByte() {
+  // Entropy-coded data always ends at a marker; reaching the end of the stream first means
+  // the data was cut short.
   if (inputLeft == 0) {
     refillInput();
     if (inputLeft == 0) {
+      truncated = true;
       if (nextFill(padToggle) == 0xD9) return 0xD9;
       // A fill FF: its partner comes from the fill as well.
       const uint8_t p = nextFill(padToggle);
@@ -92,6 +98,7 @@ uint8_t JpegDecodeState::readDataByte() {
       return 0xFF;
     }
     if (inputLeft == 0) {
+      truncated = true;
       const uint8_t p = nextFill(padToggle);
       pushBack(inputCursor, inputLeft, inputArea, p);
       pushBack(inputCursor, inputLeft, inputArea, 0xFF);
@@ -205,9 +212,14 @@ int32_t JpegDecodeState::nextMarker(bool allowRestarts) {
     if (c == 0) continue;
     bool ok = true;
     switch (c) {
+      case 0xD9:
+        // The bit buffer reads ahead (16 + bitsLeft bits); fill bytes beyond those were
+        // taken as data, so this end of image, or what came before it, was fill.
+        if (fillBytesRead > uint32_t(16 + bitsLeft) / 8) truncated = true;
+        return int32_t(c);
       case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:
       case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
-      case 0xD8: case 0xD9: case 0xDA:
+      case 0xD8: case 0xDA:
         return int32_t(c);
       case 0xC4: ok = readHuffmanTables(); break;
       case 0xDB: ok = readQuantTables(); break;
@@ -222,6 +234,7 @@ int32_t JpegDecodeState::nextMarker(bool allowRestarts) {
       case 0x01: case 0xC8: raiseError(kJpegUnexpectedMarker); return -1;
       case 0xE0: ok = readJfif(); break;
       case 0xE1: ok = readExif(); break;
+      case 0xEE: ok = readAdobe(); break;
       default: ok = skipSegment(); break;
     }
     if (!ok) return -1;
@@ -437,6 +450,25 @@ bool JpegDecodeState::readJfif() {
     }
   }
   skipBytes(length - 14);
+  return true;
+}
+
+bool JpegDecodeState::readAdobe() {
+  const uint32_t length = readBits(16);
+  if (length < 2) {
+    raiseError(kJpegBadSegmentLength);
+    return false;
+  }
+  // "Adobe", version, two flag words, then the colour transform: 0 none, 1 YCbCr, 2 YCCK.
+  constexpr uint32_t kAdobeBytes = 12;
+  if (length - 2 < kAdobeBytes) {
+    skipBytes(length - 2);
+    return true;
+  }
+  uint8_t payload[kAdobeBytes];
+  for (uint8_t& b : payload) b = uint8_t(readBits(8));
+  if (memcmp(payload, "Adobe", 5) == 0) adobeTransform = payload[11];
+  skipBytes(length - 2 - kAdobeBytes);
   return true;
 }
 

@@ -28,10 +28,19 @@ inline __m128i productHigh(__m128i a, __m128i b, __m128i constants) {
   return _mm_packs_epi32(lo, hi);
 }
 
+// Eight RGBA pixels from 16-bit R, G and B lanes, clamped to 0 to 255.
+inline void storeRgba8(uint8_t* out, __m128i r, __m128i g, __m128i b) {
+  const __m128i r8 = _mm_packus_epi16(r, r), g8 = _mm_packus_epi16(g, g);
+  const __m128i b8 = _mm_packus_epi16(b, b), a8 = _mm_set1_epi8(char(0xFF));
+  const __m128i rg = _mm_unpacklo_epi8(r8, g8), ba = _mm_unpacklo_epi8(b8, a8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, ba));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, ba));
+}
+
 // Eight RGBA pixels from 16-bit samples with the colour tables' fixed point exactly:
 // 91881 = 65536 + 26345, 116130 = 131072 - 14942, -46802 = -65536 + 18734, so each
 // product splits into a whole multiple of 2^16 and a 16-bit multiply-add.
-inline void storePixels8(uint8_t* out, __m128i y, __m128i cb, __m128i cr) {
+inline void storeYCbCr8(uint8_t* out, __m128i y, __m128i cb, __m128i cr) {
   const __m128i bias = _mm_set1_epi16(128), two = _mm_set1_epi16(2);
   const __m128i kcb = _mm_sub_epi16(cb, bias), kcr = _mm_sub_epi16(cr, bias);
   const __m128i r = _mm_add_epi16(
@@ -44,14 +53,18 @@ inline void storePixels8(uint8_t* out, __m128i y, __m128i cb, __m128i cr) {
   const __m128i gTerm = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, half), 16),
                                         _mm_srai_epi32(_mm_add_epi32(hi, half), 16));
   const __m128i g = _mm_add_epi16(y, _mm_sub_epi16(gTerm, kcr));
-  const __m128i r8 = _mm_packus_epi16(r, r), g8 = _mm_packus_epi16(g, g);
-  const __m128i b8 = _mm_packus_epi16(b, b), a8 = _mm_set1_epi8(char(0xFF));
-  const __m128i rg = _mm_unpacklo_epi8(r8, g8), ba = _mm_unpacklo_epi8(b8, a8);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, ba));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, ba));
+  storeRgba8(out, r, g, b);
 }
 
 }  // namespace
+
+void JpegDecodeState::storeColour(uint8_t* out, __m128i c0, __m128i c1, __m128i c2) const {
+  if (rgbCoded) {
+    storeRgba8(out, c0, c1, c2);
+  } else {
+    storeYCbCr8(out, c0, c1, c2);
+  }
+}
 
 bool JpegDecodeState::prepareFrame() {
   if (componentsInFrame == 1) {
@@ -72,6 +85,10 @@ bool JpegDecodeState::prepareFrame() {
       return false;
     }
     scanType = h == 1 ? (v == 1 ? kScanH1V1 : kScanH1V2) : (v == 1 ? kScanH2V1 : kScanH2V2);
+    // An Adobe segment states the colour transform; without one, components named R, G, B
+    // say the samples are not transformed.
+    rgbCoded = adobeTransform >= 0 ? adobeTransform == 0
+                                   : componentId[0] == 'R' && componentId[1] == 'G' && componentId[2] == 'B';
     maxBlocksPerMcu = h * v + 2;
     mcuWidth = 8 * h;
     mcuHeight = 8 * v;
@@ -198,15 +215,15 @@ void JpegDecodeState::convertGrey(uint8_t* out, int32_t r) const {
 void JpegDecodeState::convertH1V1(uint8_t* out, int32_t r) const {
   for (int32_t m = 0; m < maxMcusAcross; ++m, out += 32) {
     const uint8_t* y = sampleBuffer + 64 * (3 * m) + 8 * r;
-    storePixels8(out, load8(y), load8(y + 64), load8(y + 128));
+    storeColour(out, load8(y), load8(y + 64), load8(y + 128));
   }
 }
 
 void JpegDecodeState::convertH2V1(uint8_t* out, int32_t r) const {
   for (int32_t m = 0; m < maxMcusAcross; ++m, out += 64) {
     const uint8_t* y = sampleBuffer + 64 * (4 * m) + 8 * r;
-    storePixels8(out, load8(y), load4Doubled(y + 128), load4Doubled(y + 192));
-    storePixels8(out + 32, load8(y + 64), load4Doubled(y + 132), load4Doubled(y + 196));
+    storeColour(out, load8(y), load4Doubled(y + 128), load4Doubled(y + 192));
+    storeColour(out + 32, load8(y + 64), load4Doubled(y + 132), load4Doubled(y + 196));
   }
 }
 
@@ -216,8 +233,8 @@ void JpegDecodeState::convertH1V2(uint8_t* out0, uint8_t* out1, int32_t r) const
     const uint8_t* y0 = block + (r >> 3) * 64 + 8 * (r & 7);
     const __m128i cb = load8(block + 128 + 8 * (r >> 1));
     const __m128i cr = load8(block + 192 + 8 * (r >> 1));
-    storePixels8(out0, load8(y0), cb, cr);
-    storePixels8(out1, load8(y0 + 8), cb, cr);
+    storeColour(out0, load8(y0), cb, cr);
+    storeColour(out1, load8(y0 + 8), cb, cr);
   }
 }
 
@@ -225,8 +242,8 @@ void JpegDecodeState::convertExpanded(uint8_t* out, int32_t r) const {
   const int32_t pair = 2 * (r >> 3), line = 8 * (r & 7);
   for (int32_t m = 0; m < maxMcusAcross; ++m, out += 64) {
     const uint8_t* y = sampleBuffer + 64 * (12 * m + pair) + line;
-    storePixels8(out, load8(y), load8(y + 64 * 4), load8(y + 64 * 8));
-    storePixels8(out + 32, load8(y + 64), load8(y + 64 * 5), load8(y + 64 * 9));
+    storeColour(out, load8(y), load8(y + 64 * 4), load8(y + 64 * 8));
+    storeColour(out + 32, load8(y + 64), load8(y + 64 * 5), load8(y + 64 * 9));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tinct/codecs/jpegload.h"
+#include "tinct/codecs/jpegload_simd.h"
 
 namespace tinct::codecs {
 
@@ -50,8 +51,12 @@ struct JpegCoefficientBuffer {
 enum JpegScanType : int32_t { kScanGrey, kScanH1V1, kScanH2V1, kScanH1V2, kScanH2V2 };
 enum class JpegScanStart { started, endOfImage, failed };
 
+// About 9 KB: the driver keeps it on the heap, so that a decode on a thread with a small
+// stack takes little of it.
 struct JpegDecodeState {
   JpegArenaBlock* arena = nullptr;
+  uint64_t arenaBytes = 0;  // taken from the C allocator so far
+  uint64_t arenaLimit = std::numeric_limits<uint64_t>::max();  // what the budget leaves it
   int32_t width = 0, height = 0;
   JpegReadFunc readFunc = nullptr;
   void* userData = nullptr;
@@ -108,6 +113,10 @@ struct JpegDecodeState {
   uint8_t* rowBuffer0 = nullptr;
   uint8_t* rowBuffer1 = nullptr;
   int32_t errorCode = 0;
+  int32_t adobeTransform = -1;  // of an Adobe segment; -1 without one
+  bool rgbCoded = false;        // colour samples are R, G, B: no colour conversion
+  uint32_t fillBytesRead = 0;   // fill bytes the marker reader has taken past the end
+  bool truncated = false;       // some of the image came from fill bytes
   float dpiY = std::numeric_limits<float>::quiet_NaN();
   float aspectRatio = std::numeric_limits<float>::quiet_NaN();
 
@@ -158,6 +167,7 @@ struct JpegDecodeState {
   bool readRestartInterval();
   bool readJfif();
   bool readExif();
+  bool readAdobe();
   bool parseExif(const uint8_t* tiff, uint32_t size);
   bool skipSegment();
   void skipBytes(uint32_t n);
@@ -229,6 +239,8 @@ struct JpegDecodeState {
   void convertH2V1(uint8_t* out, int32_t r) const;
   void convertH1V2(uint8_t* out0, uint8_t* out1, int32_t r) const;
   void convertExpanded(uint8_t* out, int32_t r) const;
+  // Eight pixels of the three components' 16-bit samples as RGBA.
+  void storeColour(uint8_t* out, __m128i c0, __m128i c1, __m128i c2) const;
 
   // Frequency-domain chroma upsampling (jpegload_upsample.cpp).
   void idctExpandedMcu(int32_t mcu);

@@ -78,7 +78,8 @@ void decodePixels(const uint8_t* bytes, size_t length, uint8_t* out, size_t pixe
 
 }  // namespace
 
-uint8_t* decodeQOI(const uint8_t* bytes, size_t length, QoiDescriptor* descriptor, int32_t channels) {
+uint8_t* decodeQOI(const uint8_t* bytes, size_t length, QoiDescriptor* descriptor, int32_t channels,
+                   const DecodeBudget& budget) {
   if (!bytes || !descriptor || (channels != 0 && channels != 3 && channels != 4) ||
       length < kHeaderBytes + kEndMarkerBytes) {
     return nullptr;
@@ -96,6 +97,10 @@ uint8_t* decodeQOI(const uint8_t* bytes, size_t length, QoiDescriptor* descripto
   if (exceedsSizeLimit(d.width, d.height)) return nullptr;
   if (channels == 0) channels = d.channels;
   const size_t pixelCount = size_t(d.width) * d.height;  // below 4e8
+  if (!budget.admits(pixelCount, pixelCount * size_t(channels))) {
+    descriptor->overBudget = true;
+    return nullptr;
+  }
   auto* out = static_cast<uint8_t*>(std::malloc(pixelCount * size_t(channels)));
   if (!out) return nullptr;
   if (channels == 3) {

@@ -187,7 +187,7 @@ void decodeRows(const uint8_t* bytes, size_t length, uint16_t* out, int32_t chan
 }  // namespace
 
 uint8_t* decodeQoi10b(const uint8_t* bytes, size_t length, QoixDescriptor* descriptor,
-                      int32_t channels) {
+                      int32_t channels, const DecodeBudget& budget) {
   QoixHeader h;
   if (!descriptor || channels < 0 || channels > 4 ||
       !qoixHeaderValidForCoding(bytes, length, 30, &h) || h.channels < 1 || h.channels > 4 ||
@@ -195,11 +195,12 @@ uint8_t* decodeQoi10b(const uint8_t* bytes, size_t length, QoixDescriptor* descr
     return nullptr;
   }
   if (channels == 0) channels = h.channels;
-  if (!describeQoix(h, channels, 2, descriptor)) return nullptr;
-  const size_t sampleBytes = size_t(h.width) * h.height * size_t(channels) * 2;
+  const uint64_t sampleBytes = uint64_t(h.width) * h.height * uint64_t(channels) * 2;
   // The previous row (four 10-bit values per pixel) lives after the samples, aligned.
-  const size_t rowOffset = (sampleBytes + 15) & ~size_t(15);
-  auto* block = static_cast<uint8_t*>(std::malloc(rowOffset + sizeof(Pixel) * h.width));
+  const uint64_t rowOffset = (sampleBytes + 15) & ~uint64_t(15);
+  const uint64_t blockBytes = rowOffset + sizeof(Pixel) * uint64_t(h.width);
+  if (!describeQoix(h, channels, 2, blockBytes, budget, descriptor)) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::malloc(size_t(blockBytes)));
   if (!block) return nullptr;
   auto* previousRow = reinterpret_cast<Pixel*>(block + rowOffset);
   auto* out = reinterpret_cast<uint16_t*>(block);

@@ -12,6 +12,6 @@ namespace tinct::codecs {
 // header's), or null. A stream that ends early, or an end operation before the last
 // pixel, repeats the last pixel to the end.
 uint8_t* decodeQoi10b(const uint8_t* bytes, size_t length, QoixDescriptor* descriptor,
-                      int32_t channels);
+                      int32_t channels, const DecodeBudget& budget);
 
 }  // namespace tinct::codecs

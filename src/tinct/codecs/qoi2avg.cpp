@@ -153,7 +153,7 @@ void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t widt
 }  // namespace
 
 uint8_t* decodeQoi2avg(const uint8_t* bytes, size_t length, QoixDescriptor* descriptor,
-                       int32_t channels) {
+                       int32_t channels, const DecodeBudget& budget) {
   QoixHeader h;
   if (!descriptor || !qoixHeaderValidForCoding(bytes, length, 29, &h) || h.bitDepth != 8 ||
       (h.channels != 3 && h.channels != 4) || h.alphaMode > 2 ||
@@ -161,9 +161,10 @@ uint8_t* decodeQoi2avg(const uint8_t* bytes, size_t length, QoixDescriptor* desc
     return nullptr;
   }
   if (channels == 0) channels = h.channels;
-  if (!describeQoix(h, channels, 1, descriptor)) return nullptr;
   // One byte of slack for the last pixel's four-byte store.
-  auto* out = static_cast<uint8_t*>(std::malloc(size_t(h.width) * h.height * size_t(channels) + 1));
+  const uint64_t blockBytes = uint64_t(h.width) * h.height * uint64_t(channels) + 1;
+  if (!describeQoix(h, channels, 1, blockBytes, budget, descriptor)) return nullptr;
+  auto* out = static_cast<uint8_t*>(std::malloc(size_t(blockBytes)));
   if (!out) return nullptr;
   if (channels == 3) {
     decodeRows<3>(bytes, length, out, h.width, h.height);

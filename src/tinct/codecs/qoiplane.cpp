@@ -107,7 +107,7 @@ void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t widt
 }  // namespace
 
 uint8_t* decodeQoiPlane(const uint8_t* bytes, size_t length, QoixDescriptor* descriptor,
-                        int32_t channels) {
+                        int32_t channels, const DecodeBudget& budget) {
   QoixHeader h;
   if (!descriptor || !qoixHeaderValidForCoding(bytes, length, 29, &h) || h.bitDepth != 8 ||
       (h.channels != 1 && h.channels != 2) || h.alphaMode > 1 ||
@@ -115,8 +115,9 @@ uint8_t* decodeQoiPlane(const uint8_t* bytes, size_t length, QoixDescriptor* des
     return nullptr;
   }
   if (channels == 0) channels = h.channels;
-  if (!describeQoix(h, channels, 1, descriptor)) return nullptr;
-  auto* out = static_cast<uint8_t*>(std::malloc(size_t(h.width) * h.height * size_t(channels)));
+  const uint64_t blockBytes = uint64_t(h.width) * h.height * uint64_t(channels);
+  if (!describeQoix(h, channels, 1, blockBytes, budget, descriptor)) return nullptr;
+  auto* out = static_cast<uint8_t*>(std::malloc(size_t(blockBytes)));
   if (!out) return nullptr;
   if (channels == 1) {
     decodeRows<1>(bytes, length, out, h.width, h.height);

@@ -11,6 +11,6 @@ namespace tinct::codecs {
 // A new malloc'd block of width x height x channels bytes (channels 0: the header's), or
 // null. A stream that ends early repeats its last pixel to the end.
 uint8_t* decodeQoiPlane(const uint8_t* bytes, size_t length, QoixDescriptor* descriptor,
-                        int32_t channels);
+                        int32_t channels, const DecodeBudget& budget);
 
 }  // namespace tinct::codecs

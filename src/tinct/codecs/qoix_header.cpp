@@ -38,7 +38,7 @@ bool qoixHeaderValidForCoding(const uint8_t* bytes, size_t length, size_t minimu
 }
 
 bool describeQoix(const QoixHeader& h, int32_t outputChannels, int32_t bytesPerSample,
-                  QoixDescriptor* d) {
+                  uint64_t blockBytes, const DecodeBudget& budget, QoixDescriptor* d) {
   d->width = h.width;
   d->height = h.height;
   d->channels = h.channels;
@@ -48,6 +48,10 @@ bool describeQoix(const QoixHeader& h, int32_t outputChannels, int32_t bytesPerS
   d->pixelAspectRatio = h.pixelAspectRatio;
   d->dpi = h.dpi;
   if (exceedsSizeLimit(h.width, h.height)) return false;
+  if (!budget.admits(uint64_t(h.width) * h.height, blockBytes)) {
+    d->overBudget = true;
+    return false;
+  }
   d->pitch = int32_t(h.width) * outputChannels * bytesPerSample;  // at most 2^24 x 8
   return true;
 }

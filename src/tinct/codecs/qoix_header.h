@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tinct/image.h"
+
 namespace tinct::codecs {
 
 inline constexpr size_t kQoixHeaderBytes = 25;
@@ -19,6 +21,7 @@ struct QoixDescriptor {
   uint8_t compression = 0;
   float pixelAspectRatio = __builtin_nanf("");
   float dpi = __builtin_nanf("");
+  bool overBudget = false;  // refused before allocating: the header asks for too much
 };
 
 struct QoixHeader {
@@ -37,9 +40,9 @@ bool qoixHeaderPlausible(const uint8_t* bytes, const QoixHeader& header);
 bool qoixHeaderValidForCoding(const uint8_t* bytes, size_t length, size_t minimumLength,
                               QoixHeader* header);
 
-// Copies the header into the descriptor; true when the image fits the library's size limit,
-// so that a coding may allocate.
+// Copies the header into the descriptor; true when the image fits the library's size limit
+// and a block of blockBytes fits the budget, so that a coding may allocate it.
 bool describeQoix(const QoixHeader& header, int32_t outputChannels, int32_t bytesPerSample,
-                  QoixDescriptor* descriptor);
+                  uint64_t blockBytes, const DecodeBudget& budget, QoixDescriptor* descriptor);
 
 }  // namespace tinct::codecs

@@ -95,7 +95,7 @@ int decodeSQZ(const uint8_t* data, uint8_t* output, uint32_t pitch, uint64_t len
     const uint64_t packed = rowBytes * h.height;
     const uint64_t pitched = (h.height - 1) * uint64_t(pitch) + rowBytes;
     const uint64_t required = packed > pitched ? packed : pitched;
-    if (packed * 12 > kSqzMaxWorkingBytes) {
+    if (sqzWorkingBytes(h) > kSqzMaxWorkingBytes) {
       result = kSqzOutOfMemory;  // also for a size query: nobody should allocate for it
     } else if (*size < required) {
       *size = required;

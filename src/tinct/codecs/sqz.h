@@ -19,6 +19,7 @@ enum SqzResult : int {
 // and channel; a header asking for more than this in total is refused as out of memory before anything
 // is allocated, since a few bytes of stream can ask for tens of gigabytes.
 inline constexpr uint64_t kSqzMaxWorkingBytes = uint64_t(1) << 31;
+inline uint64_t sqzWorkingBytes(const SqzHeader& h) { return h.width * h.height * h.channels * 12; }
 
 // Decodes `length` bytes at `data` into 8-bit pixels (grey, or R G B) with rows `pitch`
 // bytes apart. *size must be at least (height - 1) * pitch + width * channels and at least

@@ -36,16 +36,23 @@ bool detectJpeg(const TinctIOCallbacks& io, void* handle) {
 }
 
 bool loadJpeg(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_t, uint32_t flags,
-              void*) {
+              void* userData) {
   if (loadFlagsConflict(flags)) return image.fail(errors::invalidFlags);
+  const LoadContext& context = LoadContext::of(userData);
   const int32_t requested = requestedComponents(flags);
-  JpegStreamContext context{&io, handle};
+  JpegStreamContext stream{&io, handle};
   int32_t width = 0, height = 0, components = 0;
   float aspectRatio = 0, dpi = 0;
+  codecs::JpegDecodeDetails details;
   const codecs::JpegBuffer buffer =
-      codecs::decodeJpegStream(jpegStreamRead, &context, &width, &height, &components,
-                               &aspectRatio, &dpi, requested);
-  if (!buffer.data) return image.fail(errors::decodingFailed);
+      codecs::decodeJpegStream(jpegStreamRead, &stream, &width, &height, &components,
+                               &aspectRatio, &dpi, requested, context.budget, &details);
+  if (context.report) context.report->truncated = details.truncated;
+  if (!buffer.data) {
+    context.noteReason(codecs::jpegErrorReason(details.errorCode));
+    return image.fail(details.errorCode == codecs::kJpegOverBudget ? errors::outOfMemory
+                                                                   : errors::decodingFailed);
+  }
   if (components != 1 && components != 3 && components != 4) {
     std::free(buffer.data);
     return image.fail(errors::componentCount);
@@ -59,7 +66,7 @@ bool loadJpeg(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32
   pixels.pitch = n * width;
   pixels.pixelAspectRatio = aspectRatio;
   pixels.dpi = dpi;
-  return deliverDecoded(image, pixels, flags);
+  return deliverDecoded(image, pixels, flags, context);
 }
 
 }  // namespace tinct::plugins

@@ -80,25 +80,39 @@ Density readDensity(const TinctIOCallbacks& io, void* handle) {
   return d;
 }
 
-// stb_image sizes its buffers from the header before it inflates anything. Deflate expands
-// at most 1032 times, so a header asking for more pixel bytes than the whole stream could
-// inflate to cannot decode; it is refused before stb_image allocates for it. The stream is
-// left at its start.
-bool headerFitsStream(const TinctIOCallbacks& io, void* handle) {
+// What the header asks stb_image for, which it allocates before it inflates anything.
+struct HeaderDemands {
+  bool fitsStream = true;  // false: more pixel bytes than the whole stream could inflate to
+  uint64_t pixels = 0;
+  uint64_t workingBytes = 0;  // the most stb_image holds at once
+};
+
+// Reads the IHDR at the stream's start and leaves the stream there. A stream without one
+// asks for nothing: stb_image finds whatever is wrong.
+HeaderDemands readHeaderDemands(const TinctIOCallbacks& io, void* handle, bool sixteenBit) {
   uint8_t h[26];
   const bool read = io.read(h, 1, sizeof(h), handle) == sizeof(h);
   const bool sized = io.seek(handle, 0, 2) == 0;
   const int32_t length = io.tell(handle);
+  HeaderDemands d;
   if (io.seek(handle, 0, 0) != 0 || !read || !sized || length < 0 ||
       std::memcmp(h + 12, "IHDR", 4) != 0) {
-    return true;  // stb_image finds whatever is wrong
+    return d;
   }
   static constexpr uint8_t kSamples[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
   const uint64_t width = vexel::readBE32(h + 16), height = vexel::readBE32(h + 20);
   const uint64_t samples = h[25] < 7 ? kSamples[h[25]] : 0;
   const uint64_t rowBytes = width * samples * h[24] / 8;  // below 2^38
+  // Deflate expands at most 1032 times.
   const uint64_t inflatable = uint64_t(length) * 1032;
-  return height == 0 || rowBytes <= inflatable / height;
+  d.fitsStream = height == 0 || rowBytes <= inflatable / height;
+  if (!d.fitsStream) return d;
+  // The inflated rows, beside at most two pixel buffers (the decoded image and its
+  // conversion to the requested channels or depth) of up to four 16-bit samples a pixel.
+  d.pixels = width * height;
+  const uint64_t sampleBytes = sixteenBit || h[24] == 16 ? 2 : 1;
+  d.workingBytes = (rowBytes + 1) * height + 2 * d.pixels * 4 * sampleBytes;
+  return d;
 }
 
 void putBE32(uint8_t* p, uint32_t v) {
@@ -135,7 +149,8 @@ int32_t savedChannels(int32_t type, bool* sixteenBit) {
 }  // namespace
 
 bool loadPNG(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_t, uint32_t flags,
-             void*) {
+             void* userData) {
+  const LoadContext& context = LoadContext::of(userData);
   StbStream stream = {&io, handle};
   const bool fileIs16Bit = stbi_is_16_bit_from_callbacks(&kStbCallbacks, &stream) == 1;
   if (loadFlagsConflict(flags)) return image.fail(errors::invalidFlags);
@@ -147,9 +162,14 @@ bool loadPNG(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   if (colour && alpha) requested = 4;
   if (colour && noAlpha) requested = 3;
   if (io.seek(handle, 0, 0) != 0) return image.fail(errors::io);
-  if (!headerFitsStream(io, handle)) return image.fail(errors::decodingFailed);
-
   const bool sixteen = (flags & LoadFlags::sixteenBit) || (fileIs16Bit && !(flags & LoadFlags::eightBit));
+  const HeaderDemands demands = readHeaderDemands(io, handle, sixteen);
+  if (!demands.fitsStream) return image.fail(errors::decodingFailed);
+  if (!context.budget.admits(demands.pixels, demands.workingBytes)) {
+    context.noteReason(kOverBudgetReason);
+    return image.fail(errors::outOfMemory);
+  }
+
   int width = 0, height = 0, fileChannels = 0;
   DecodedPixels pixels;
   pixels.block = sixteen ? static_cast<void*>(stbi_load_16_from_callbacks(
@@ -171,7 +191,7 @@ bool loadPNG(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   const Density density = readDensity(io, handle);
   pixels.pixelAspectRatio = density.aspectRatio;
   pixels.dpi = density.dpi;
-  return deliverDecoded(image, pixels, flags);
+  return deliverDecoded(image, pixels, flags, context);
 }
 
 bool detectPNG(const TinctIOCallbacks& io, void* handle) {

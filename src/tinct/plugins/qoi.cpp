@@ -8,7 +8,8 @@
 namespace tinct::plugins {
 
 bool loadQOI(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_t, uint32_t flags,
-             void*) {
+             void* userData) {
+  const LoadContext& context = LoadContext::of(userData);
   size_t length = 0;
   uint8_t* input = readWholeStream(image, io, handle, flags, true, &length);
   if (!input) return false;
@@ -18,14 +19,15 @@ bool loadQOI(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   if ((flags & LoadFlags::rgb) && (flags & LoadFlags::noAlpha)) channels = 3;
   codecs::QoiDescriptor descriptor;
   DecodedPixels pixels;
-  pixels.block = codecs::decodeQOI(input, length, &descriptor, channels);
+  pixels.block = codecs::decodeQOI(input, length, &descriptor, channels, context.budget);
   std::free(input);
   if (channels == 0) channels = descriptor.channels;
   pixels.width = descriptor.width;
   pixels.height = descriptor.height;
   pixels.type = channels == 3 ? PixelType::rgb8 : PixelType::rgba8;
   pixels.pitch = int32_t(descriptor.width * uint32_t(channels));
-  return deliverDecoded(image, pixels, flags);
+  pixels.overBudget = descriptor.overBudget;
+  return deliverDecoded(image, pixels, flags, context);
 }
 
 bool detectQOI(const TinctIOCallbacks& io, void* handle) {

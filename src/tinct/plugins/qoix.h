@@ -14,8 +14,8 @@ bool loadQOIX(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32
 bool detectQOIX(const TinctIOCallbacks& io, void* handle);
 
 // A new malloc'd block of decoded rows in `nativeType`, or null (nativeType -1 when the
-// header itself was refused).
+// header itself was refused; descriptor->overBudget when the budget refused it).
 uint8_t* decodeQOIXContainer(const uint8_t* bytes, size_t length, codecs::QoixDescriptor* descriptor,
-                             uint32_t flags, int32_t* nativeType);
+                             uint32_t flags, const DecodeBudget& budget, int32_t* nativeType);
 
 }  // namespace tinct::plugins

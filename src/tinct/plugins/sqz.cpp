@@ -8,7 +8,8 @@
 namespace tinct::plugins {
 
 bool loadSQZ(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_t, uint32_t flags,
-             void*) {
+             void* userData) {
+  const LoadContext& context = LoadContext::of(userData);
   size_t length = 0;
   // The flags are not checked first: a conflicting word fails in the conversion.
   uint8_t* input = readWholeStream(image, io, handle, flags, false, &length);
@@ -17,7 +18,16 @@ bool loadSQZ(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   uint64_t size = 0;
   const char* failure = nullptr;
   DecodedPixels pixels;
-  if (codecs::decodeSQZ(input, nullptr, 0, length, &size, &header) != codecs::kSqzOutputTooSmall) {
+  const int query = codecs::decodeSQZ(input, nullptr, 0, length, &size, &header);
+  // The size query refuses a header beyond the decoder's own limit as out of memory.
+  const bool overBudget =
+      query == codecs::kSqzOutOfMemory ||
+      (query == codecs::kSqzOutputTooSmall &&
+       !context.budget.admits(header.width * header.height, size + codecs::sqzWorkingBytes(header)));
+  if (overBudget) {
+    context.noteReason(kOverBudgetReason);
+    failure = errors::outOfMemory;
+  } else if (query != codecs::kSqzOutputTooSmall) {
     failure = errors::io;
   } else if (header.width > uint64_t(kMaxImageDimension) || header.height > uint64_t(kMaxImageDimension) ||
              size > kMaxStorageBytes) {
@@ -41,7 +51,7 @@ bool loadSQZ(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   }
   std::free(input);
   if (failure) return image.fail(failure);
-  return deliverDecoded(image, pixels, flags);
+  return deliverDecoded(image, pixels, flags, context);
 }
 
 bool detectSQZ(const TinctIOCallbacks& io, void* handle) {

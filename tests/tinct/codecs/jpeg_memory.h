@@ -29,18 +29,23 @@ inline int32_t readMemory(uint8_t* buffer, int32_t maxBytes, uint8_t* endOfStrea
 
 struct Decoded {
   bool ok = false;
+  bool truncated = false;
   int32_t width = 0, height = 0, components = 0, error = 0;
   float aspectRatio = 0, dpi = 0;
   std::vector<uint8_t> pixels;
 };
 
 inline Decoded decodeMemory(const uint8_t* data, size_t size, int32_t requested = -1,
-                            int32_t chunk = 1 << 30) {
+                            int32_t chunk = 1 << 30,
+                            const tinct::DecodeBudget& budget = tinct::DecodeBudget()) {
   MemoryReader reader{data, size, 0, chunk};
   Decoded d;
+  tinct::codecs::JpegDecodeDetails details;
   tinct::codecs::JpegBuffer buffer =
       tinct::codecs::decodeJpegStream(readMemory, &reader, &d.width, &d.height, &d.components,
-                                      &d.aspectRatio, &d.dpi, requested, &d.error);
+                                      &d.aspectRatio, &d.dpi, requested, budget, &details);
+  d.error = details.errorCode;
+  d.truncated = details.truncated;
   d.ok = buffer.data != nullptr;
   if (d.ok) d.pixels.assign(buffer.data, buffer.data + buffer.length);
   free(buffer.data);

@@ -109,7 +109,9 @@ std::vector<uint8_t> encode(const Image& image, const EncodeOptions& options) {
   c.in_color_space = image.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   c.dct_method = JDCT_ISLOW;
+  if (options.rgb) jpeg_set_colorspace(&c, JCS_RGB);
   applyOptions(c, options, false);
+  if (options.rgb) c.write_Adobe_marker = options.adobeMarker ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
   writeExtras(c, options);
   const size_t stride = size_t(image.width) * image.components;

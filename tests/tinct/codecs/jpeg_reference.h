@@ -22,6 +22,8 @@ struct EncodeOptions {
   bool progressive = false;          // the library's standard progression
   std::vector<jpeg_scan_info> scans; // a scan script of one's own
   bool optimize = false;
+  bool rgb = false;          // colour stored as R, G, B (no JFIF, components named R, G, B)
+  bool adobeMarker = true;   // with rgb: say so in an Adobe segment too
   int restartInterval = 0;  // MCUs
   bool jfif = true;
   int densityUnit = 1, xDensity = 72, yDensity = 72;

@@ -191,6 +191,24 @@ TEST(JpegAgainstLibjpeg, FlatChroma420IsExact) {
   }
 }
 
+TEST(JpegAgainstLibjpeg, RgbCodedColourIsNotConverted) {
+  // As cjpeg -rgb writes them: an Adobe segment with transform 0, or only the component
+  // names R, G, B.
+  for (bool adobe : {true, false}) {
+    SCOPED_TRACE(adobe ? "Adobe segment" : "component names");
+    EncodeOptions o;
+    o.rgb = true;
+    o.jfif = false;
+    o.adobeMarker = adobe;
+    const std::vector<uint8_t> file = encode(makeImage(37, 21, 3, 8), o);
+    const Image reference = decodeReference(file);
+    const jpegtest::Decoded ours = decodeMemory(file);
+    ASSERT_TRUE(ours.ok) << ours.error;
+    ASSERT_EQ(ours.pixels.size(), reference.pixels.size());
+    EXPECT_LE(maxDifference(ours.pixels, reference.pixels), 1);
+  }
+}
+
 TEST(JpegAgainstLibjpeg, RequestedComponents) {
   const std::vector<uint8_t> colour = encode(makeImage(21, 13, 3, 2), EncodeOptions{});
   const std::vector<uint8_t> grey = encode(makeImage(21, 13, 1, 2), EncodeOptions{});

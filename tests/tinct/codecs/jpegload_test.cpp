@@ -40,22 +40,23 @@ TEST(JpegDecode, EveryRefusalHasItsCode) {
 
 TEST(JpegDecode, ReadFailureIsRefused) {
   auto failing = [](uint8_t*, int32_t, uint8_t*, void*) -> int32_t { return -1; };
-  int32_t w, h, n, error;
+  int32_t w, h, n;
   float aspect, dpi;
+  tinct::codecs::JpegDecodeDetails details;
   const tinct::codecs::JpegBuffer b = tinct::codecs::decodeJpegStream(
-      failing, nullptr, &w, &h, &n, &aspect, &dpi, -1, &error);
+      failing, nullptr, &w, &h, &n, &aspect, &dpi, -1, tinct::DecodeBudget(), &details);
   EXPECT_EQ(b.data, nullptr);
-  EXPECT_EQ(error, JpegError::kJpegReadFailed);
+  EXPECT_EQ(details.errorCode, JpegError::kJpegReadFailed);
 }
 
 TEST(JpegDecode, BadArgumentsGiveNothing) {
   const Bytes file = greyImage();
   MemoryReader reader{file.data(), file.size()};
-  int32_t w, h, n, error;
+  int32_t w, h, n;
   float aspect, dpi;
   for (int32_t requested : {0, 2, 5, -2}) {
     const tinct::codecs::JpegBuffer b = tinct::codecs::decodeJpegStream(
-        readMemory, &reader, &w, &h, &n, &aspect, &dpi, requested, &error);
+        readMemory, &reader, &w, &h, &n, &aspect, &dpi, requested);
     EXPECT_EQ(b.data, nullptr);
     EXPECT_EQ(b.length, 0u);
   }
@@ -157,12 +158,14 @@ TEST(JpegDecode, SourceThatStallsEndsTheStream) {
     s->given += n;
     return int32_t(n);
   };
-  int32_t w, h, n, error;
+  int32_t w, h, n;
   float aspect, dpi;
-  const tinct::codecs::JpegBuffer b =
-      tinct::codecs::decodeJpegStream(read, &source, &w, &h, &n, &aspect, &dpi, -1, &error);
+  tinct::codecs::JpegDecodeDetails details;
+  const tinct::codecs::JpegBuffer b = tinct::codecs::decodeJpegStream(
+      read, &source, &w, &h, &n, &aspect, &dpi, -1, tinct::DecodeBudget(), &details);
   EXPECT_EQ(b.data, nullptr);  // the frame header was cut off
-  EXPECT_EQ(error, JpegError::kJpegUnsupportedFrame);
+  EXPECT_EQ(details.errorCode, JpegError::kJpegUnsupportedFrame);
+  EXPECT_TRUE(details.truncated);
 }
 
 struct DensityCase {

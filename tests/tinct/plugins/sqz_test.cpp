@@ -79,7 +79,7 @@ TEST(SqzLoader, TruncatedStreamsLoadAndBrokenOnesGiveTheFixedTexts) {
       {Bytes{0xA5, 0x12}, errors::io},                          // cut inside the header
       {unsupported, errors::io},
       // 65535 x 65535 x 3 in seven bytes: refused before any allocation.
-      {Bytes{0xA5, 0xFF, 0xFE, 0xFF, 0xFE, 0x78, 0x00}, errors::io},
+      {Bytes{0xA5, 0xFF, 0xFE, 0xFF, 0xFE, 0x78, 0x00}, errors::outOfMemory},
   };
   for (const Case& c : cases) {
     OwnedImage owned;
