@@ -1,13 +1,12 @@
 // audio-probe: what the renderer's command-line test reads back from audio files.
 //   audio-probe info FILE     frames, rate, channels and container/encoding of FILE
-//   audio-probe diff A B [FROM]  the largest sample difference over both files' frames
-//                             from frame FROM on, and the first and last frame that differ
+//   audio-probe diff A B      the largest sample difference over both files' frames, and
+//                             the first and last frame that differ
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -45,7 +44,7 @@ int main(int argc, char** argv) {
                 encoding.name ? encoding.name : "?");
     return 0;
   }
-  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "diff") == 0) {
+  if (argc == 4 && std::strcmp(argv[1], "diff") == 0) {
     Audio a, b;
     if (!load(argv[2], a) || !load(argv[3], b)) return 1;
     if (a.info.channels != b.info.channels || a.info.frames != b.info.frames) {
@@ -55,8 +54,7 @@ int main(int argc, char** argv) {
     }
     double worst = 0;
     long long first = -1, last = -1;
-    const size_t from = argc == 5 ? size_t(std::strtoull(argv[4], nullptr, 10)) * size_t(a.info.channels) : 0;
-    for (size_t i = from; i < a.samples.size(); ++i) {
+    for (size_t i = 0; i < a.samples.size(); ++i) {
       const double d = std::fabs(double(a.samples[i]) - b.samples[i]);
       if (d > 0) last = (long long)(i / size_t(a.info.channels)), first = first < 0 ? last : first;
       worst = std::max(worst, d);
@@ -64,6 +62,6 @@ int main(int argc, char** argv) {
     std::printf("maxdiff=%.9g\nframes differing: %lld to %lld\n", worst, first, last);
     return 0;
   }
-  std::fprintf(stderr, "usage: audio-probe info FILE | audio-probe diff A B [FROM]\n");
+  std::fprintf(stderr, "usage: audio-probe info FILE | audio-probe diff A B\n");
   return 2;
 }

@@ -113,15 +113,15 @@ if(NOT frames EQUAL 24000)
   message(FATAL_ERROR "the piped render has ${frames} frames, not 24000")
 endif()
 
-# Latency: compensated, the default preset's output lines up with its input to the sample
-# (compared once its smoothers have settled, from 0.5 s on).
+# Latency: compensated, the default preset's output lines up with its input to the sample,
+# from the first frame on (within float rounding).
 run(TRUE --tail 0 --seconds 1 dry.wav)
 run(TRUE --tail 0 dry.wav aligned.wav)
 expect_match("${out}" "latency +3 frames, compensated")
-probe(diff ${WORK}/dry.wav ${WORK}/aligned.wav 24000)
+probe(diff ${WORK}/dry.wav ${WORK}/aligned.wav)
 expect_match("${info}" "maxdiff=(0|[0-9.]+e-0[7-9])\n")
 run(TRUE --tail 0 --no-latency-compensation dry.wav delayed.wav)
-probe(diff ${WORK}/dry.wav ${WORK}/delayed.wav 24000)
+probe(diff ${WORK}/dry.wav ${WORK}/delayed.wav)
 expect_match("${info}" "maxdiff=0\\.[0-9]")
 
 # Tails: a reverb keeps sounding past the input, then stops; --tail sets it exactly.
