@@ -1,5 +1,5 @@
 // Accurate integer 8 x 8 inverse DCT (Loeffler-Ligtenberg-Moschytz, 13-bit constants) in
-// SSE2: a column pass keeping two extra bits, then a row pass with the +128 level shift.
+// SSE2: a row pass keeping two extra bits, then a column pass with the +128 level shift.
 // Every product is a 16 x 16 -> 32-bit multiply-add, with the rotations' constants folded
 // so that no sum is formed in 16 bits; the result equals the plain 32-bit transform for any
 // block an 8-bit image can produce (the first pass's outputs saturate to 16 bits, which
@@ -105,27 +105,28 @@ inline void transform4(const __m128i* in, __m128i* out, __m128i round) {
 }
 
 
-inline __m128i columnRound() { return _mm_set1_epi32(1 << 10); }
-// The row pass's rounding carries the +128 level shift.
-inline __m128i rowRound() { return _mm_set1_epi32((1 << 17) + (128 << 18)); }
+inline __m128i rowRound() { return _mm_set1_epi32(1 << 10); }
+// The column pass's rounding carries the +128 level shift.
+inline __m128i columnRound() { return _mm_set1_epi32((1 << 17) + (128 << 18)); }
 
-inline void storeRows(__m128i* rows, uint8_t* destination) {
-  jpegTranspose8x8(rows);
+// The transforms work on eight signals at once, one per lane, so the row pass wants the
+// coefficients transposed: vector u holds horizontal frequency u of every row. Its results
+// (vector x holding column x of every row) are transposed back for the column pass, whose
+// vector y is then output row y.
+inline void storeRows(const __m128i* rows, uint8_t* destination) {
   for (int i = 0; i < 8; i += 2)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 8 * i),
                      _mm_packus_epi16(rows[i], rows[i + 1]));
 }
 
-
-
-
 void idctFull(const int16_t* coefficients, uint8_t* destination) {
   __m128i rows[8], work[8];
   for (int i = 0; i < 8; ++i)
     rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * i));
-  transform8<11>(rows, work, columnRound());
+  jpegTranspose8x8(rows);
+  transform8<11>(rows, work, rowRound());
   jpegTranspose8x8(work);
-  transform8<18>(work, rows, rowRound());
+  transform8<18>(work, rows, columnRound());
   storeRows(rows, destination);
 }
 
@@ -143,13 +144,15 @@ void jpegIdct(const int16_t* coefficients, uint8_t* destination, int32_t blockMa
 }
 
 void jpegIdct4x4(const int16_t* coefficients, uint8_t* destination) {
-  // Rows 4 to 7 are zero, and after the column pass so are columns 4 to 7.
+  // Columns 4 to 7 are zero for the row pass, and rows 4 to 7 stay zero for the column pass.
   __m128i rows[8], work[8];
   for (int i = 0; i < 4; ++i)
     rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * i));
-  transform4<11>(rows, work, columnRound());
+  for (int i = 4; i < 8; ++i) rows[i] = _mm_setzero_si128();
+  jpegTranspose8x8(rows);
+  transform4<11>(rows, work, rowRound());
   jpegTranspose8x8(work);
-  transform4<18>(work, rows, rowRound());
+  transform4<18>(work, rows, columnRound());
   storeRows(rows, destination);
 }
 

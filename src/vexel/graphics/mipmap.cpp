@@ -167,52 +167,76 @@ void Mipmap<P>::reduceBox(const ImageRef<P>& source, const ImageRef<P>& target, 
 template <typename P>
 void Mipmap<P>::reduceCubic(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area) {
   constexpr int32_t c = Channels<P>::count;
+  // Separable 1-3-3-1 taps: the vertical sums of a run of source columns first, then the
+  // horizontal taps over them; integer sums, so the order does not change the result.
+  constexpr int32_t kRunPixels = 128;
+  uint32_t vertical[(2 * kRunPixels + 2) * c];
   const IntRect r = insideTarget(target, area);
   const int32_t lastRow = source.height - 1, lastColumn = source.width - 1;
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const typename Channels<P>::T* rows[4];
     for (int32_t j = 0; j < 4; ++j) rows[j] = channelRow(source, clampIndex(2 * y - 1 + j, lastRow));
     auto* out = channelRowForWriting(target, y);
-    for (int32_t x = r.x0; x < r.x1; ++x) {
-      int32_t columns[4];
-      for (int32_t k = 0; k < 4; ++k) columns[k] = clampIndex(2 * x - 1 + k, lastColumn) * c;
-      for (int32_t ch = 0; ch < c; ++ch) {
-        uint32_t across[4];
-        for (int32_t j = 0; j < 4; ++j) {
-          const auto* s = rows[j] + ch;
-          across[j] = s[columns[0]] + 3u * s[columns[1]] + 3u * s[columns[2]] + s[columns[3]];
+    for (int32_t runStart = r.x0; runStart < r.x1; runStart += kRunPixels) {
+      const int32_t runEnd = std::min(runStart + kRunPixels, r.x1);
+      const int32_t firstColumn = 2 * runStart - 1, columns = 2 * (runEnd - runStart) + 2;
+      for (int32_t k = 0; k < columns; ++k) {
+        const int32_t s = clampIndex(firstColumn + k, lastColumn) * c;
+        for (int32_t ch = 0; ch < c; ++ch) {
+          vertical[k * c + ch] =
+              rows[0][s + ch] + 3u * rows[1][s + ch] + 3u * rows[2][s + ch] + rows[3][s + ch];
         }
-        const uint32_t sum = across[0] + 3u * across[1] + 3u * across[2] + across[3];
-        out[x * c + ch] = typename Channels<P>::T((sum + 32) >> 6);
+      }
+      for (int32_t x = runStart; x < runEnd; ++x) {
+        const uint32_t* v = vertical + 2 * (x - runStart) * c;  // source column 2x - 1
+        for (int32_t ch = 0; ch < c; ++ch) {
+          const uint32_t sum = v[ch] + 3u * v[c + ch] + 3u * v[2 * c + ch] + v[3 * c + ch];
+          out[x * c + ch] = typename Channels<P>::T((sum + 32) >> 6);
+        }
       }
     }
   }
 }
+
+// (c / 255)^2 and a / 255 as the alpha-weighted box computes them, for every byte.
+struct PremulTables {
+  float squared[256];
+  float alpha[256];
+};
+constexpr PremulTables makePremulTables() {
+  PremulTables t{};
+  for (int32_t i = 0; i < 256; ++i) {
+    const float v = float(i) / 255.0f;
+    t.squared[i] = v * v;
+    t.alpha[i] = float(i) * (1.0f / 255.0f);
+  }
+  return t;
+}
+constexpr PremulTables kPremul = makePremulTables();
 
 template <typename P>
 void Mipmap<P>::reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area)
   requires(std::is_same_v<P, RGBA8>)
 {
   const IntRect r = insideTarget(target, area);
-  auto toByte = [](float v) { return uint8_t(std::clamp(saturateToInt32(v), 0, 255)); };
+  // At most 4 x 1 x 1 per channel, so 63.75 x sum + 0.5 stays within 0..255.5.
+  auto toByte = [](float v) { return uint8_t(std::min(int32_t(v), 255)); };
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const RGBA8* top = source.row(2 * y);
     const RGBA8* bottom = source.row(2 * y + 1);
     RGBA8* out = target.row(y);
     for (int32_t x = r.x0; x < r.x1; ++x) {
       const RGBA8 s[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
-      float colour[3] = {0, 0, 0}, alpha = 0;
+      float red = 0, green = 0, blue = 0, alpha = 0;
       for (const RGBA8& p : s) {
-        const float a = float(p.a) * (1.0f / 255.0f);
-        const uint8_t channel[3] = {p.r, p.g, p.b};
-        for (int32_t ch = 0; ch < 3; ++ch) {
-          const float v = float(channel[ch]) / 255.0f;
-          colour[ch] += v * v * a;
-        }
+        const float a = kPremul.alpha[p.a];
+        red += kPremul.squared[p.r] * a;
+        green += kPremul.squared[p.g] * a;
+        blue += kPremul.squared[p.b] * a;
         alpha += a;
       }
-      out[x] = {toByte(255.0f * 0.25f * colour[0] + 0.5f), toByte(255.0f * 0.25f * colour[1] + 0.5f),
-                toByte(255.0f * 0.25f * colour[2] + 0.5f), toByte(255.0f * 0.25f * alpha + 0.5f)};
+      out[x] = {toByte(255.0f * 0.25f * red + 0.5f), toByte(255.0f * 0.25f * green + 0.5f),
+                toByte(255.0f * 0.25f * blue + 0.5f), toByte(255.0f * 0.25f * alpha + 0.5f)};
     }
   }
 }

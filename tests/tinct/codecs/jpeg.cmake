@@ -1,7 +1,10 @@
 # JPEG decoder tests. Those that make their files with libjpeg run natively only; the
 # committed fixtures (made by jpeg-fixture-gen) run everywhere.
 function(jpeg_embed out dir pattern name)
-  file(GLOB inputs ${dir}/${pattern})
+  file(GLOB inputs CONFIGURE_DEPENDS ${dir}/${pattern})
+  if(ARGN)
+    list(APPEND inputs ${dir}/${ARGN})
+  endif()
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DPATTERN=${pattern} -DNAME=${name} -DOUT=${out}
             -DMANIFEST=${ARGN} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_fixtures.cmake

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     bool progressive, optimize;
     int restartInterval;
     int densityUnit;
+    bool rgb = false;
   };
   const Fixture fixtures[] = {
       {"grey_17x9", 17, 9, 1, 1, 1, false, false, 0, 1},
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
       {"420_35x27", 35, 27, 3, 2, 2, false, false, 0, 1},
       {"420_35x27_progressive_restarts", 35, 27, 3, 2, 2, true, false, 2, 1},
       {"420_64x48_optimised", 64, 48, 3, 2, 2, false, true, 0, 1},
+      {"rgb_19x11", 19, 11, 3, 1, 1, false, false, 0, 1, true},
   };
   std::string manifest = "# name width height components fnv1a-of-decode\n";
   for (const Fixture& f : fixtures) {
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
     o.restartInterval = f.restartInterval;
     o.densityUnit = f.densityUnit;
     o.xDensity = o.yDensity = f.densityUnit == 2 ? 28 : 72;
+    o.rgb = f.rgb;
+    o.jfif = !f.rgb;
     const std::vector<uint8_t> file =
         jpegtest::encode(makeImage(f.width, f.height, f.components, 17), o);
     const jpegtest::Decoded d = jpegtest::decodeMemory(file);

@@ -1,7 +1,9 @@
 // The inverse DCT and the frequency-domain chroma upsampling, block by block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -28,6 +30,40 @@ void referenceIdct(const int16_t* c, double* out) {
       }
       out[8 * y + x] = sum / 4 + 128;
     }
+  }
+}
+
+// The accurate integer transform written out one value at a time, in 32 bits: the
+// eight-point transform of the 13-bit constants over each row, descaled by 2^11, then over
+// each column, descaled by 2^18 with the level shift, clamped.
+void transform8(const int32_t* in, int32_t* out, int32_t shift, int32_t round) {
+  const int32_t z1 = (in[2] + in[6]) * 4433;
+  const int32_t tmp2 = z1 - in[6] * 15137, tmp3 = z1 + in[2] * 6270;
+  const int32_t tmp0 = (in[0] + in[4]) * 8192, tmp1 = (in[0] - in[4]) * 8192;
+  const int32_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
+  const int32_t a = in[7], b = in[5], d = in[3], e = in[1];
+  const int32_t z5 = (a + d + b + e) * 9633;
+  const int32_t za = (a + e) * -7373, zb = (b + d) * -20995;
+  const int32_t zc = (a + d) * -16069 + z5, zd = (b + e) * -3196 + z5;
+  const int32_t o0 = a * 2446 + za + zc, o1 = b * 16819 + zb + zd;
+  const int32_t o2 = d * 25172 + zb + zc, o3 = e * 12299 + za + zd;
+  const int32_t sums[8] = {t10 + o3, t11 + o2, t12 + o1, t13 + o0,
+                           t13 - o0, t12 - o1, t11 - o2, t10 - o3};
+  for (int i = 0; i < 8; ++i) out[i] = (sums[i] + round) >> shift;
+}
+
+void idctByFormula(const int16_t* coefficients, uint8_t* samples) {
+  int32_t rows[64];
+  for (int v = 0; v < 8; ++v) {
+    int32_t in[8];
+    for (int u = 0; u < 8; ++u) in[u] = coefficients[8 * v + u];
+    transform8(in, rows + 8 * v, 11, 1 << 10);
+  }
+  for (int x = 0; x < 8; ++x) {
+    int32_t in[8], out[8];
+    for (int v = 0; v < 8; ++v) in[v] = rows[8 * v + x];
+    transform8(in, out, 18, (1 << 17) + (128 << 18));
+    for (int y = 0; y < 8; ++y) samples[8 * y + x] = uint8_t(std::min(255, std::max(0, out[y])));
   }
 }
 
@@ -68,6 +104,29 @@ TEST(JpegIdct, WithinOneOfTheExactTransform) {
     for (int i = 0; i < 64; ++i) {
       const double clamped = std::min(255.0, std::max(0.0, exact[i]));
       ASSERT_LE(std::abs(out[i] - clamped), 1.0) << "trial " << trial << " sample " << i;
+    }
+  }
+}
+
+TEST(JpegIdct, RowsThenColumnsExactlyAsTheFormulas) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 4000; ++trial) {
+    int16_t block[64];
+    randomBlock(rng, 1 + trial % 64, block);
+    // Large coefficients everywhere, as far as an 8-bit image's energy allows.
+    if (trial % 4 == 0)
+      for (int i = 0; i < 64; ++i) block[i] = int16_t(int(rng() % 1025) - 512);
+    uint8_t ours[64], formula[64];
+    jpegIdct(block, ours, 64);
+    idctByFormula(block, formula);
+    ASSERT_EQ(0, memcmp(ours, formula, 64)) << "trial " << trial;
+    if (trial % 4 == 1) {
+      for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u)
+          if (u > 3 || v > 3) block[8 * v + u] = 0;
+      jpegIdct4x4(block, ours);
+      idctByFormula(block, formula);
+      ASSERT_EQ(0, memcmp(ours, formula, 64)) << "4 x 4, trial " << trial;
     }
   }
 }

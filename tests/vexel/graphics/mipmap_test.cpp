@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace vexel::graphics {
@@ -135,6 +137,60 @@ bool sameLevels(const Mipmap<RGBA8>& a, const Mipmap<RGBA8>& b) {
         if (!(a.level(n).at(x, y) == b.level(n).at(x, y))) return false;
   }
   return true;
+}
+
+// Plain per-pixel forms of the two reductions that are computed in a faster order.
+RGBA8 cubicReference(const OwnedImage<RGBA8>& s, int32_t x, int32_t y) {
+  const uint32_t w[4] = {1, 3, 3, 1};
+  uint32_t sum[4] = {0, 0, 0, 0};
+  for (int32_t j = 0; j < 4; ++j) {
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t sx = std::min(std::max(2 * x - 1 + i, 0), s.width - 1);
+      const int32_t sy = std::min(std::max(2 * y - 1 + j, 0), s.height - 1);
+      const RGBA8 p = s.at(sx, sy);
+      const uint8_t c[4] = {p.r, p.g, p.b, p.a};
+      for (int32_t ch = 0; ch < 4; ++ch) sum[ch] += w[i] * w[j] * c[ch];
+    }
+  }
+  return {uint8_t((sum[0] + 32) >> 6), uint8_t((sum[1] + 32) >> 6), uint8_t((sum[2] + 32) >> 6),
+          uint8_t((sum[3] + 32) >> 6)};
+}
+
+RGBA8 premulReference(const OwnedImage<RGBA8>& s, int32_t x, int32_t y) {
+  const RGBA8 p[4] = {s.at(2 * x, 2 * y), s.at(2 * x + 1, 2 * y), s.at(2 * x, 2 * y + 1), s.at(2 * x + 1, 2 * y + 1)};
+  float c[3] = {0, 0, 0}, alpha = 0;
+  for (const RGBA8& q : p) {
+    const float a = float(q.a) * (1.0f / 255.0f);
+    const float v[3] = {float(q.r) / 255.0f, float(q.g) / 255.0f, float(q.b) / 255.0f};
+    for (int32_t ch = 0; ch < 3; ++ch) c[ch] += v[ch] * v[ch] * a;
+    alpha += a;
+  }
+  auto byte = [](float v) { return uint8_t(std::clamp(int32_t(std::trunc(v)), 0, 255)); };
+  return {byte(255.0f * 0.25f * c[0] + 0.5f), byte(255.0f * 0.25f * c[1] + 0.5f), byte(255.0f * 0.25f * c[2] + 0.5f),
+          byte(255.0f * 0.25f * alpha + 0.5f)};
+}
+
+TEST(Mipmap, ReductionsMatchTheirPlainFormOnOddSizesAndPartialAreas) {
+  struct Case {
+    int32_t width, height;
+    IntRect area;
+  } cases[] = {{600, 9, {0, 0, 300, 4}}, {7, 5, {0, 0, 3, 2}}, {301, 40, {1, 3, 150, 20}}, {2, 2, {0, 0, 1, 1}}};
+  uint32_t seed = 5;
+  for (const Case& c : cases) {
+    OwnedImage<RGBA8> source, cubic, premul;
+    source.setSize(c.width, c.height);
+    cubic.setSize(c.width / 2, c.height / 2);
+    premul.setSize(c.width / 2, c.height / 2);
+    fillPattern(source, seed++);
+    Mipmap<RGBA8>::reduceCubic(source.view(), cubic.view(), c.area);
+    Mipmap<RGBA8>::reduceBoxAlphaPremul(source.view(), premul.view(), c.area);
+    for (int32_t y = c.area.y0; y < c.area.y1; ++y) {
+      for (int32_t x = c.area.x0; x < c.area.x1; ++x) {
+        ASSERT_EQ(cubic.at(x, y), cubicReference(source, x, y)) << c.width << " " << x << "," << y;
+        ASSERT_EQ(premul.at(x, y), premulReference(source, x, y)) << c.width << " " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(Mipmap, RebuildBoxesTwoLevelsThenSmoothsWithTheCubic) {

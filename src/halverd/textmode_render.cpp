@@ -1,0 +1,498 @@
+#include "halverd/textmode_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "halverd/textmode.h"
+#include "halverd/textmode_font.h"
+#include "vexel/core/alloc.h"
+#include "vexel/core/convert.h"
+
+namespace halverd {
+
+namespace {
+
+double erfApprox(double x) {
+  const double a = std::fabs(x);
+  const double t = 1.0 / (1.0 + 0.3275911 * a);
+  const double y =
+      1.0 - t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429)))) *
+                std::exp(-a * a);
+  return x < 0 ? -y : y;
+}
+
+inline uint8_t clampByte(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// Truncates toward zero into 0 to 255; NaN gives 0.
+inline uint8_t saturateByte(float v) {
+  if (!(v >= 0.0f)) return 0;
+  return v >= 255.0f ? 255 : uint8_t(v);
+}
+
+inline size_t alignUp16(size_t n) { return (n + 15) & ~size_t(15); }
+
+struct Emission {
+  uint16_t r, g, b, a;
+};
+
+inline Emission emissionOf(RGBA8 c) {
+  return {uint16_t(uint32_t(c.r) * c.r * c.a >> 8), uint16_t(uint32_t(c.g) * c.g * c.a >> 8),
+          uint16_t(uint32_t(c.b) * c.b * c.a >> 8), uint16_t(uint32_t(c.a) * c.a * c.a >> 8)};
+}
+
+}  // namespace
+
+void makeGaussianKernel(int32_t size, double sigma, double mean, float* weights) {
+  const int32_t half = size / 2;
+  if (!(sigma > 0.0)) {  // no spread: all weight on the centre, where the mass formula gives 0 / 0
+    for (int32_t k = 0; k < size; ++k) weights[k] = k == half ? 1.0f : 0.0f;
+    return;
+  }
+  auto mass = [&](double t) { return 0.5 * erfApprox((t - mean) / (sigma * 1.41421356237)); };
+  double w[kMaxBlurKernel];
+  double sum = 0.0;
+  for (int32_t k = 0; k < size; ++k) {
+    w[k] = mass(k - half + 1) - mass(k - half);
+    sum += w[k];
+  }
+  for (int32_t k = 0; k < size; ++k) weights[k] = float(w[k] / sum);
+}
+
+void rgbToYCbCrRow(const uint8_t* in, uint8_t* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, in += 4, out += 4) {
+    const int32_t r = in[0], g = in[1], b = in[2];
+    const uint8_t a = in[3];
+    out[0] = uint8_t((66 * r + 129 * g + 25 * b + 4096) >> 8);
+    out[1] = uint8_t((-38 * r - 74 * g + 112 * b + 32768) >> 8);
+    out[2] = uint8_t((127 * r - 106 * g - 21 * b + 32768) >> 8);
+    out[3] = a;
+  }
+}
+
+void yCbCrToRgbRow(const uint8_t* in, uint8_t* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, in += 4, out += 4) {
+    const int32_t y = 9539 * (in[0] - 16), cb = in[1] - 128, cr = in[2] - 128;
+    const uint8_t a = in[3];
+    out[0] = clampByte((y + 13075 * cr) >> 13);
+    out[1] = clampByte((y - 3209 * cb - 6660 * cr) >> 13);
+    out[2] = clampByte((y + 16525 * cb) >> 13);
+    out[3] = a;
+  }
+}
+
+void TextConsole::setOutputImage(ImageRef<RGBA8> output) {
+  if (output.pixels != output_.pixels || output.width != output_.width || output.height != output_.height ||
+      output.pitch != output_.pitch) {
+    output_ = output;
+    fullOutput_ = true;
+  }
+  setOutputSize(output.width, output.height);
+}
+
+void TextConsole::setOutputSize(int32_t width, int32_t height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == outputWidth_ && height == outputHeight_) return;
+  const size_t pixels = vexel::checkedMul(size_t(width), size_t(height));
+  const size_t sizes[8] = {
+      pixels * sizeof(RGBA8),                                       // A
+      vexel::checkedMul(pixels, 4 * sizeof(float)),                 // H
+      pixels * sizeof(RGBA8),                                       // B
+      vexel::checkedMul(size_t(width), size_t(height) + 2) * 4,     // C
+      vexel::checkedMul(pixels, 4 * sizeof(uint16_t)),              // D
+      vexel::checkedMul(pixels, 4 * sizeof(uint16_t)),              // E
+      size_t(width) * 4,                                            // F
+      size_t(width) * 4 * sizeof(float),                            // G
+  };
+  size_t offsets[8], total = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    offsets[i] = total;
+    total = vexel::checkedAdd(total, alignUp16(sizes[i]));
+  }
+  outputBlock_.release();
+  outputBlock_.resize(total);
+  uint8_t* base = outputBlock_.data();
+  if (total) std::memset(base, 0, total);
+  upscaled_ = reinterpret_cast<RGBA8*>(base + offsets[0]);
+  bloom_ = reinterpret_cast<float*>(base + offsets[1]);
+  composite_ = reinterpret_cast<RGBA8*>(base + offsets[2]);
+  ycbcr_ = base + offsets[3];
+  emission_ = reinterpret_cast<uint16_t*>(base + offsets[4]);
+  blurredRows_ = reinterpret_cast<uint16_t*>(base + offsets[5]);
+  rowYCbCr_ = base + offsets[6];
+  rowFloat_ = reinterpret_cast<float*>(base + offsets[7]);
+  outputWidth_ = width;
+  outputHeight_ = height;
+  // A new size leaves nothing of the old output valid.
+  fullUpscale_ = reglow_ = cellsChanged_ = fullOutput_ = true;
+}
+
+// The bloom and the horizontal blur it is made from start again from nothing.
+void TextConsole::clearGlow() {
+  if (outputWidth_ > 0 && outputHeight_ > 0) {
+    const size_t pixels = size_t(outputWidth_) * size_t(outputHeight_);
+    std::memset(bloom_, 0, pixels * 4 * sizeof(float));
+    std::memset(blurredRows_, 0, pixels * 4 * sizeof(uint16_t));
+  }
+  reglow_ = cellsChanged_ = true;
+}
+
+void TextConsole::computeLayout() {
+  const int64_t gridWidth = int64_t(columns_) * kGlyphSize, gridHeight = int64_t(rows_) * kGlyphSize;
+  const int64_t width = std::max(outputWidth_, 0), height = std::max(outputHeight_, 0);
+  const int32_t scale = int32_t(std::max<int64_t>(1, std::min(width / gridWidth, height / gridHeight)));
+  const int64_t leftoverX = std::max<int64_t>(0, width - gridWidth * scale);
+  const int64_t leftoverY = std::max<int64_t>(0, height - gridHeight * scale);
+  auto place = [](int32_t align, int64_t leftover) -> int32_t {
+    switch (align) {
+      case 0: return 0;
+      case 1: return int32_t(leftover / 2);
+      case 2: return int32_t(leftover);
+      default: vexel::fatalTrap("console alignment out of range");
+    }
+  };
+  const int32_t offsetX = place(options_.horizontalAlign, leftoverX);
+  const int32_t offsetY = place(options_.verticalAlign, leftoverY);
+  const bool layoutChanged = scale != scale_ || offsetX != offsetX_ || offsetY != offsetY_;
+  if (layoutChanged) {
+    scale_ = scale;
+    offsetX_ = offsetX;
+    offsetY_ = offsetY;
+    fullUpscale_ = fullOutput_ = true;
+  }
+  // The blur scale may change without the layout, so the kernel size is checked each time.
+  const int32_t rawSize = vexel::saturateToInt32(double(scale) * kGlyphSize * double(options_.blurScale) * 2.5 + 0.5);
+  const int32_t kernelSize = std::clamp(rawSize | 1, 1, kMaxBlurKernel);
+  const bool kernelChanged = kernelSize != kernelSize_;
+  if (kernelChanged) {
+    kernelSize_ = kernelSize;
+    makeGaussianKernel(kernelSize, (kernelSize - 1) * 0.125, 0.0, kernel_);
+  }
+  // Glow laid out for other cell positions is stale even when the kernel stays the same.
+  if (layoutChanged || kernelChanged) {
+    clearGlow();
+    fullComposite_ = true;
+  }
+}
+
+void TextConsole::diffPalette() {
+  for (int32_t i = 0; i < kPaletteSize; ++i) paletteChanged_[i] = !(palette_[i] == previousPalette_[i]);
+  const RGBA8 border = palette_[options_.borderColourIndex & 15];
+  if (!(border == lastBorderColour_)) {
+    // The border lies outside every cell: only a full copy brings it to the output.
+    fullUpscale_ = fullOutput_ = true;
+    lastBorderColour_ = border;
+  }
+}
+
+void TextConsole::computeDirtyCells() {
+  if (!cellsChanged_) return;
+  cellsChanged_ = false;
+  IntRect redraw = {columns_, rows_, 0, 0}, glow = {columns_, rows_, 0, 0};
+  auto grow = [](IntRect& r, int32_t x, int32_t y) {
+    r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x + 1), std::max(r.y1, y + 1)};
+  };
+  const TextCell* now = grid_.data();
+  const TextCell* before = previousGrid();
+  const bool blinkFlipped = blinkPhase != blinkPhaseRendered_;
+  for (int32_t y = 0; y < rows_; ++y) {
+    for (int32_t x = 0; x < columns_; ++x) {
+      const size_t i = size_t(y) * size_t(columns_) + size_t(x);
+      const TextCell& c = now[i];
+      const TextCell& p = before[i];
+      const bool redrawIt = fullCellRedraw_ || !(c == p) || paletteChanged_[c.colours & 15] ||
+                            paletteChanged_[c.colours >> 4] || ((c.style & TextStyleBits::blink) && blinkFlipped);
+      redraw_[i] = redrawIt;
+      if (redrawIt) grow(redraw, x, y);
+      const bool shiny = c.style & TextStyleBits::shiny, wasShiny = p.style & TextStyleBits::shiny;
+      if ((shiny && (redrawIt || reglow_)) || (wasShiny && !shiny && !reglow_)) grow(glow, x, y);
+    }
+  }
+  reglow_ = false;
+  redrawCells_ = redraw.empty() ? IntRect{} : redraw;
+  glowCells_ = glow.empty() ? IntRect{} : glow;
+}
+
+void TextConsole::rasterizeCell(int32_t column, int32_t row) {
+  const TextCell& c = grid_[size_t(row) * size_t(columns_) + size_t(column)];
+  const RGBA8 fg = palette_[c.colours & 15], bg = palette_[c.colours >> 4];
+  const uint8_t* glyph = findFontGlyph(c.codePoint);
+  const bool hidden = (c.style & TextStyleBits::blink) && !blinkPhase;
+  RGBA8* colour = nativeColour();
+  uint8_t* ink = nativeInk();
+  for (int32_t r = 0; r < kGlyphSize; ++r) {
+    uint32_t bits = glyph[r];
+    if ((c.style & TextStyleBits::underline) && r == 7) bits = 0xFF;
+    if (c.style & TextStyleBits::bold) bits |= bits >> 1;
+    if (hidden) bits = 0;
+    const size_t rowStart = size_t(row * kGlyphSize + r) * size_t(nativeWidth_) + size_t(column * kGlyphSize);
+    for (int32_t i = 0; i < kGlyphSize; ++i) {
+      const bool set = (bits >> (7 - i)) & 1;
+      colour[rowStart + i] = set ? fg : bg;
+      ink[rowStart + i] = set;
+    }
+  }
+}
+
+IntRect TextConsole::cellsToPixels(const IntRect& cells) const {
+  if (cells.empty()) return {};
+  const int64_t step = int64_t(scale_) * kGlyphSize;
+  auto mapX = [&](int32_t x) { return int32_t(std::clamp<int64_t>(x * step + offsetX_, 0, outputWidth_)); };
+  auto mapY = [&](int32_t y) { return int32_t(std::clamp<int64_t>(y * step + offsetY_, 0, outputHeight_)); };
+  return {mapX(cells.x0), mapY(cells.y0), mapX(cells.x1), mapY(cells.y1)};
+}
+
+IntRect TextConsole::grownByBlur(const IntRect& r) const {
+  if (r.empty()) return {};
+  const int32_t half = kernelSize_ / 2;
+  const IntRect grown = IntRect{r.x0 - half, r.y0 - half, r.x1 + half, r.y1 + half}.intersected(outputRect());
+  return grown.empty() ? IntRect{} : grown;
+}
+
+void TextConsole::upscaleCells(IntRect& cellRedraw, IntRect& cellGlow) {
+  IntRect pixelRedraw = cellsToPixels(cellRedraw);
+  IntRect pixelGlow = cellsToPixels(cellGlow);
+  const size_t width = size_t(outputWidth_);
+  const bool full = fullUpscale_;
+  if (full) {
+    const RGBA8 border = palette_[options_.borderColourIndex & 15];
+    const size_t pixels = width * size_t(outputHeight_);
+    std::fill_n(upscaled_, pixels, border);
+    const Emission e = options_.borderGlows ? emissionOf(border) : Emission{0, 0, 0, 0};
+    std::fill_n(reinterpret_cast<Emission*>(emission_), pixels, e);
+    if (options_.borderGlows) pixelGlow = outputRect();
+    pixelRedraw = outputRect();
+    cellRedraw = {0, 0, columns_, rows_};
+  }
+  const int32_t scale = scale_;
+  const RGBA8* colour = nativeColour();
+  const uint8_t* ink = nativeInk();
+  Emission* emission = reinterpret_cast<Emission*>(emission_);
+  for (int32_t cy = cellRedraw.y0; cy < cellRedraw.y1; ++cy) {
+    for (int32_t cx = cellRedraw.x0; cx < cellRedraw.x1; ++cx) {
+      const size_t cellIndex = size_t(cy) * size_t(columns_) + size_t(cx);
+      if (!full && !redraw_[cellIndex]) continue;
+      const bool shiny = grid_[cellIndex].style & TextStyleBits::shiny;
+      for (int32_t ny = cy * kGlyphSize; ny < (cy + 1) * kGlyphSize; ++ny) {
+        const int64_t y0 = int64_t(ny) * scale + offsetY_;
+        if (y0 >= outputHeight_) break;
+        const int32_t rowsHere = int32_t(std::min<int64_t>(scale, outputHeight_ - y0));
+        for (int32_t nx = cx * kGlyphSize; nx < (cx + 1) * kGlyphSize; ++nx) {
+          const int64_t x0 = int64_t(nx) * scale + offsetX_;
+          if (x0 >= outputWidth_) break;
+          const int32_t colsHere = int32_t(std::min<int64_t>(scale, outputWidth_ - x0));
+          const size_t n = size_t(ny) * size_t(nativeWidth_) + size_t(nx);
+          const RGBA8 c = colour[n];
+          const bool glows = ink[n] ? options_.inkGlows : options_.backgroundGlows;
+          const Emission e = shiny && glows ? emissionOf(c) : Emission{0, 0, 0, 0};
+          for (int32_t j = 0; j < rowsHere; ++j) {
+            const size_t p = size_t(y0 + j) * width + size_t(x0);
+            std::fill_n(upscaled_ + p, colsHere, c);
+            std::fill_n(emission + p, colsHere, e);
+          }
+        }
+      }
+    }
+  }
+  fullUpscale_ = false;
+  cellRedraw = pixelRedraw;
+  cellGlow = pixelGlow;
+}
+
+void TextConsole::blurGlow(const IntRect& glow) {
+  if (glow.empty()) return;
+  const int32_t size = kernelSize_, half = size / 2;
+  const int32_t width = outputWidth_, height = outputHeight_;
+  const IntRect area = grownByBlur(glow);
+  const float* w = kernel_;
+  // Horizontal pass into E, transposed so that the vertical pass reads in order.
+  for (int32_t y = glow.y0; y < glow.y1; ++y) {
+    const uint16_t* row = emission_ + size_t(y) * size_t(width) * 4;
+    for (int32_t x = area.x0; x < area.x1; ++x) {
+      const int32_t k0 = std::max(0, half - x), k1 = std::min(size, width - x + half);
+      float acc[4] = {0, 0, 0, 0};
+      for (int32_t k = k0; k < k1; ++k) {
+        const uint16_t* p = row + size_t(x - half + k) * 4;
+        for (int32_t c = 0; c < 4; ++c) acc[c] += w[k] * float(p[c]);
+      }
+      uint16_t* out = blurredRows_ + (size_t(x) * size_t(height) + size_t(y)) * 4;
+      for (int32_t c = 0; c < 4; ++c) out[c] = uint16_t(std::clamp(vexel::saturateToInt32(acc[c]), 0, 65535));
+    }
+  }
+  const bool noise = options_.bloomNoise;
+  const float noiseScale = options_.noiseAmount * 0.0006f;
+  for (int32_t x = area.x0; x < area.x1; ++x) {
+    const uint16_t* column = blurredRows_ + size_t(x) * size_t(height) * 4;
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+      const int32_t k0 = std::max(0, half - y), k1 = std::min(size, height - y + half);
+      float acc[4] = {0, 0, 0, 0};
+      for (int32_t k = k0; k < k1; ++k) {
+        const uint16_t* p = column + size_t(y - half + k) * 4;
+        for (int32_t c = 0; c < 4; ++c) acc[c] += w[k] * float(p[c]);
+      }
+      const float m = noise ? 1.0f + (float(bloomNoiseTable[(x & 15) * 16 + (y & 15)]) - 127.5f) * noiseScale : 1.0f;
+      float* out = bloom_ + (size_t(y) * size_t(width) + size_t(x)) * 4;
+      for (int32_t c = 0; c < 4; ++c) out[c] = std::sqrt(acc[c]) * m;
+    }
+  }
+}
+
+void TextConsole::compositeCRT(IntRect area) {
+  if (fullComposite_) {
+    area = outputRect();
+    fullComposite_ = false;
+  }
+  area = grownByBlur(area);
+  if (area.empty()) return;
+  const int32_t width = outputWidth_, height = outputHeight_;
+  const TextConsoleOptions& o = options_;
+  const int32_t scale = scale_;
+  if (o.crtSignal) {
+    // Chroma is averaged over 2 x 2 pairs, so whole pairs around the area are converted.
+    const int32_t x0 = area.x0 & ~1, x1 = std::min(width, (area.x1 + 1) & ~1);
+    const int32_t y0 = area.y0 & ~1, y1 = std::min(height, (area.y1 + 1) & ~1);
+    for (int32_t y = y0; y < y1; ++y) {
+      const size_t start = size_t(y) * size_t(width) + size_t(x0);
+      rgbToYCbCrRow(&upscaled_[start].r, ycbcr_ + start * 4, x1 - x0);
+    }
+    if (y1 == height) {
+      uint8_t* last = ycbcr_ + size_t(height - 1) * size_t(width) * 4;
+      std::memcpy(last + size_t(width) * 4, last, size_t(width) * 4);
+      std::memcpy(last + size_t(width) * 8, last, 4);
+    }
+  }
+  const float centreX = float(width - 1) * o.vignetteCentreX, centreY = float(height - 1) * o.vignetteCentreY;
+  const float vignetteScale = 1.0f / (std::sqrt(float(width) * float(width) + float(height) * float(height)) *
+                                      o.vignetteRadius * 0.5f);
+  const float vignetteColour[4] = {float(o.vignetteColour.r), float(o.vignetteColour.g), float(o.vignetteColour.b),
+                                   float(o.vignetteColour.a)};
+  const float bloomAmount = o.bloomAmount;
+  for (int32_t y = area.y0; y < area.y1; ++y) {
+    const size_t rowStart = size_t(y) * size_t(width);
+    float* g = rowFloat_;
+    if (o.crtSignal) {
+      const uint8_t* pairRow = ycbcr_ + size_t(y & ~1) * size_t(width) * 4;
+      const uint8_t* pairNext = pairRow + size_t(width) * 4;
+      const uint8_t* own = ycbcr_ + rowStart * 4;
+      const bool noisy = ((y / scale) & 3) != 0;
+      for (int32_t x = area.x0; x < area.x1; ++x) {
+        const size_t a = size_t(x & ~1) * 4, b = a + 4;
+        int32_t cb = (pairRow[a + 1] + pairRow[b + 1] + pairNext[a + 1] + pairNext[b + 1] + 2) / 4;
+        int32_t cr = (pairRow[a + 2] + pairRow[b + 2] + pairNext[a + 2] + pairNext[b + 2] + 2) / 4;
+        if (noisy) {
+          cb = (cb & ~3) | (bloomNoiseTable[(x / scale) & 255] >> 6);
+          cr = (cr & ~3) | (bloomNoiseTable[((x + 128) / scale) & 255] >> 6);
+        }
+        uint8_t* f = rowYCbCr_ + size_t(x) * 4;
+        f[0] = own[size_t(x) * 4];
+        f[1] = uint8_t(cb);
+        f[2] = uint8_t(cr);
+        f[3] = own[size_t(x) * 4 + 3];
+      }
+      uint8_t* f = rowYCbCr_ + size_t(area.x0) * 4;
+      yCbCrToRgbRow(f, f, area.x1 - area.x0);
+      const bool striped = y % 3 != 0;
+      for (int32_t x = area.x0; x < area.x1; ++x) {
+        uint8_t* px = rowYCbCr_ + size_t(x) * 4;
+        if (striped) {
+          const int32_t channel = x % 3;
+          px[channel] = uint8_t(std::min(255, px[channel] + 8));
+        }
+        for (int32_t c = 0; c < 4; ++c) g[size_t(x) * 4 + c] = float(px[c]);
+      }
+    } else {
+      for (int32_t x = area.x0; x < area.x1; ++x) {
+        const RGBA8 px = upscaled_[rowStart + size_t(x)];
+        g[size_t(x) * 4 + 0] = px.r, g[size_t(x) * 4 + 1] = px.g, g[size_t(x) * 4 + 2] = px.b, g[size_t(x) * 4 + 3] = px.a;
+      }
+    }
+    const float* bloom = bloom_ + rowStart * 4;
+    const float dy = centreY - float(y);
+    for (int32_t x = area.x0; x < area.x1; ++x) {
+      float* px = g + size_t(x) * 4;
+      for (int32_t c = 0; c < 4; ++c) px[c] += bloom[size_t(x) * 4 + c] * bloomAmount;
+      if (o.vignette) {
+        const float dx = centreX - float(x);
+        const float t = std::min(std::sqrt(dx * dx + dy * dy) * vignetteScale, 1.0f) * o.vignetteAmount;
+        for (int32_t c = 0; c < 4; ++c) px[c] += t * (vignetteColour[c] - px[c]);
+      }
+      if (o.overexposure) {
+        const float excess = (std::max(0.0f, px[0] - 255.0f) * 0.3333f + std::max(0.0f, px[1] - 255.0f) * 0.3333f +
+                              std::max(0.0f, px[2] - 255.0f) * 0.3333f) *
+                             o.overexposureAmount;
+        px[0] += excess, px[1] += excess, px[2] += excess;
+      }
+      composite_[rowStart + size_t(x)] = {saturateByte(px[0]), saturateByte(px[1]), saturateByte(px[2]),
+                                          saturateByte(px[3])};
+    }
+  }
+}
+
+void TextConsole::copyToOutput(const IntRect& cellRedraw) {
+  if (options_.outputMode != 0 && options_.outputMode != 1) vexel::fatalTrap("console output mode out of range");
+  IntRect area = !options_.partialUpdates || fullOutput_ ? outputRect() : grownByBlur(cellsToPixels(cellRedraw));
+  fullOutput_ = false;
+  area = area.intersected({0, 0, output_.width, output_.height});
+  if (area.empty() || output_.pixels == nullptr) return;
+  const bool copy = options_.outputMode == 1;
+  for (int32_t y = area.y0; y < area.y1; ++y) {
+    const RGBA8* src = composite_ + size_t(y) * size_t(outputWidth_);
+    RGBA8* dst = output_.row(y);
+    if (copy) {
+      std::memcpy(dst + area.x0, src + area.x0, size_t(area.width()) * sizeof(RGBA8));
+      continue;
+    }
+    for (int32_t x = area.x0; x < area.x1; ++x) {
+      const RGBA8 s = src[x], d = dst[x];
+      const uint32_t a = s.a, na = 255 - a;
+      dst[x] = {uint8_t((s.r * a + d.r * na) / 255), uint8_t((s.g * a + d.g * na) / 255),
+                uint8_t((s.b * a + d.b * na) / 255), uint8_t((s.a * a + d.a * na) / 255)};
+    }
+  }
+}
+
+IntRect TextConsole::getDirtyArea() {
+  if (!canRender()) return {};
+  computeLayout();
+  diffPalette();
+  if (fullOutput_ || !options_.partialUpdates) return outputRect();
+  computeDirtyCells();
+  return grownByBlur(cellsToPixels(redrawCells_));
+}
+
+void TextConsole::render() {
+  if (!canRender()) return;
+  computeLayout();
+  diffPalette();
+  computeDirtyCells();
+  for (int32_t y = redrawCells_.y0; y < redrawCells_.y1; ++y) {
+    for (int32_t x = redrawCells_.x0; x < redrawCells_.x1; ++x) {
+      if (redraw_[size_t(y) * size_t(columns_) + size_t(x)]) rasterizeCell(x, y);
+    }
+  }
+  fullCellRedraw_ = false;
+  const size_t count = size_t(columns_) * size_t(rows_);
+  std::memcpy(previousGrid(), grid_.data(), count * sizeof(TextCell));
+  IntRect pixelRedraw = redrawCells_, pixelGlow = glowCells_;
+  upscaleCells(pixelRedraw, pixelGlow);
+  std::memcpy(previousPalette_, palette_, sizeof(palette_));
+  // What this render drew is the base of the next diff, however many diffs run before it.
+  blinkPhaseRendered_ = blinkPhase;
+  blurGlow(pixelGlow);
+  compositeCRT(pixelRedraw);
+  copyToOutput(redrawCells_);
+}
+
+void TextConsole::destroy() {
+  grid_.release();
+  redraw_.release();
+  native_.release();
+  outputBlock_.release();
+  releaseArt();
+  columns_ = rows_ = -1;
+  nativeWidth_ = nativeHeight_ = 0;
+  outputWidth_ = outputHeight_ = -1;
+}
+
+}  // namespace halverd
