@@ -7,32 +7,13 @@
 #include <vector>
 
 #include "halverd/textmode.h"
+#include "halverd/textmode_editor_look.h"
 
 extern const unsigned char kMenuHeaderArt[];
 extern const size_t kMenuHeaderArtSize;
 
 namespace halverd {
 namespace {
-
-constexpr RGBA8 kTheme14[kPaletteSize] = {
-    {14, 12, 10, 245},    {79, 43, 38, 255},    {100, 130, 88, 255},  {255, 198, 147, 255},
-    {77, 74, 106, 255},   {108, 94, 134, 255},  {125, 154, 154, 255}, {100, 96, 88, 255},
-    {60, 61, 61, 255},    {255, 173, 130, 255}, {143, 187, 126, 255}, {255, 230, 167, 255},
-    {183, 187, 222, 255}, {168, 146, 208, 255}, {207, 255, 255, 255}, {255, 246, 227, 255},
-};
-
-TextConsoleOptions editorOptions() {
-  TextConsoleOptions o;
-  o.outputMode = 1;
-  o.partialUpdates = true;
-  o.blinkPeriodMs = 1000.0;
-  o.crtSignal = true;
-  o.vignette = true;
-  o.vignetteRadius = 1.05f;
-  o.vignetteAmount = 0.35f;
-  o.vignetteColour = {0, 0, 20, 255};
-  return o;
-}
 
 void cprint(TextConsole& c, int32_t column, int32_t row, const std::string& s) {
   c.top().column = column;
@@ -60,8 +41,7 @@ struct Bench {
   std::vector<RGBA8> pixels;
   Bench(int32_t width, int32_t height) : pixels(size_t(width) * size_t(height)) {
     console.setSize(32, 20);
-    console.setOptions(editorOptions());
-    for (int32_t i = 0; i < kPaletteSize; ++i) console.setPaletteEntry(i, kTheme14[i]);
+    applyEditorLook(console);
     console.setOutputImage({width, height, int64_t(width) * 4, pixels.data()});
     drawMenu(console, 'a');
     console.render();
@@ -72,7 +52,7 @@ struct Bench {
 // glowing cells, re-upscales, recomposites and copies everything.
 void fullRender(benchmark::State& state) {
   Bench b(int32_t(state.range(0)), int32_t(state.range(1)));
-  TextConsoleOptions options = editorOptions();
+  TextConsoleOptions options = editorConsoleOptions();
   for (auto _ : state) {
     options.bloomAmount = options.bloomAmount == 1.0f ? 0.999f : 1.0f;
     b.console.setOptions(options);

@@ -36,6 +36,14 @@ struct Emission {
   uint16_t r, g, b, a;
 };
 
+// Sum of weights[k] times the four channels of taps[k].
+inline void convolve4(const uint16_t* taps, const float* weights, int32_t count, float acc[4]) {
+  acc[0] = acc[1] = acc[2] = acc[3] = 0.0f;
+  for (int32_t k = 0; k < count; ++k) {
+    for (int32_t c = 0; c < 4; ++c) acc[c] += weights[k] * float(taps[size_t(k) * 4 + c]);
+  }
+}
+
 inline Emission emissionOf(RGBA8 c) {
   return {uint16_t(uint32_t(c.r) * c.r * c.a >> 8), uint16_t(uint32_t(c.g) * c.g * c.a >> 8),
           uint16_t(uint32_t(c.b) * c.b * c.a >> 8), uint16_t(uint32_t(c.a) * c.a * c.a >> 8)};
@@ -311,11 +319,8 @@ void TextConsole::blurGlow(const IntRect& glow) {
     const uint16_t* row = emission_ + size_t(y) * size_t(width) * 4;
     for (int32_t x = area.x0; x < area.x1; ++x) {
       const int32_t k0 = std::max(0, half - x), k1 = std::min(size, width - x + half);
-      float acc[4] = {0, 0, 0, 0};
-      for (int32_t k = k0; k < k1; ++k) {
-        const uint16_t* p = row + size_t(x - half + k) * 4;
-        for (int32_t c = 0; c < 4; ++c) acc[c] += w[k] * float(p[c]);
-      }
+      float acc[4];
+      convolve4(row + size_t(x - half + k0) * 4, w + k0, k1 - k0, acc);
       uint16_t* out = blurredRows_ + (size_t(x) * size_t(height) + size_t(y)) * 4;
       for (int32_t c = 0; c < 4; ++c) out[c] = uint16_t(std::clamp(vexel::saturateToInt32(acc[c]), 0, 65535));
     }
@@ -326,11 +331,8 @@ void TextConsole::blurGlow(const IntRect& glow) {
     const uint16_t* column = blurredRows_ + size_t(x) * size_t(height) * 4;
     for (int32_t y = area.y0; y < area.y1; ++y) {
       const int32_t k0 = std::max(0, half - y), k1 = std::min(size, height - y + half);
-      float acc[4] = {0, 0, 0, 0};
-      for (int32_t k = k0; k < k1; ++k) {
-        const uint16_t* p = column + size_t(y - half + k) * 4;
-        for (int32_t c = 0; c < 4; ++c) acc[c] += w[k] * float(p[c]);
-      }
+      float acc[4];
+      convolve4(column + size_t(y - half + k0) * 4, w + k0, k1 - k0, acc);
       const float m = noise ? 1.0f + (float(bloomNoiseTable[(x & 15) * 16 + (y & 15)]) - 127.5f) * noiseScale : 1.0f;
       float* out = bloom_ + (size_t(y) * size_t(width) + size_t(x)) * 4;
       for (int32_t c = 0; c < 4; ++c) out[c] = std::sqrt(acc[c]) * m;

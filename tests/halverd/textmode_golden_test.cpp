@@ -12,33 +12,13 @@
 
 #include "halverd/textmode.h"
 #include "halverd/textmode_font.h"
+#include "halverd/textmode_editor_look.h"
 #include "halverd/textmode_files.h"
 #include "tinct/image.h"
 #include "tinct/plugins/png.h"
 
 namespace halverd {
 namespace {
-
-constexpr RGBA8 kTheme14[kPaletteSize] = {
-    {14, 12, 10, 245},    {79, 43, 38, 255},    {100, 130, 88, 255},  {255, 198, 147, 255},
-    {77, 74, 106, 255},   {108, 94, 134, 255},  {125, 154, 154, 255}, {100, 96, 88, 255},
-    {60, 61, 61, 255},    {255, 173, 130, 255}, {143, 187, 126, 255}, {255, 230, 167, 255},
-    {183, 187, 222, 255}, {168, 146, 208, 255}, {207, 255, 255, 255}, {255, 246, 227, 255},
-};
-
-// The editor's console look.
-TextConsoleOptions editorOptions() {
-  TextConsoleOptions o;
-  o.outputMode = 1;
-  o.partialUpdates = true;
-  o.blinkPeriodMs = 1000.0;
-  o.crtSignal = true;
-  o.vignette = true;
-  o.vignetteRadius = 1.05f;
-  o.vignetteAmount = 0.35f;
-  o.vignetteColour = {0, 0, 20, 255};
-  return o;
-}
 
 void writeFile(const std::string& path, const uint8_t* bytes, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -69,8 +49,7 @@ void expectGolden(const char* name, const unsigned char* png, size_t pngSize, co
 std::vector<RGBA8> renderArt(const unsigned char* art, size_t artSize, int32_t mask) {
   TextConsole console;
   console.setSize(32, 20);
-  console.setOptions(editorOptions());
-  for (int32_t i = 0; i < kPaletteSize; ++i) console.setPaletteEntry(i, kTheme14[i]);
+  applyEditorLook(console);
   std::vector<RGBA8> pixels(824 * 584);
   console.setOutputImage({824, 584, 824 * 4, pixels.data()});
   console.printXP(art, artSize, mask);
