@@ -17,23 +17,7 @@ using namespace engine_bench;
 using namespace halverd;
 
 // The room section's settings for the tank at the defaults (Heaven, room size 100 %).
-TankSettings defaultTank() {
-  const RoomRow& row = RoomTable::rows[3];
-  TankSettings s;
-  s.bands = absorption::roomAbsorption(3, 1.0f);
-  s.decay = 1.0f;
-  s.roomSize = 1.0f;
-  s.diffusionSize = 0.5f + row.sizeOffset;
-  s.tail = 0.0f;
-  s.modRate = row.modRate;
-  s.modDepth = row.modDepth;
-  s.temperatureC = row.temperature;
-  s.pressureKPa = RoomTable::pressureKPa(row);
-  s.humidity = row.humidity;
-  s.tankCutoffHz = row.tankCutoff;
-  s.room = 3;
-  return s;
-}
+TankSettings defaultTank() { return RoomReverb::tankSettings(3, absorption::roomAbsorption(3, 1.0f), 1.0f, 1.0f, 0.0f); }
 
 void BM_BandSplitter(benchmark::State& state) {
   vexel::FPControl ftz;

@@ -81,8 +81,7 @@ BandValues airAbsorption(float distanceM, const BandValues& attenuationDbPerM) {
 
 void BandSplitter::reset(float sampleRate) {
   sampleRate_ = sampleRate;
-  histories_ = {};
-  outputHistory_ = {};
+  clearHistory();
 }
 
 namespace {

@@ -44,6 +44,10 @@ class BandSplitter {
 
   // Clears every history.
   void reset(float sampleRate);
+  void clearHistory() {
+    histories_ = {};
+    outputHistory_ = {};
+  }
   // Crossover i sits at crossover[i] x (1 + r x spread), r drawn from the generator
   // seeded with `seed`: one seed always gives the same tree.
   void design(uint32_t seed, float spread);

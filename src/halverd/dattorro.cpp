@@ -97,6 +97,13 @@ void DattorroInput::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   maxFrames_ = maxFrames;
 }
 
+void DattorroInput::clear() {
+  for (AllpassDelay& stage : stages_) stage.clear();
+  peak_ = average_ = 0.0f;
+  envelopeFilter_.clearHistory();
+  inputHistory_ = {};
+}
+
 void DattorroInput::release() {
   for (AllpassDelay& stage : stages_) stage.line.release();
   envelope_.release();
@@ -184,6 +191,12 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   resizeOrFree(modulation_, 4 * size_t(std::max(maxFrames, 0)));
   maxSize_ = maxSize;
   maxFrames_ = maxFrames;
+}
+
+void DattorroTank::clear() {
+  for (vexel::dsp::DelayLine& line : delayLines_) line.clear();
+  for (AllpassDelay& allpass : allpasses_) allpass.clear();
+  for (BandSplitter& filter : decayFilters_) filter.clearHistory();
 }
 
 void DattorroTank::release() {

@@ -28,6 +28,8 @@ class DattorroInput {
   // input and output must not alias. s scales the stage delays (0.8518 x room size),
   // gain the stage gains, cutoff is the input one-pole's corner in Hz.
   void process(const float* input, float* output, int32_t frames, float s, float gain, float cutoff);
+  // Silences the stages, the input filter and the envelope follower; allocates nothing.
+  void clear();
 
   float peakDb() const { return peak_; }
   float averageDb() const { return average_; }
@@ -87,6 +89,8 @@ class DattorroTank {
 
   // input must not alias the outputs.
   void process(const float* input, float* outLeft, float* outRight, int32_t frames, const TankSettings& s);
+  // Silences the lines, all-passes and decay filters; allocates nothing.
+  void clear();
 
   // False below the sample-rate threshold, where the tank only writes silence.
   bool active() const { return sampleRate_ >= kMinSampleRate; }

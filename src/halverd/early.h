@@ -17,6 +17,10 @@ struct AllpassDelay {
 
   // Sizes the line for `capacity` samples, clears it and the interpolator.
   void reset(float rate, int32_t capacity);
+  void clear() {
+    line.clear();
+    state = 0;
+  }
 
   // Delay in samples d split as t = d - 1 into whole samples and the interpolation
   // coefficient 1 - frac(t) (not (1 - f) / (1 + f)).
@@ -68,6 +72,9 @@ class NestedAllpass {
   }
 
   const AllpassDelay& level(int i) const { return level_[i]; }
+  void clear() {
+    for (AllpassDelay& l : level_) l.clear();
+  }
 
  private:
   AllpassDelay level_[3];  // outer, middle, innermost
@@ -83,6 +90,11 @@ class EarlyDiffuser {
 
   // Filters both channels in place; roomSize 0.2..maxSize, earlyGain the room's.
   void process(float* left, float* right, int32_t frames, float roomSize, float earlyGain);
+  // Silences the diffusers' history; allocates nothing.
+  void clear() {
+    left_.clear();
+    right_.clear();
+  }
 
   float rotorX() const { return rotorX_; }
   float rotorY() const { return rotorY_; }

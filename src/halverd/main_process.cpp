@@ -18,10 +18,15 @@ namespace {
 constexpr float kBesselSmootherHz = 30.0f;
 constexpr int32_t kScratchAlignment = 32;
 
+// Far above any real level (+120 dBFS), and far enough below the float range that no
+// gain or filter of the engine can overflow.
+constexpr float kLargestInput = 1e6f;
+
 // Non-finite input would stay in every filter state and the tank's feedback until the
-// next reset, so it enters as silence.
+// next reset, so it enters as silence; a huge one enters bounded.
 void copySanitized(const float* in, float* out, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i) out[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
+  for (int32_t i = 0; i < frames; ++i)
+    out[i] = std::isfinite(in[i]) ? clampFinite(in[i], -kLargestInput, kLargestInput) : 0.0f;
 }
 
 // out = dryRamp x dry + wetRamp x wet, sample by sample; out may be dry.

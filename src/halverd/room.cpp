@@ -69,6 +69,25 @@ SosCoefficients RoomReverb::sendHighPass(float bass, double sampleRate) {
 
 SosCoefficients RoomReverb::bassShelf(float bass, double sampleRate) { return lowShelf(4.92 * double(bass), sampleRate); }
 
+TankSettings RoomReverb::tankSettings(int32_t room, const BandValues& bands, float decay, float roomSize, float tail) {
+  const RoomRow& row = RoomTable::row(room);
+  TankSettings tank;
+  tank.bands = bands;
+  tank.decay = decay;
+  tank.roomSize = roomSize;
+  tank.diffusionSize =
+      ((0.30811307f * roomSize - 0.7597792f) * roomSize + 0.86322695f) * roomSize + 0.0882292f + row.sizeOffset;
+  tank.tail = tail;
+  tank.modRate = row.modRate;
+  tank.modDepth = row.modDepth;
+  tank.temperatureC = row.temperature;
+  tank.pressureKPa = RoomTable::pressureKPa(row);
+  tank.humidity = row.humidity;
+  tank.tankCutoffHz = row.tankCutoff;
+  tank.room = room;
+  return tank;
+}
+
 void RoomReverb::reset(double sampleRate, int32_t maxFrames) {
   float rate = float(sampleRate);
   sampleRate_ = double(rate);
@@ -125,21 +144,7 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
   input_.process(io.monoSend, io.tankInput, frames, 0.8518f * roomSize,
                  row.inputGain * 0.788f * std::log10(1.0f + 7.2f * roomSize), row.inputCutoff);
 
-  TankSettings tank;
-  tank.bands = bands;
-  tank.decay = decay;
-  tank.roomSize = roomSize;
-  tank.diffusionSize =
-      ((0.30811307f * roomSize - 0.7597792f) * roomSize + 0.86322695f) * roomSize + 0.0882292f + row.sizeOffset;
-  tank.tail = tail;
-  tank.modRate = row.modRate;
-  tank.modDepth = row.modDepth;
-  tank.temperatureC = row.temperature;
-  tank.pressureKPa = RoomTable::pressureKPa(row);
-  tank.humidity = row.humidity;
-  tank.tankCutoffHz = row.tankCutoff;
-  tank.room = c.room;
-  tank_.process(io.tankInput, io.lateL, io.lateR, frames, tank);
+  tank_.process(io.tankInput, io.lateL, io.lateR, frames, tankSettings(c.room, bands, decay, roomSize, tail));
 
   SosCoefficients shelf = bassShelf(bass, sampleRate_);
   runSos(shelf, leftShelf_, io.lateL, io.lateL, frames);
@@ -153,7 +158,26 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
     io.lateL[i] = (L + R) + v * (L - R);
     io.lateR[i] = (L + R) - v * (L - R);
   }
+  clearIfNonFinite(io, frames);
   return gain;
+}
+
+void RoomReverb::clearIfNonFinite(const RoomBuffers& io, int32_t frames) {
+  // A sum of magnitudes is finite exactly when every term is (or it overflowed, which
+  // is as bad).
+  float sum = 0.0f;
+  for (int32_t i = 0; i < frames; ++i)
+    sum += std::fabs(io.earlyL[i]) + std::fabs(io.earlyR[i]) + std::fabs(io.lateL[i]) + std::fabs(io.lateR[i]);
+  if (std::isfinite(sum)) return;
+  monoHighPass_ = leftHighPass_ = rightHighPass_ = {};
+  leftShelf_ = rightShelf_ = {};
+  early_.clear();
+  input_.clear();
+  tank_.clear();
+  fillZero(io.earlyL, frames);
+  fillZero(io.earlyR, frames);
+  fillZero(io.lateL, frames);
+  fillZero(io.lateR, frames);
 }
 
 }  // namespace halverd

@@ -76,6 +76,8 @@ class RoomReverb {
 
   // far: the chunk's distance value (at most 6); roomSize: "Room Size" / 100, 0.2..1.5.
   // Writes the four outputs and returns the reverb gain.
+  // A chunk whose output is not finite (a stage overflowed) comes out silent and clears
+  // every engine, so the reverb recovers rather than ringing NaN until the next reset.
   float process(const RoomBuffers& io, int32_t frames, float far, float roomSize, const RoomControls& c);
 
   // False below the tank's sample-rate threshold: the late pair is then silent.
@@ -89,8 +91,13 @@ class RoomReverb {
   static float sendHighPassHz(float bass);
   static SosCoefficients sendHighPass(float bass, double sampleRate);
   static SosCoefficients bassShelf(float bass, double sampleRate);
+  // What the tank is given for a room (index into RoomTable), its wall absorption bands,
+  // decay and tail as fractions and roomSize as in process.
+  static TankSettings tankSettings(int32_t room, const BandValues& bands, float decay, float roomSize, float tail);
 
  private:
+  void clearIfNonFinite(const RoomBuffers& io, int32_t frames);
+
   double sampleRate_ = 0;
   SosHistory monoHighPass_{}, leftHighPass_{}, rightHighPass_{};
   SosHistory leftShelf_{}, rightShelf_{};

@@ -84,7 +84,7 @@ void TiltFilter::filterChannel(float* samples, double& lowPass, int32_t frames) 
     lp -= 1e-10;
     samples[i] = float(((x - lp) * high[i]) + ((low[i] * lp) + x));
   }
-  lowPass = lp;
+  lowPass = std::isfinite(lp) ? lp : 0.0;  // an overflowed state starts again from silence
 }
 
 }  // namespace halverd

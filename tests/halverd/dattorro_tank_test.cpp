@@ -19,22 +19,7 @@ constexpr int kMaxFrames = 128;
 
 // What the room section passes for room r with every parameter at its default.
 TankSettings roomSettings(int room, float roomSize = 1.0f, float decay = 1.0f, float tail = 0.0f) {
-  const RoomRow& row = RoomTable::rows[room];
-  TankSettings s;
-  s.bands = absorption::roomAbsorption(room, 1.0f);
-  s.decay = decay;
-  s.roomSize = roomSize;
-  s.diffusionSize =
-      ((0.30811307f * roomSize - 0.7597792f) * roomSize + 0.86322695f) * roomSize + 0.0882292f + row.sizeOffset;
-  s.tail = tail;
-  s.modRate = row.modRate;
-  s.modDepth = row.modDepth;
-  s.temperatureC = row.temperature;
-  s.pressureKPa = RoomTable::pressureKPa(row);
-  s.humidity = row.humidity;
-  s.tankCutoffHz = row.tankCutoff;
-  s.room = room;
-  return s;
+  return RoomReverb::tankSettings(room, absorption::roomAbsorption(room, 1.0f), decay, roomSize, tail);
 }
 
 std::vector<float> noise(size_t n, uint32_t seed) {

@@ -249,6 +249,29 @@ TEST_F(Processing, FirstChunkAfterAResetStartsAtTheTargets) {
   for (size_t i = 0; i < muted.size(); ++i) ASSERT_EQ(muted.left[i], 0.0f) << i;
 }
 
+// One huge finite sample, even with every gain at its top, leaves the later output finite.
+TEST_F(Processing, AHugeInputSampleDoesNotPoisonTheOutput) {
+  struct Case {
+    float spike;
+    bool loudest;  // Output Level +18 dB, Width 200 %, Tilt 6 dB
+  };
+  for (Case k : {Case{2e38f, false}, Case{1e38f, true}, Case{-3.4e38f, true}}) {
+    set(kOutputLevel, k.loudest ? 18 : 0);
+    set(kStereoWidth, k.loudest ? 200 : 100);
+    set(kTiltFilter, k.loudest ? 6 : 0);
+    set(kReverbLateMix, 50);
+    set(kFar, -10);
+    client->resetFromHost(48000.0, 512, 2, 2);
+    Stereo in = noise(24000, 6);
+    in.left[1000] = k.spike;
+    Stereo out = render(*client, in, 512);
+    for (size_t i = 0; i < out.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << k.spike << " " << i;
+      ASSERT_LT(std::fabs(out.left[i]), 1e9f) << k.spike << " " << i;
+    }
+  }
+}
+
 // A fake editor that records what the audio thread feeds it.
 class RecordingEditor : public IGraphics, public HalverdDisplayFeeds {
  public:

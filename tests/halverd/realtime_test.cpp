@@ -17,6 +17,7 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<int> allocations{0};
 std::atomic<int> lockWaits{0};
+std::atomic<int> largeReallocations{0};  // 64 KiB or more: delay lines, whose contents a reset discards
 }  // namespace
 
 extern "C" {
@@ -33,6 +34,7 @@ void* __wrap_calloc(size_t n, size_t s) {
 }
 void* __wrap_realloc(void* p, size_t n) {
   if (counting) ++allocations;
+  if (counting && n >= 65536) ++largeReallocations;
   return __real_realloc(p, n);
 }
 }
@@ -83,6 +85,19 @@ TEST(Realtime, ProcessingAllocatesNothingAndNeverWaits) {
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(lockWaits.load(), 0);
+  vexel::destroyObject(c);
+}
+
+// A reset clears every delay line: reallocating them would copy contents only to wipe them.
+TEST(Realtime, ResetsNeverCopyDelayLines) {
+  HalverdClient* c = createClient<HalverdClient>();
+  counting = true;
+  c->resetFromHost(48000.0, 512, 2, 2);
+  c->resetFromHost(192000.0, 512, 2, 2);
+  c->resetFromHost(44100.0, 512, 2, 2);
+  counting = false;
+  allocations = 0;
+  EXPECT_EQ(largeReallocations.exchange(0), 0);
   vexel::destroyObject(c);
 }
 

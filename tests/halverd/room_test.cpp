@@ -257,5 +257,22 @@ TEST(RoomReverbDeathTest, OutOfRangeRoomOrSizeStops) {
   EXPECT_DEATH(f.run(sound, sound, RoomControls{}, 0.0f, 0.05f), "size");
 }
 
+// A send that overflows the engines (here an infinite sample) gives a silent chunk and a
+// reverb that sounds again, finite, once the spike has passed.
+TEST(RoomReverb, OverflowedEnginesClearThemselves) {
+  vexel::FPControl ftz;
+  RoomFixture f;
+  RoomControls controls;
+  controls.decay = 500;
+  std::vector<float> spike = noise(kMaxFrames, 2);
+  spike[40] = INFINITY;
+  f.run(spike, spike, controls);
+  const std::vector<float> sound = noise(48000, 3);
+  f.run(sound, sound, controls);
+  for (const std::vector<float>* out : {&f.earlyL, &f.earlyR, &f.lateL, &f.lateR})
+    for (size_t i = 0; i < out->size(); ++i) ASSERT_TRUE(std::isfinite((*out)[i])) << i;
+  EXPECT_FALSE(allZero(f.lateL, 24000));
+}
+
 }  // namespace
 }  // namespace halverd

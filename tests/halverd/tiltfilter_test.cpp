@@ -129,5 +129,20 @@ TEST(TiltFilterDeathTest, BlockLongerThanTheResetIsFatal) {
   EXPECT_DEATH(t.process(l, r, 1.0f, 32), "maxFrames");
 }
 
+// An infinite sample poisons the low-pass state; the next block starts again from silence.
+TEST(TiltFilter, AnOverflowedStateClearsItself) {
+  TiltFilter t;
+  t.reset(48000.0f, 128);
+  std::vector<float> l = dsp_testkit::sine(128, 0.01), r = l;
+  l[50] = INFINITY;
+  r[60] = -INFINITY;
+  t.process(l.data(), r.data(), 6.0f, 128);
+  for (int block = 0; block < 4; ++block) {
+    std::vector<float> a = dsp_testkit::sine(128, 0.01), b = a;
+    t.process(a.data(), b.data(), 6.0f, 128);
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_TRUE(std::isfinite(a[i]) && std::isfinite(b[i])) << block << " " << i;
+  }
+}
+
 }  // namespace
 }  // namespace halverd

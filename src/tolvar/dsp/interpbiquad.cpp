@@ -30,7 +30,8 @@ void InterpBiquad::process(const float* in, float* out, int32_t frames, const Bi
     h = {x, h.x1, y, h.y1};
   }
   current_ = c;
-  history_ = h;
+  // A history that overflowed would ring forever: the filter starts again from silence.
+  history_ = std::isfinite(h.y1) && std::isfinite(h.y2) ? h : BiquadHistory{0.0, 0.0, 0.0, 0.0};
 }
 
 }  // namespace tolvar::dsp

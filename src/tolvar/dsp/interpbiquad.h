@@ -12,7 +12,8 @@ class InterpBiquad {
   // Clears the history; the next block starts exactly at its targets.
   void reset(float sampleRate);
 
-  // in and out may be the same buffer.
+  // in and out may be the same buffer. A block that leaves the history non-finite
+  // clears it.
   void process(const float* in, float* out, int32_t frames, const BiquadSection& target);
 
   const BiquadSection& coefficients() const { return current_; }

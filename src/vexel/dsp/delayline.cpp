@@ -24,8 +24,10 @@ void DelayLine::initialize(int32_t capacity) {
   mask_ = int32_t(mask);
   half_ = mask_ + 1;
   storageLength_ = 2 * size_t(half_);
-  storage_ = static_cast<float*>(reallocOrDie(storage_, storageLength_ * sizeof(float)));
-  std::memset(storage_, 0, storageLength_ * sizeof(float));
+  // The old contents are not wanted: a fresh zeroed block costs no copy, and large ones
+  // come zeroed from the system.
+  std::free(storage_);
+  storage_ = static_cast<float*>(callocOrDie(storageLength_, sizeof(float)));
   index_ = mask_;
   capacity_ = capacity;
 }
@@ -34,6 +36,10 @@ void DelayLine::release() {
   std::free(storage_);
   storage_ = nullptr;
   storageLength_ = 0;
+}
+
+void DelayLine::clear() {
+  if (storage_) std::memset(storage_, 0, storageLength_ * sizeof(float));
 }
 
 void DelayLine::feedBuffer(const float* in, int32_t n) {

@@ -17,6 +17,8 @@ class DelayLine {
   // allocates; a negative capacity is a fatal trap, a failed allocation is fatal.
   void initialize(int32_t capacity);
   void release();
+  // Zeroes every stored sample; allocates nothing.
+  void clear();
 
   void feedSample(float x) {
     index_ = (index_ + 1) & mask_;

@@ -161,5 +161,20 @@ TEST(SnappingSmoother, GlidesMonotonicallyAndPropagatesNaN) {
   EXPECT_TRUE(std::isnan(s.value()));
 }
 
+// An infinite sample poisons the history; the next block starts again from silence.
+TEST(InterpBiquad, AnOverflowedHistoryClearsItself) {
+  const BiquadSection lowPass = {0.02, 0.04, 0.02, -1.6, 0.68};
+  InterpBiquad b;
+  b.reset(48000.0f);
+  std::vector<float> x = dsp_testkit::sine(128, 0.01);
+  x[100] = INFINITY;
+  b.process(x.data(), x.data(), 128, lowPass);
+  for (int block = 0; block < 4; ++block) {
+    std::vector<float> y = dsp_testkit::sine(128, 0.01);
+    b.process(y.data(), y.data(), 128, lowPass);
+    for (size_t i = 0; i < y.size(); ++i) ASSERT_TRUE(std::isfinite(y[i])) << block << " " << i;
+  }
+}
+
 }  // namespace
 }  // namespace tolvar::dsp
