@@ -1,12 +1,14 @@
 // The light passes that follow the surface: specular highlight, skybox reflection,
 // emissive glow, and the conversion of the light sum to 8-bit pixels.
 #include <algorithm>
+#include <cmath>
 
 #include "vexel/core/object.h"
 #include "vexel/gui/emissivedither_table.h"
 #include "vexel/gui/legacypbr.h"
 #include "vexel/gui/pbrmath.h"
 #include "vexel/gui/pbrsampling.h"
+#include "vexel/gui/pbrsimd.h"
 
 namespace vexel::gui {
 
@@ -104,10 +106,10 @@ void PassSkyboxReflections::setSkybox(OwnedImage<RGBA8>* image) {
 namespace {
 
 // Bilinear sample of a skybox level at a position in level-0 texels.
-RGBAf skyboxSample(const Mipmap<RGBA8>& sky, int32_t level, float u, float v) {
+F4 skyboxSample(const Mipmap<RGBA8>& sky, int32_t level, float u, float v) {
   const OwnedImage<RGBA8>& image = sky.level(level);
   const float s = kLevelScale[level];
-  return bilinearRGBA8(image, bilinearAxisAt(u * s - 0.5f, image.width), bilinearAxisAt(v * s - 0.5f, image.height));
+  return bilinearF4(image, bilinearAxisAt(u * s - 0.5f, image.width), bilinearAxisAt(v * s - 0.5f, image.height));
 }
 
 }  // namespace
@@ -144,23 +146,89 @@ void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const Co
       const int32_t whole = saturateToInt32(blur);
       const float fraction = blur - float(whole);
       const int32_t l0 = std::clamp(whole, 0, lastLevel);
-      RGBAf sample = skyboxSample(sky, l0, u, t);
+      F4 sample = skyboxSample(sky, l0, u, t);
       if (fraction != 0.0f) {
         const int32_t l1 = std::min(whole < 0 ? 0 : whole + 1, lastLevel);
-        const RGBAf y1 = skyboxSample(sky, l1, u, t);
-        sample = {fraction * y1.r + (1.0f - fraction) * sample.r, fraction * y1.g + (1.0f - fraction) * sample.g,
-                  fraction * y1.b + (1.0f - fraction) * sample.b, fraction * y1.a + (1.0f - fraction) * sample.a};
+        sample = F4::splat(fraction) * skyboxSample(sky, l1, u, t) + F4::splat(1.0f - fraction) * sample;
       }
-      const float w = float(m.g) * kInv255 * strength;
-      const RGBA8 c = base[x];
+      const F4 w = F4::splat(float(m.g) * kInv255 * strength);
       RGBAf& out = a[i];
-      out.r += w * (float(c.r) * kInv255) * sample.r;
-      out.g += w * (float(c.g) * kInv255) * sample.g;
-      out.b += w * (float(c.b) * kInv255) * sample.b;
-      out.a += w * (float(c.a) * kInv255) * sample.a;
+      (F4::load(out) + w * (F4::fromRGBA8(base[x]) * F4::splat(kInv255)) * sample).store(out);
     }
   }
 }
+
+namespace {
+
+// The Catmull-Rom cubic of Mipmap::sampleCubic, term for term, on four channels at once.
+F4 catmullRom4(F4 p0, F4 p1, F4 p2, F4 p3, float t) {
+  const F4 tv = F4::splat(t), t2 = tv * tv, t3 = t2 * tv;
+  const F4 half = F4::splat(0.5f), two = F4::splat(2.0f), twoHalf = F4::splat(2.5f), oneHalf = F4::splat(1.5f);
+  return p1 + tv * (p2 - p0) * half + t2 * (p0 - twoHalf * p1 + two * p2 - half * p3) +
+         t3 * (oneHalf * p1 - half * p0 - oneHalf * p2 + half * p3);
+}
+
+// The four taps and the weight of a cubic sample along one axis, as Mipmap::sampleCubic
+// takes them: position p in level-0 pixels, taps clamped to the level.
+struct CubicAxis {
+  int32_t taps[4];
+  float t;
+};
+
+CubicAxis cubicAxis(float p, float scale, int32_t size) {
+  const float u = p * scale - 0.5f;
+  const float positions[4] = {u - 1.0f, u, u + 1.0f, u + 2.0f};
+  CubicAxis axis;
+  for (int32_t k = 0; k < 4; ++k) axis.taps[k] = std::clamp(saturateToInt32(positions[k]), 0, size - 1);
+  axis.t = positions[2] - std::trunc(positions[2]);
+  return axis;
+}
+
+// A tile's bicubic samples of one level: the horizontal pass of every source row the tile
+// touches is done once, so each pixel only interpolates down its column. Equal to
+// Mipmap::sampleCubic at every pixel.
+class CubicTileSampler {
+ public:
+  static constexpr int32_t kMaxWidth = 64, kMaxHeight = 64, kMaxRows = 16;
+
+  // False when the tile is too large for the row cache.
+  bool prepare(const Mipmap<RGBA8>& pyramid, int32_t requestedLevel, const IntRect& tile) {
+    const int32_t n = std::clamp(requestedLevel, 0, pyramid.levelCount() - 1);
+    const OwnedImage<RGBA8>& image = pyramid.level(n);
+    const float scale = kLevelScale[n];
+    x0_ = tile.x0;
+    y0_ = tile.y0;
+    if (tile.width() > kMaxWidth || tile.height() > kMaxHeight) return false;
+    for (int32_t y = tile.y0; y < tile.y1; ++y) rows_[y - y0_] = cubicAxis(float(y) + 0.5f, scale, image.height);
+    firstRow_ = rows_[0].taps[0];
+    const int32_t rowCount = rows_[tile.height() - 1].taps[3] - firstRow_ + 1;
+    if (rowCount > kMaxRows) return false;
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const CubicAxis ax = cubicAxis(float(x) + 0.5f, scale, image.width);
+      for (int32_t r = 0; r < rowCount; ++r) {
+        const RGBA8* row = image.row(firstRow_ + r);
+        across_[r][x - x0_] = catmullRom4(F4::fromRGBA8(row[ax.taps[0]]), F4::fromRGBA8(row[ax.taps[1]]),
+                                          F4::fromRGBA8(row[ax.taps[2]]), F4::fromRGBA8(row[ax.taps[3]]), ax.t);
+      }
+    }
+    return true;
+  }
+
+  F4 sample(int32_t x, int32_t y) const {
+    const CubicAxis& ay = rows_[y - y0_];
+    const int32_t i = x - x0_;
+    const F4 down = catmullRom4(across_[ay.taps[0] - firstRow_][i], across_[ay.taps[1] - firstRow_][i],
+                                across_[ay.taps[2] - firstRow_][i], across_[ay.taps[3] - firstRow_][i], ay.t);
+    return clampF4(down, 0.0f, 65535.0f);
+  }
+
+ private:
+  int32_t x0_ = 0, y0_ = 0, firstRow_ = 0;
+  CubicAxis rows_[kMaxHeight];
+  F4 across_[kMaxRows][kMaxWidth];
+};
+
+}  // namespace
 
 void PassEmissiveContribution::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
@@ -174,25 +242,28 @@ void PassEmissiveContribution::render(int32_t worker, const IntRect& tile, const
     levels[l - 1] = &diffuse.level(available);
     scales[l - 1] = kLevelScale[available];
   }
+  CubicTileSampler level4, level5;
+  const bool cached = level4.prepare(diffuse, 4, tile) && level5.prepare(diffuse, 5, tile);
+  const F4 glow = F4::splat(kGlow);
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
     BilinearAxis rows[3];
     for (int32_t l = 0; l < 3; ++l) rows[l] = bilinearAxis(y, scales[l], levels[l]->height);
     RGBAf* a = acc.row(y - tile.y0);
     for (int32_t x = tile.x0; x < tile.x1; ++x) {
-      RGBAf sum = {0, 0, 0, 0};
-      for (int32_t l = 0; l < 3; ++l) {
-        const RGBAf b = bilinearRGBA8(*levels[l], bilinearAxis(x, scales[l], levels[l]->width), rows[l]);
-        sum = {sum.r + b.r, sum.g + b.g, sum.b + b.b, sum.a + b.a};
+      F4 sum = F4::zero();
+      for (int32_t l = 0; l < 3; ++l) sum += bilinearF4(*levels[l], bilinearAxis(x, scales[l], levels[l]->width), rows[l]);
+      F4 c4, c5;
+      if (cached) {
+        c4 = level4.sample(x, y);
+        c5 = level5.sample(x, y);
+      } else {
+        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+        c4 = F4::load(diffuse.sampleCubic(4, px, py));
+        c5 = F4::load(diffuse.sampleCubic(5, px, py));
       }
-      const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-      const RGBAf c4 = diffuse.sampleCubic(4, px, py);
-      const RGBAf c5 = diffuse.sampleCubic(5, px, py);
       const float dither = 1.0f + (float(kEmissiveDitherTable[(x & 15) * 16 + (y & 15)]) - 127.5f) * kDitherDepth;
       RGBAf& out = a[x - tile.x0];
-      out.r += kGlow * (sum.r + c4.r + dither * c5.r);
-      out.g += kGlow * (sum.g + c4.g + dither * c5.g);
-      out.b += kGlow * (sum.b + c4.b + dither * c5.b);
-      out.a += kGlow * (sum.a + c4.a + dither * c5.a);
+      (F4::load(out) + glow * (sum + c4 + F4::splat(dither) * c5)).store(out);
     }
   }
 }

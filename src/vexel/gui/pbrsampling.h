@@ -6,6 +6,7 @@
 
 #include "vexel/core/convert.h"
 #include "vexel/gui/compositor.h"
+#include "vexel/gui/pbrsimd.h"
 
 namespace vexel::gui::pbr {
 
@@ -45,12 +46,13 @@ inline float bilinearL16(const OwnedImage<L16>& level, const BilinearAxis& ax, c
   return bilinear(float(r0[ax.i0]), float(r0[ax.i1]), float(r1[ax.i0]), float(r1[ax.i1]), ax.t, ay.t);
 }
 
-inline RGBAf bilinearRGBA8(const OwnedImage<RGBA8>& level, const BilinearAxis& ax, const BilinearAxis& ay) {
+// All four channels at once, lane by lane the same arithmetic as bilinear().
+inline F4 bilinearF4(const OwnedImage<RGBA8>& level, const BilinearAxis& ax, const BilinearAxis& ay) {
   const RGBA8* r0 = level.row(ay.i0);
   const RGBA8* r1 = level.row(ay.i1);
-  const RGBA8 a = r0[ax.i0], b = r0[ax.i1], c = r1[ax.i0], d = r1[ax.i1];
-  return {bilinear(a.r, b.r, c.r, d.r, ax.t, ay.t), bilinear(a.g, b.g, c.g, d.g, ax.t, ay.t),
-          bilinear(a.b, b.b, c.b, d.b, ax.t, ay.t), bilinear(a.a, b.a, c.a, d.a, ax.t, ay.t)};
+  const F4 tx = F4::splat(ax.t), ux = F4::splat(1.0f - ax.t), ty = F4::splat(ay.t), uy = F4::splat(1.0f - ay.t);
+  return (ux * F4::fromRGBA8(r0[ax.i0]) + tx * F4::fromRGBA8(r0[ax.i1])) * uy +
+         (ux * F4::fromRGBA8(r1[ax.i0]) + tx * F4::fromRGBA8(r1[ax.i1])) * ty;
 }
 
 // Level l of a pyramid, lowered to its last level when it has fewer.

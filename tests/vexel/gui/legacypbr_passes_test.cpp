@@ -7,7 +7,8 @@
 #include "vexel/gui/emissivedither_table.h"
 #include "vexel/gui/legacypbr.h"
 #include "vexel/gui/pbrmath.h"
-#include "pbr_testkit.h"
+#include "vexel/gui/pbrsampling.h"
+#include "pbr_maps.h"
 
 namespace vexel::gui {
 namespace {
@@ -251,6 +252,60 @@ TEST(PBRPasses, EmissiveDitherScalesTheCoarsestGlow) {
     const graphics::RGBAf a = f.acc(index / 16, index % 16);
     EXPECT_NEAR(a.r / (0.00134f * 200), c.scale, 1e-5f) << int(c.dither);
     EXPECT_NEAR(a.a / (0.00134f * 80), c.scale, 1e-5f) << int(c.dither);
+  }
+}
+
+// The pass's tile-wise bicubic and four-channel arithmetic against the plain per-pixel
+// formula on Mipmap::sampleCubic, bit for bit, for tiles that fit its row cache and one that
+// does not.
+TEST(PBRPasses, EmissionEqualsThePerPixelFormula) {
+  PassFixture f(96);
+  uint32_t state = 12345;
+  for (int32_t y = 0; y < 96; ++y)
+    for (int32_t x = 0; x < 96; ++x) {
+      state = state * 1664525u + 1013904223u;
+      f.maps.diffuse.level(0).at(x, y) = {uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8),
+                                           uint8_t((x * 7 + y * 3) & 255)};
+    }
+  f.maps.regenerate();
+  f.only({PBRCompositor::kEmissiveContribution});
+  PassEmissiveContribution& pass =
+      static_cast<PassEmissiveContribution&>(f.compositor.pass(PBRCompositor::kEmissiveContribution));
+  OwnedImage<graphics::RGBAf> big;
+  big.setSize(96, 96);
+  CompositorPassContext context;
+  context.diffuse = &f.maps.diffuse;
+  context.accumulators = {1, nullptr};
+  OwnedImage<graphics::RGBAf>* buffers[1] = {&big};
+  context.accumulators.images = buffers;
+  const IntRect tiles[] = {{0, 0, 64, 64}, {37, 50, 96, 96}, {5, 3, 6, 4}, {0, 0, 96, 96}};
+  for (const IntRect& tile : tiles) {
+    for (int32_t y = 0; y < 96; ++y)
+      for (int32_t x = 0; x < 96; ++x) big.at(x, y) = {0, 0, 0, 0};
+    pass.render(0, tile, context);
+    for (int32_t y = tile.y0; y < tile.y1; ++y)
+      for (int32_t x = tile.x0; x < tile.x1; ++x) {
+        float sum[4] = {0, 0, 0, 0};
+        for (int32_t l = 1; l <= 3; ++l) {
+          const OwnedImage<RGBA8>& level = f.maps.diffuse.level(l);
+          const pbr::BilinearAxis ax = pbr::bilinearAxis(x, pbr::kLevelScale[l], level.width);
+          const pbr::BilinearAxis ay = pbr::bilinearAxis(y, pbr::kLevelScale[l], level.height);
+          const RGBA8 p00 = level.at(ax.i0, ay.i0), p10 = level.at(ax.i1, ay.i0), p01 = level.at(ax.i0, ay.i1),
+                      p11 = level.at(ax.i1, ay.i1);
+          sum[0] += pbr::bilinear(p00.r, p10.r, p01.r, p11.r, ax.t, ay.t);
+          sum[1] += pbr::bilinear(p00.g, p10.g, p01.g, p11.g, ax.t, ay.t);
+          sum[2] += pbr::bilinear(p00.b, p10.b, p01.b, p11.b, ax.t, ay.t);
+          sum[3] += pbr::bilinear(p00.a, p10.a, p01.a, p11.a, ax.t, ay.t);
+        }
+        const graphics::RGBAf c4 = f.maps.diffuse.sampleCubic(4, x + 0.5f, y + 0.5f);
+        const graphics::RGBAf c5 = f.maps.diffuse.sampleCubic(5, x + 0.5f, y + 0.5f);
+        const float d = 1.0f + (float(kEmissiveDitherTable[(x % 16) * 16 + y % 16]) - 127.5f) * 0.003f;
+        const graphics::RGBAf a = big.at(x - tile.x0, y - tile.y0);
+        ASSERT_EQ(a.r, 0.00134f * (sum[0] + c4.r + d * c5.r)) << x << "," << y;
+        ASSERT_EQ(a.g, 0.00134f * (sum[1] + c4.g + d * c5.g)) << x << "," << y;
+        ASSERT_EQ(a.b, 0.00134f * (sum[2] + c4.b + d * c5.b)) << x << "," << y;
+        ASSERT_EQ(a.a, 0.00134f * (sum[3] + c4.a + d * c5.a)) << x << "," << y;
+      }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "vexel/core/fpcontrol.h"
 #include "vexel/gui/legacypbr.h"
 #include "pbr_scene.h"
+#include "pbr_testkit.h"
 
 namespace vexel::gui {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "vexel/core/object.h"
 #include "vexel/gui/legacypbr.h"
-#include "pbr_testkit.h"
+#include "pbr_maps.h"
 
 namespace vexel::gui::testing {
 

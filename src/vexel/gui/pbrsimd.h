@@ -1,0 +1,41 @@
+#pragma once
+// Four floats processed as one, the four channels of a pixel: every operation is the
+// IEEE operation of each lane, so results equal the channel-by-channel arithmetic.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "vexel/graphics/image.h"
+
+namespace vexel::gui::pbr {
+
+struct F4 {
+  __m128 v;
+
+  static F4 splat(float x) { return {_mm_set1_ps(x)}; }
+  static F4 zero() { return {_mm_setzero_ps()}; }
+  static F4 load(const graphics::RGBAf& p) { return {_mm_loadu_ps(&p.r)}; }
+  static F4 fromRGBA8(graphics::RGBA8 p) {
+    int32_t word;
+    static_assert(sizeof(word) == sizeof(p));
+    __builtin_memcpy(&word, &p, 4);
+    const __m128i bytes = _mm_cvtsi32_si128(word);
+    const __m128i zero = _mm_setzero_si128();
+    return {_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero))};
+  }
+  void store(graphics::RGBAf& p) const { _mm_storeu_ps(&p.r, v); }
+  graphics::RGBAf rgbaf() const {
+    graphics::RGBAf p;
+    store(p);
+    return p;
+  }
+
+  friend F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+  friend F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+  friend F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+  F4& operator+=(F4 b) { return *this = *this + b; }
+};
+
+inline F4 clampF4(F4 x, float lo, float hi) { return {_mm_min_ps(_mm_max_ps(x.v, _mm_set1_ps(lo)), _mm_set1_ps(hi))}; }
+
+}  // namespace vexel::gui::pbr
