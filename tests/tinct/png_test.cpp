@@ -139,6 +139,31 @@ TEST(Png, PixelDensity) {
   EXPECT_NEAR(2835.0f / 39.37008f, 72.009f, 1e-3f);
 }
 
+TEST(Png, MalformedDensityChunksAreRefused) {
+  OwnedImage src = makeImage(PixelType::rgb8, 3, 2, 4);
+  const Bytes plain = writePng(src.image);
+  Bytes longer = phys(2835, 2835, 1);
+  longer.push_back(0);
+  const Bytes shorter(longer.begin(), longer.begin() + 8);
+  for (const Bytes& data : {longer, shorter}) {
+    const Bytes file = withChunk(plain, "pHYs", data, uint32_t(data.size()));
+    OwnedImage img;
+    EXPECT_FALSE(img.image.loadFromMemory(file.size(), file.data(), 0)) << data.size();
+    EXPECT_STREQ(img.image.errorMessage, "Image decoding failed");
+  }
+}
+
+TEST(Png, EmptyFirstImageDataChunkDecodes) {
+  // Legal: image data may be split into chunks of any length, the first one empty.
+  OwnedImage src = makeImage(PixelType::rgba8, 5, 4, 9);
+  const Bytes one = withChunk(writePng(src.image), "IDAT", {}, 0);
+  for (const Bytes& file : {one, withChunk(one, "IDAT", {}, 0)}) {
+    OwnedImage img;
+    ASSERT_TRUE(img.image.loadFromMemory(file.size(), file.data(), 0)) << img.image.errorMessage;
+    EXPECT_EQ(copyRows(img.image), copyRows(src.image));
+  }
+}
+
 TEST(Png, FailedSkipDoesNotResumeInTheWrongPlace) {
   // An ancillary chunk claiming 2 GiB: skipping it fails. Four bytes follow, where its CRC
   // would be, and then the real image data; a skip that left the stream in place would

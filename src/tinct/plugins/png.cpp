@@ -14,21 +14,44 @@ namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
+// stb_image copies each image-data chunk into a buffer it allocates for the data, so an
+// empty first IDAT chunk (legal) is copied to a null pointer: undefined behaviour that the
+// release build gets away with and the sanitizers stop on. The stream stb_image reads hides
+// the empty IDAT chunks that lead the image data; a later empty one is harmless.
 struct StbStream {
   const TinctIOCallbacks* io;
   void* handle;
+  uint64_t hiddenStart = 0;  // offset of the hidden chunks
+  uint64_t hiddenBytes = 0;
 };
+
+// True when count bytes from the position would reach into the hidden chunks.
+bool reachesHidden(const StbStream& s, uint64_t count) {
+  const int32_t at = s.io->tell(s.handle);
+  return s.hiddenBytes != 0 && at >= 0 && uint64_t(at) <= s.hiddenStart &&
+         uint64_t(at) + count > s.hiddenStart;
+}
 
 int stbRead(void* user, char* buffer, int size) {
   auto* s = static_cast<StbStream*>(user);
-  return size <= 0 ? 0 : int(s->io->read(buffer, 1, uint64_t(size), s->handle));
+  if (size <= 0) return 0;
+  uint64_t got = 0;
+  if (reachesHidden(*s, uint64_t(size))) {
+    const uint64_t before = s->hiddenStart - uint64_t(s->io->tell(s->handle));
+    got = s->io->read(buffer, 1, before, s->handle);
+    if (got < before || s->io->seek(s->handle, int32_t(s->hiddenBytes), 1) != 0) return int(got);
+  }
+  return int(got + s->io->read(buffer + got, 1, uint64_t(size) - got, s->handle));
 }
 
 // A skip that cannot be made leaves the stream at its end, so that the decoder sees the
 // data end instead of reading on from the wrong place.
 void stbSkip(void* user, int n) {
   auto* s = static_cast<StbStream*>(user);
-  if (s->io->seek(s->handle, n, 1) != 0) s->io->seek(s->handle, 0, 2);
+  const int64_t distance = n + (n > 0 && reachesHidden(*s, uint64_t(n)) ? int64_t(s->hiddenBytes) : 0);
+  if (distance > 0x7FFFFFFF || s->io->seek(s->handle, int32_t(distance), 1) != 0) {
+    s->io->seek(s->handle, 0, 2);
+  }
 }
 
 int stbEof(void* user) {
@@ -38,36 +61,49 @@ int stbEof(void* user) {
 
 constexpr stbi_io_callbacks kStbCallbacks = {&stbRead, &stbSkip, &stbEof};
 
-struct Density {
+// What the glue itself takes from the chunks.
+struct ChunkFacts {
+  bool malformed = false;  // a pHYs chunk of other than 9 bytes
   float aspectRatio = -1.0f;
   float dpi = -1.0f;
+  uint64_t emptyDataStart = 0;  // the empty IDAT chunks that lead the image data
+  uint64_t emptyDataBytes = 0;
 };
 
-// Walks the chunks from the start of the stream for pHYs. A density of 0 says nothing
-// (its ratio would be infinite or 0), so such a chunk is ignored.
-Density readDensity(const TinctIOCallbacks& io, void* handle) {
-  Density d;
+// Walks the chunks from the start of the stream. A density of 0 says nothing (its ratio
+// would be infinite or 0), so such a pHYs chunk is ignored.
+ChunkFacts scanChunks(const TinctIOCallbacks& io, void* handle) {
+  ChunkFacts facts;
   uint8_t bytes[9];
   if (io.seek(handle, 0, 0) != 0 || io.read(bytes, 1, 8, handle) != 8 ||
       std::memcmp(bytes, kSignature, 8) != 0) {
-    return d;
+    return facts;
   }
-  for (;;) {
+  bool imageDataStarted = false;
+  for (uint64_t at = 8;;) {
     uint8_t head[8];
     if (io.read(head, 1, 8, handle) != 8) break;
     const uint32_t length = vexel::readBE32(head);
     if (length > 0x7FFFFFFF || std::memcmp(head + 4, "IEND", 4) == 0) break;
     uint32_t consumed = 0;
-    if (std::memcmp(head + 4, "pHYs", 4) == 0 && length >= 9) {
+    if (std::memcmp(head + 4, "pHYs", 4) == 0) {
+      if (length != 9) {
+        facts.malformed = true;
+        break;
+      }
       if (io.read(bytes, 1, 9, handle) != 9) break;
       consumed = 9;
       const float horizontal = float(vexel::readBE32(bytes));
       const float vertical = float(vexel::readBE32(bytes + 4));
-      if (horizontal > 0.0f && vertical > 0.0f) {
-        d.aspectRatio = horizontal / vertical;
-        d.dpi = bytes[8] == 1 ? vertical / 39.37008f : -1.0f;
+      const bool stated = horizontal > 0.0f && vertical > 0.0f;
+      facts.aspectRatio = stated ? horizontal / vertical : -1.0f;
+      facts.dpi = stated && bytes[8] == 1 ? vertical / 39.37008f : -1.0f;
+    } else if (std::memcmp(head + 4, "IDAT", 4) == 0 && !imageDataStarted) {
+      if (length == 0) {
+        if (facts.emptyDataBytes == 0) facts.emptyDataStart = at;
+        facts.emptyDataBytes += 12;
       } else {
-        d = Density();
+        imageDataStarted = true;
       }
     }
     // The rest of the chunk and its CRC; lengths up to 2^31 - 1 go in two steps.
@@ -76,8 +112,9 @@ Density readDensity(const TinctIOCallbacks& io, void* handle) {
     if (io.seek(handle, first, 1) != 0 || io.seek(handle, int32_t(skip - uint64_t(first)), 1) != 0) {
       break;
     }
+    at += 12 + uint64_t(length);
   }
-  return d;
+  return facts;
 }
 
 // What the header asks stb_image for, which it allocates before it inflates anything.
@@ -161,6 +198,10 @@ bool loadPNG(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   if (grey && noAlpha) requested = 1;
   if (colour && alpha) requested = 4;
   if (colour && noAlpha) requested = 3;
+  const ChunkFacts chunks = scanChunks(io, handle);
+  if (chunks.malformed) return image.fail(errors::decodingFailed);
+  stream.hiddenStart = chunks.emptyDataStart;
+  stream.hiddenBytes = chunks.emptyDataBytes;
   if (io.seek(handle, 0, 0) != 0) return image.fail(errors::io);
   const bool sixteen = (flags & LoadFlags::sixteenBit) || (fileIs16Bit && !(flags & LoadFlags::eightBit));
   const HeaderDemands demands = readHeaderDemands(io, handle, sixteen);
@@ -188,9 +229,8 @@ bool loadPNG(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   pixels.height = height;
   pixels.type = sixteen ? kSixteen[channels - 1] : kEight[channels - 1];
   pixels.pitch = width * channels * (sixteen ? 2 : 1);  // stb limits width to 2^24
-  const Density density = readDensity(io, handle);
-  pixels.pixelAspectRatio = density.aspectRatio;
-  pixels.dpi = density.dpi;
+  pixels.pixelAspectRatio = chunks.aspectRatio;
+  pixels.dpi = chunks.dpi;
   return deliverDecoded(image, pixels, flags, context);
 }
 
