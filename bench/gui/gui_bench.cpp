@@ -90,14 +90,16 @@ void BM_MipRebuildDiffuseAndDepth824x584(benchmark::State& state) {
   for (int32_t y = 0; y < 584; ++y) {
     for (int32_t x = 0; x < 824; ++x) {
       seed = seed * 1664525u + 1013904223u;
-      diffuse.level(0).at(x, y) = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), uint8_t(seed)};
+      diffuse.level(0).at(x, y) = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8),
+                                   uint8_t(seed)};
       depth.level(0).at(x, y) = L16(seed >> 12);
     }
   }
   const IntRect whole{0, 0, 824, 584};
   for (auto _ : state) {
     IntRect area = diffuse.updateNextLevel(MipmapFilter::boxAlphaPremul, whole, 1);
-    for (int32_t n = 2; n < diffuse.levelCount(); ++n) area = diffuse.updateNextLevel(MipmapFilter::cubic, area, n);
+    for (int32_t n = 2; n < diffuse.levelCount(); ++n)
+      area = diffuse.updateNextLevel(MipmapFilter::cubic, area, n);
     depth.level(0).replicateBorder(whole);
     depth.rebuildLevels(MipmapFilter::box);
     benchmark::ClobberMemory();

@@ -45,10 +45,12 @@ void decodeBuiltIn(tinct::TinctImage& image, ImageData data, uint32_t flags) {
 }
 
 constexpr uint32_t kTopDownGapless = tinct::LayoutConstraints::topDown | tinct::LayoutConstraints::gapless;
-constexpr uint32_t kColourFlags = tinct::LoadFlags::rgb | tinct::LoadFlags::alpha | tinct::LoadFlags::eightBit |
-                                  tinct::LoadFlags::straightAlpha | kTopDownGapless;
+constexpr uint32_t kColourFlags = tinct::LoadFlags::rgb | tinct::LoadFlags::alpha |
+                                  tinct::LoadFlags::eightBit | tinct::LoadFlags::straightAlpha |
+                                  kTopDownGapless;
 constexpr uint32_t kAlphaFlags = tinct::LoadFlags::greyscale | tinct::LoadFlags::noAlpha |
-                                 tinct::LoadFlags::eightBit | tinct::LoadFlags::straightAlpha | kTopDownGapless;
+                                 tinct::LoadFlags::eightBit | tinct::LoadFlags::straightAlpha |
+                                 kTopDownGapless;
 static_assert(kColourFlags == 0x21A0C00 && kAlphaFlags == 0x2150C00);
 
 }  // namespace
@@ -89,9 +91,7 @@ void OwnedImage<P>::destroy() {
 }
 
 template <typename P>
-void OwnedImage<P>::replicateBorder(const IntRect& changed)
-  requires(sizeof(P) == 2)
-{
+void OwnedImage<P>::replicateBorder(const IntRect& changed) requires(sizeof(P) == 2) {
   const int32_t w = width, h = height, b = border, t = trailingSamples;
   if (w < 1 || h < 1) return;
   const IntRect area = changed.intersected({0, 0, w, h});
@@ -122,7 +122,8 @@ OwnedImage<RGBA8>* loadImageSeparateAlpha(ImageData colour, ImageData alpha) {
   tinct::TinctImage grey, rgba;
   decodeBuiltIn(grey, alpha, kAlphaFlags);
   decodeBuiltIn(rgba, colour, kColourFlags);
-  if (grey.width != rgba.width || grey.height != rgba.height) fatalTrap("colour and alpha images differ in size");
+  if (grey.width != rgba.width || grey.height != rgba.height)
+    fatalTrap("colour and alpha images differ in size");
   for (int32_t y = 0; y < rgba.height; ++y) {
     auto* target = reinterpret_cast<RGBA8*>(rgba.data + int64_t(y) * rgba.pitch);
     const uint8_t* source = grey.data + int64_t(y) * grey.pitch;
@@ -146,7 +147,8 @@ OwnedImage<L16>* loadDepthImage(ImageData data) {
   tinct::TinctImage decoded;
   decodeBuiltIn(decoded, data, tinct::LoadFlags::noAlpha);
   if (decoded.type != tinct::PixelType::rgb8) {
-    if (!decoded.convertTo(tinct::PixelType::l16, kTopDownGapless)) fatalTrap("built-in depth image does not convert");
+    if (!decoded.convertTo(tinct::PixelType::l16, kTopDownGapless))
+      fatalTrap("built-in depth image does not convert");
     return adoptPixels<L16>(decoded);
   }
   auto* depth = createObject<OwnedImage<L16>>();

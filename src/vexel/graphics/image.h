@@ -55,8 +55,8 @@ class OwnedImage {
  public:
   int32_t width = 0;
   int32_t height = 0;
-  P* pixels = nullptr;   // pixel (0, 0), inside the border
-  int32_t pitch = 0;     // bytes per row, border and trailing samples included
+  P* pixels = nullptr;  // pixel (0, 0), inside the border
+  int32_t pitch = 0;    // bytes per row, border and trailing samples included
   void* allocation = nullptr;
   int32_t border = 0;
   int32_t trailingSamples = 0;
@@ -79,8 +79,7 @@ class OwnedImage {
 
   // After the pixels of `area` changed, copies its edge pixels into the border and the
   // trailing samples that lie next to it (the depth map samples one pixel beyond its edges).
-  void replicateBorder(const IntRect& area)
-    requires(sizeof(P) == 2);
+  void replicateBorder(const IntRect& area) requires(sizeof(P) == 2);
 };
 
 extern template class OwnedImage<RGBA8>;

@@ -159,7 +159,8 @@ void Mipmap<P>::reduceBox(const ImageRef<P>& source, const ImageRef<P>& target, 
     auto* out = channelRowForWriting(target, y);
     for (int32_t i = r.x0 * c; i < r.x1 * c; ++i) {
       const int32_t left = 2 * i - i % c, right = left + c;  // channel of pixels 2x and 2x + 1
-      out[i] = typename Channels<P>::T((uint32_t(top[left]) + top[right] + bottom[left] + bottom[right] + 2) >> 2);
+      out[i] =
+          typename Channels<P>::T((uint32_t(top[left]) + top[right] + bottom[left] + bottom[right] + 2) >> 2);
     }
   }
 }
@@ -215,9 +216,8 @@ constexpr PremulTables makePremulTables() {
 constexpr PremulTables kPremul = makePremulTables();
 
 template <typename P>
-void Mipmap<P>::reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area)
-  requires(std::is_same_v<P, RGBA8>)
-{
+void Mipmap<P>::reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P>& target,
+                                     const IntRect& area) requires(std::is_same_v<P, RGBA8>) {
   const IntRect r = insideTarget(target, area);
   // At most 4 x 1 x 1 per channel, so 63.75 x sum + 0.5 stays within 0..255.5.
   auto toByte = [](float v) { return uint8_t(std::min(int32_t(v), 255)); };
@@ -242,9 +242,7 @@ void Mipmap<P>::reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P
 }
 
 template <typename P>
-RGBAf Mipmap<P>::sampleCubic(int32_t n, float x, float y) const
-  requires(!std::is_same_v<P, L16>)
-{
+RGBAf Mipmap<P>::sampleCubic(int32_t n, float x, float y) const requires(!std::is_same_v<P, L16>) {
   if (levels.empty()) return {0, 0, 0, 0};
   n = clampIndex(n, levelCount() - 1);
   const ImageRef<P> image = level(n).view();
@@ -264,8 +262,8 @@ RGBAf Mipmap<P>::sampleCubic(int32_t n, float x, float y) const
     float down[4];
     for (int32_t j = 0; j < 4; ++j) {
       const auto* row = channelRow(image, rows[j]) + ch;
-      const float across[4] = {float(row[columns[0] * 4]), float(row[columns[1] * 4]), float(row[columns[2] * 4]),
-                               float(row[columns[3] * 4])};
+      const float across[4] = {float(row[columns[0] * 4]), float(row[columns[1] * 4]),
+                               float(row[columns[2] * 4]), float(row[columns[3] * 4])};
       down[j] = catmullRom(across, tx);
     }
     result[ch] = std::clamp(catmullRom(down, ty), 0.0f, 65535.0f);

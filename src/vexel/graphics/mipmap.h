@@ -47,13 +47,12 @@ class Mipmap {
   // Fill `area` of target (pixel coordinates of the target) from source, twice its size.
   static void reduceBox(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area);
   static void reduceCubic(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area);
-  static void reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P>& target, const IntRect& area)
-    requires(std::is_same_v<P, RGBA8>);
+  static void reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P>& target,
+                                   const IntRect& area) requires(std::is_same_v<P, RGBA8>);
 
   // Catmull-Rom sample of a level at (x, y) in level-0 pixels, channels clamped to 0..65535
   // in the source's units. Positions beyond the edges repeat the edge pixels.
-  RGBAf sampleCubic(int32_t level, float x, float y) const
-    requires(!std::is_same_v<P, L16>);
+  RGBAf sampleCubic(int32_t level, float x, float y) const requires(!std::is_same_v<P, L16>);
 
   Vec<OwnedImage<P>*> levels;
 };

@@ -20,9 +20,7 @@ struct IntRect {
   constexpr bool contains(const IntRect& r) const {
     return r.x0 >= x0 && r.y0 >= y0 && r.x1 <= x1 && r.y1 <= y1;
   }
-  constexpr bool overlaps(const IntRect& r) const {
-    return r.x0 < x1 && x0 < r.x1 && r.y0 < y1 && y0 < r.y1;
-  }
+  constexpr bool overlaps(const IntRect& r) const { return r.x0 < x1 && x0 < r.x1 && r.y0 < y1 && y0 < r.y1; }
   constexpr IntRect translated(int32_t dx, int32_t dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
   // May come out empty (inverted) when the two do not overlap.
   constexpr IntRect intersected(const IntRect& r) const {

@@ -31,7 +31,9 @@ UISize UIContext::getUISize() { return root_->uiSize(); }
 UISize UIContext::getWindowSize() { return root_->windowSize(); }
 UISize UIContext::getWindowSizeInUIUnits() { return root_->windowSize(); }
 
-bool UIContext::requestUIResize(int32_t width, int32_t height) { return root_->requestUIResize(width, height); }
+bool UIContext::requestUIResize(int32_t width, int32_t height) {
+  return root_->requestUIResize(width, height);
+}
 
 void UIContext::requestScreenCapture() { root_->requestScreenCapture(); }
 

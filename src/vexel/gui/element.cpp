@@ -47,8 +47,8 @@ bool UIElement::containsPoint(int32_t x, int32_t y) {
   return uint32_t(x) < uint32_t(width()) && uint32_t(y) < uint32_t(height());
 }
 
-void UIElement::drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth, const ImageRef<RGBA8>& material,
-                        int32_t areaCount, const IntRect* areas) {
+void UIElement::drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth,
+                        const ImageRef<RGBA8>& material, int32_t areaCount, const IntRect* areas) {
   const IntRect maps = IntRect{0, 0, diffuse.width, diffuse.height}
                            .intersected({0, 0, depth.width, depth.height})
                            .intersected({0, 0, material.width, material.height});
@@ -133,10 +133,13 @@ void UIElement::sortChildrenByZ() {
   zSortedChildren_.clear();
   for (UIElement* child : children_) zSortedChildren_.push(child);
   timSort(zSortedChildren_.data(), zSortedChildren_.size(), context_->sortScratch(),
-          [](UIElement* a, UIElement* b) { return a->zOrder_ > b->zOrder_ ? -1 : a->zOrder_ < b->zOrder_ ? 1 : 0; });
+          [](UIElement* a, UIElement* b) {
+            return a->zOrder_ > b->zOrder_ ? -1 : a->zOrder_ < b->zOrder_ ? 1 : 0;
+          });
 }
 
-int32_t UIElement::clickSelf(int32_t x, int32_t y, int32_t button, bool isDoubleClick, const MouseState& state) {
+int32_t UIElement::clickSelf(int32_t x, int32_t y, int32_t button, bool isDoubleClick,
+                             const MouseState& state) {
   const int32_t result = onMouseClick(x, y, button, isDoubleClick, state);
   switch (result) {
     case ClickResult::handled:
@@ -156,36 +159,49 @@ int32_t UIElement::clickSelf(int32_t x, int32_t y, int32_t button, bool isDouble
   return result;
 }
 
-bool UIElement::dispatchMouseClick(int32_t x, int32_t y, int32_t button, bool isDoubleClick, const MouseState& state) {
+template <typename ToChild, typename ToSelf>
+bool UIElement::routeByZ(int32_t x, int32_t y, ToChild toChild, ToSelf toSelf) {
   sortChildrenByZ();
   size_t i = 0;
   for (; i < zSortedChildren_.size() && zSortedChildren_[i]->zOrder_ >= zOrder_; ++i) {
-    if (zSortedChildren_[i]->dispatchMouseClick(x, y, button, isDoubleClick, state)) return true;
+    if (toChild(zSortedChildren_[i])) return true;
   }
   const IntRect p = position();
   if (effectivelyVisible_ && containsPoint(x - p.x0, y - p.y0)) {
-    // Not handled here ends the search at this level: children below are not tried.
-    return clickSelf(x - p.x0, y - p.y0, button, isDoubleClick, state) != ClickResult::notHandled;
+    switch (toSelf(x - p.x0, y - p.y0)) {
+      case SelfAnswer::handled:
+        return true;
+      case SelfAnswer::stop:
+        return false;
+      case SelfAnswer::passOn:
+        break;
+    }
   }
   for (; i < zSortedChildren_.size(); ++i) {
-    if (zSortedChildren_[i]->dispatchMouseClick(x, y, button, isDoubleClick, state)) return true;
+    if (toChild(zSortedChildren_[i])) return true;
   }
   return false;
 }
 
-bool UIElement::dispatchMouseWheel(int32_t x, int32_t y, int32_t wheelX, int32_t wheelY, const MouseState& state) {
-  sortChildrenByZ();
-  size_t i = 0;
-  for (; i < zSortedChildren_.size() && zSortedChildren_[i]->zOrder_ >= zOrder_; ++i) {
-    if (zSortedChildren_[i]->dispatchMouseWheel(x, y, wheelX, wheelY, state)) return true;
-  }
-  const IntRect p = position();
-  if (effectivelyVisible_ && containsPoint(x - p.x0, y - p.y0) && onMouseWheel(x - p.x0, y - p.y0, wheelX, wheelY, state))
-    return true;
-  for (; i < zSortedChildren_.size(); ++i) {
-    if (zSortedChildren_[i]->dispatchMouseWheel(x, y, wheelX, wheelY, state)) return true;
-  }
-  return false;
+bool UIElement::dispatchMouseClick(int32_t x, int32_t y, int32_t button, bool isDoubleClick,
+                                   const MouseState& state) {
+  return routeByZ(
+      x, y, [&](UIElement* child) { return child->dispatchMouseClick(x, y, button, isDoubleClick, state); },
+      [&](int32_t ex, int32_t ey) {
+        // Not handled here ends the search at this level: children below are not tried.
+        return clickSelf(ex, ey, button, isDoubleClick, state) == ClickResult::notHandled
+                   ? SelfAnswer::stop
+                   : SelfAnswer::handled;
+      });
+}
+
+bool UIElement::dispatchMouseWheel(int32_t x, int32_t y, int32_t wheelX, int32_t wheelY,
+                                   const MouseState& state) {
+  return routeByZ(
+      x, y, [&](UIElement* child) { return child->dispatchMouseWheel(x, y, wheelX, wheelY, state); },
+      [&](int32_t ex, int32_t ey) {
+        return onMouseWheel(ex, ey, wheelX, wheelY, state) ? SelfAnswer::handled : SelfAnswer::passOn;
+      });
 }
 
 bool UIElement::dispatchMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy, const MouseState& state,

@@ -20,11 +20,11 @@ class UIContext;
 
 namespace ElementFlags {
 enum : uint32_t {
-  raw = 1,         // draws with drawRaw onto the 8-bit layer above the lit image
-  pbr = 2,         // draws with drawPBR into the diffuse, depth and material maps
-  animated = 4,    // onAnimate runs on every animation tick
-  rawAlone = 8,    // drawRaw never runs at the same time as another element's
-  pbrAlone = 16,   // drawPBR never runs at the same time as another element's
+  raw = 1,        // draws with drawRaw onto the 8-bit layer above the lit image
+  pbr = 2,        // draws with drawPBR into the diffuse, depth and material maps
+  animated = 4,   // onAnimate runs on every animation tick
+  rawAlone = 8,   // drawRaw never runs at the same time as another element's
+  pbrAlone = 16,  // drawPBR never runs at the same time as another element's
 };
 }  // namespace ElementFlags
 
@@ -65,9 +65,9 @@ enum : int32_t {
   down = 2,
   left = 3,
   right = 4,
-  digit0 = 5,      // to 14: digits 0 to 9
-  lowerA = 15,     // to 40: letters a to z
-  upperA = 41,     // to 66: letters A to Z
+  digit0 = 5,   // to 14: digits 0 to 9
+  lowerA = 15,  // to 40: letters a to z
+  upperA = 41,  // to 66: letters A to Z
   backspace = 67,
   enter = 68,
   escape = 69,
@@ -102,17 +102,21 @@ class UIElement {
   virtual bool containsPoint(int32_t x, int32_t y);
   virtual void onMouseEnter() {}
   virtual void onMouseExit() {}
-  virtual int32_t onMouseClick(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/, bool /*isDoubleClick*/, const MouseState& /*state*/) {
+  virtual int32_t onMouseClick(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/, bool /*isDoubleClick*/,
+                               const MouseState& /*state*/) {
     return ClickResult::notHandled;
   }
   // Wheel amounts are whole notches, positive away from the user.
-  virtual bool onMouseWheel(int32_t /*x*/, int32_t /*y*/, int32_t /*wheelX*/, int32_t /*wheelY*/, const MouseState& /*state*/) {
+  virtual bool onMouseWheel(int32_t /*x*/, int32_t /*y*/, int32_t /*wheelX*/, int32_t /*wheelY*/,
+                            const MouseState& /*state*/) {
     return false;
   }
-  virtual void onMouseMove(int32_t /*x*/, int32_t /*y*/, int32_t /*dx*/, int32_t /*dy*/, const MouseState& /*state*/) {}
+  virtual void onMouseMove(int32_t /*x*/, int32_t /*y*/, int32_t /*dx*/, int32_t /*dy*/,
+                           const MouseState& /*state*/) {}
   virtual void onBeginDrag() {}
   virtual void onStopDrag() {}
-  virtual void onMouseDrag(int32_t /*x*/, int32_t /*y*/, int32_t /*dx*/, int32_t /*dy*/, const MouseState& /*state*/) {}
+  virtual void onMouseDrag(int32_t /*x*/, int32_t /*y*/, int32_t /*dx*/, int32_t /*dy*/,
+                           const MouseState& /*state*/) {}
   virtual void onFocusEnter() {}
   virtual void onFocusExit() {}
   virtual bool onKeyDown(int32_t /*key*/) { return false; }
@@ -120,8 +124,8 @@ class UIElement {
   // The images are cropped to the part of the element inside them; areas are relative to them.
   virtual void drawRaw(const ImageRef<RGBA8>& /*image*/, int32_t /*areaCount*/, const IntRect* /*areas*/) {}
   // The base draws an 8-pixel grey checker so that an element without looks still shows.
-  virtual void drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth, const ImageRef<RGBA8>& material,
-                       int32_t areaCount, const IntRect* areas);
+  virtual void drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth,
+                       const ImageRef<RGBA8>& material, int32_t areaCount, const IntRect* areas);
   virtual void onAnimate(double /*dt*/, double /*time*/) {}
   virtual void animateTree(double dt, double time);
 
@@ -138,7 +142,8 @@ class UIElement {
 
   bool dispatchMouseClick(int32_t x, int32_t y, int32_t button, bool isDoubleClick, const MouseState& state);
   bool dispatchMouseWheel(int32_t x, int32_t y, int32_t wheelX, int32_t wheelY, const MouseState& state);
-  bool dispatchMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy, const MouseState& state, bool alreadyTaken);
+  bool dispatchMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy, const MouseState& state,
+                         bool alreadyTaken);
   bool dispatchKeyDown(int32_t key);
   bool dispatchKeyUp(int32_t key);
 
@@ -159,7 +164,13 @@ class UIElement {
   Vec<IntRect>& drawAreas() { return drawAreas_; }
 
  private:
+  enum class SelfAnswer { handled, passOn, stop };
+
   DirtyRectList* dirtyListFor(int32_t kind);
+  // Children at or above this element's z, then the element itself where it is visible
+  // and holds the point, then the children below; the first true ends the search.
+  template <typename ToChild, typename ToSelf>
+  bool routeByZ(int32_t x, int32_t y, ToChild toChild, ToSelf toSelf);
   int32_t clickSelf(int32_t x, int32_t y, int32_t button, bool isDoubleClick, const MouseState& state);
 
   UIElement* parent_ = nullptr;

@@ -11,10 +11,14 @@ namespace {
 int32_t snap(float v) { return saturateToInt32(v + 0.5f); }
 
 // A side at scale s; a scale that is not finite keeps the default side.
-int32_t scaledSide(int32_t defaultSide, float s) { return std::isfinite(s) ? snap(float(defaultSide) * s) : defaultSide; }
+int32_t scaledSide(int32_t defaultSide, float s) {
+  return std::isfinite(s) ? snap(float(defaultSide) * s) : defaultSide;
+}
 
 // The count of a list, kept to its storage.
-int32_t usableCount(int32_t count) { return count < 0 ? 0 : count > SizeConstraints::kMaxScales ? SizeConstraints::kMaxScales : count; }
+int32_t usableCount(int32_t count) {
+  return count < 0 ? 0 : count > SizeConstraints::kMaxScales ? SizeConstraints::kMaxScales : count;
+}
 
 // What a query takes when no entry qualifies: entry 0, or the first real entry when
 // entry 0 is NaN; entry 0 as stored when the list is empty.
@@ -128,44 +132,32 @@ void SizeConstraints::largestValidSizeWithin(int32_t* width, int32_t* height) co
   *height = scaledSide(defaultHeight, sy);
 }
 
-bool SizeConstraints::isResizeable() const {
-  switch (kind) {
-    case SizeConstraintsKind::continuousScale: return true;
-    case SizeConstraintsKind::scaleList: return scaleCountX > 1;
-    case SizeConstraintsKind::freeSize: return true;
-    case SizeConstraintsKind::separateScales: return scaleCountX > 1 || scaleCountY > 1;
-    default: invalidKind();
+namespace {
+
+struct Resizability {
+  bool any, horizontally, vertically, keepsAspect;
+};
+
+Resizability resizability(const SizeConstraints& c) {
+  switch (c.kind) {
+    case SizeConstraintsKind::continuousScale:
+      return {true, true, true, true};
+    case SizeConstraintsKind::scaleList:
+      return {c.scaleCountX > 1, true, true, c.scaleCountX > 1};
+    case SizeConstraintsKind::freeSize:
+      return {true, c.minWidth != c.maxWidth, c.minHeight != c.maxHeight, false};
+    case SizeConstraintsKind::separateScales:
+      return {c.scaleCountX > 1 || c.scaleCountY > 1, c.scaleCountX > 1, c.scaleCountY > 1, false};
+    default:
+      invalidKind();
   }
 }
 
-bool SizeConstraints::isResizeableHorizontally() const {
-  switch (kind) {
-    case SizeConstraintsKind::continuousScale: return true;
-    case SizeConstraintsKind::scaleList: return true;
-    case SizeConstraintsKind::freeSize: return minWidth != maxWidth;
-    case SizeConstraintsKind::separateScales: return scaleCountX > 1;
-    default: invalidKind();
-  }
-}
+}  // namespace
 
-bool SizeConstraints::isResizeableVertically() const {
-  switch (kind) {
-    case SizeConstraintsKind::continuousScale: return true;
-    case SizeConstraintsKind::scaleList: return true;
-    case SizeConstraintsKind::freeSize: return minHeight != maxHeight;
-    case SizeConstraintsKind::separateScales: return scaleCountY > 1;
-    default: invalidKind();
-  }
-}
-
-bool SizeConstraints::preservesAspectRatio() const {
-  switch (kind) {
-    case SizeConstraintsKind::continuousScale: return true;
-    case SizeConstraintsKind::scaleList: return scaleCountX > 1;
-    case SizeConstraintsKind::freeSize: return false;
-    case SizeConstraintsKind::separateScales: return false;
-    default: invalidKind();
-  }
-}
+bool SizeConstraints::isResizeable() const { return resizability(*this).any; }
+bool SizeConstraints::isResizeableHorizontally() const { return resizability(*this).horizontally; }
+bool SizeConstraints::isResizeableVertically() const { return resizability(*this).vertically; }
+bool SizeConstraints::preservesAspectRatio() const { return resizability(*this).keepsAspect; }
 
 }  // namespace vexel::gui

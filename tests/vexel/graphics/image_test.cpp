@@ -56,7 +56,8 @@ struct BorderFixture {
   BorderFixture() {
     image.setSize(4, 3, 1, 2);
     for (int32_t y = -1; y < 4; ++y)
-      for (int32_t x = -1; x < 6; ++x) image.at(x, y) = y >= 0 && y < 3 && x >= 0 && x < 4 ? L16(10 * y + x) : 0xFFFF;
+      for (int32_t x = -1; x < 6; ++x)
+        image.at(x, y) = y >= 0 && y < 3 && x >= 0 && x < 4 ? L16(10 * y + x) : 0xFFFF;
   }
   L16 at(int32_t x, int32_t y) const { return image.at(x, y); }
 };

@@ -71,7 +71,8 @@ TEST(ImageLoaders, DepthOfAnotherTypeIsConvertedToSixteenBitGrey) {
   tinct::TinctImage reference;
   ASSERT_TRUE(reference.loadFromMemory(sizeof(k_depth10_qoix), k_depth10_qoix, tinct::LoadFlags::noAlpha));
   ASSERT_TRUE(reference.convertTo(tinct::PixelType::l16, tinct::LayoutConstraints::gapless));
-  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(depth->at(x, 0), reinterpret_cast<const uint16_t*>(reference.data)[x]);
+  for (int32_t x = 0; x < 4; ++x)
+    EXPECT_EQ(depth->at(x, 0), reinterpret_cast<const uint16_t*>(reference.data)[x]);
   EXPECT_EQ(depth->at(0, 0), 0);
   EXPECT_EQ(depth->at(3, 0), 65535);
   reference.clear();

@@ -13,8 +13,8 @@ TEST(Mipmap, SizeCountsLevelsWhoseSidesAreAtLeastOne) {
   struct Case {
     int32_t maxLevel, width, height, levels;
   } cases[] = {
-      {5, 5, 3, 2},     {5, 824, 584, 6}, {4, 824, 584, 5}, {0, 824, 584, 1}, {12, 1024, 768, 10},
-      {-1, 64, 64, 0},  {3, 0, 10, 0},    {3, 10, -4, 0},   {7, 1, 1, 1},
+      {5, 5, 3, 2},    {5, 824, 584, 6}, {4, 824, 584, 5}, {0, 824, 584, 1}, {12, 1024, 768, 10},
+      {-1, 64, 64, 0}, {3, 0, 10, 0},    {3, 10, -4, 0},   {7, 1, 1, 1},
   };
   for (const Case& c : cases) {
     Mipmap<RGBA8> pyramid;
@@ -60,11 +60,11 @@ TEST(Mipmap, AreaPropagation) {
       {MipmapFilter::cubic, {0, 0, 4, 4}, 1, {0, 0, 3, 3}},
       {MipmapFilter::box, {0, 0, 4, 4}, 1, {0, 0, 2, 2}},
       {MipmapFilter::boxAlphaPremul, {3, 5, 7, 6}, 1, {1, 2, 4, 3}},
-      {MipmapFilter::cubic, {13, 14, 16, 16}, 1, {6, 6, 8, 8}},    // clamped to the level
+      {MipmapFilter::cubic, {13, 14, 16, 16}, 1, {6, 6, 8, 8}},  // clamped to the level
       {MipmapFilter::cubic, {-9, -9, 2, 2}, 2, {0, 0, 2, 2}},
-      {MipmapFilter::box, {4, 4, 4, 9}, 1, {2, 2, 2, 5}},          // empty in x: left as is
-      {MipmapFilter::box, {-7, 0, -7, 4}, 1, {-3, 0, -3, 2}},      // empty in x: not clamped
-      {MipmapFilter::cubic, {-20, 0, -6, 4}, 1, {0, 0, 0, 3}},     // clamped to nothing
+      {MipmapFilter::box, {4, 4, 4, 9}, 1, {2, 2, 2, 5}},       // empty in x: left as is
+      {MipmapFilter::box, {-7, 0, -7, 4}, 1, {-3, 0, -3, 2}},   // empty in x: not clamped
+      {MipmapFilter::cubic, {-20, 0, -6, 4}, 1, {0, 0, 0, 3}},  // clamped to nothing
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pyramid.propagateArea(c.filter, c.area, c.level), c.expected) << c.area.x0 << "," << c.area.y0;
@@ -102,7 +102,8 @@ TEST(Mipmap, AlphaWeightedBoxHoldsSquaredColourTimesAlpha) {
     RGBA8 in[4];
     RGBA8 expected;
   } cases[] = {
-      {{{128, 128, 128, 255}, {128, 128, 128, 255}, {128, 128, 128, 255}, {128, 128, 128, 255}}, {64, 64, 64, 255}},
+      {{{128, 128, 128, 255}, {128, 128, 128, 255}, {128, 128, 128, 255}, {128, 128, 128, 255}},
+       {64, 64, 64, 255}},
       {{{200, 10, 99, 0}, {255, 255, 255, 0}, {3, 70, 1, 0}, {0, 0, 250, 0}}, {0, 0, 0, 0}},
       {{{255, 255, 255, 255}, {255, 255, 255, 255}, {90, 40, 20, 0}, {1, 2, 3, 0}}, {128, 128, 128, 128}},
       {{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}, {128, 128, 128, 255}},
@@ -157,7 +158,8 @@ RGBA8 cubicReference(const OwnedImage<RGBA8>& s, int32_t x, int32_t y) {
 }
 
 RGBA8 premulReference(const OwnedImage<RGBA8>& s, int32_t x, int32_t y) {
-  const RGBA8 p[4] = {s.at(2 * x, 2 * y), s.at(2 * x + 1, 2 * y), s.at(2 * x, 2 * y + 1), s.at(2 * x + 1, 2 * y + 1)};
+  const RGBA8 p[4] = {s.at(2 * x, 2 * y), s.at(2 * x + 1, 2 * y), s.at(2 * x, 2 * y + 1),
+                      s.at(2 * x + 1, 2 * y + 1)};
   float c[3] = {0, 0, 0}, alpha = 0;
   for (const RGBA8& q : p) {
     const float a = float(q.a) * (1.0f / 255.0f);
@@ -166,15 +168,16 @@ RGBA8 premulReference(const OwnedImage<RGBA8>& s, int32_t x, int32_t y) {
     alpha += a;
   }
   auto byte = [](float v) { return uint8_t(std::clamp(int32_t(std::trunc(v)), 0, 255)); };
-  return {byte(255.0f * 0.25f * c[0] + 0.5f), byte(255.0f * 0.25f * c[1] + 0.5f), byte(255.0f * 0.25f * c[2] + 0.5f),
-          byte(255.0f * 0.25f * alpha + 0.5f)};
+  return {byte(255.0f * 0.25f * c[0] + 0.5f), byte(255.0f * 0.25f * c[1] + 0.5f),
+          byte(255.0f * 0.25f * c[2] + 0.5f), byte(255.0f * 0.25f * alpha + 0.5f)};
 }
 
 TEST(Mipmap, ReductionsMatchTheirPlainFormOnOddSizesAndPartialAreas) {
   struct Case {
     int32_t width, height;
     IntRect area;
-  } cases[] = {{600, 9, {0, 0, 300, 4}}, {7, 5, {0, 0, 3, 2}}, {301, 40, {1, 3, 150, 20}}, {2, 2, {0, 0, 1, 1}}};
+  } cases[] = {
+      {600, 9, {0, 0, 300, 4}}, {7, 5, {0, 0, 3, 2}}, {301, 40, {1, 3, 150, 20}}, {2, 2, {0, 0, 1, 1}}};
   uint32_t seed = 5;
   for (const Case& c : cases) {
     OwnedImage<RGBA8> source, cubic, premul;
@@ -221,7 +224,8 @@ TEST(Mipmap, WalkingASmallChangeDownEqualsAFullRebuild) {
 
     const IntRect changed{31, 17, 36, 19};
     for (int32_t y = changed.y0; y < changed.y1; ++y)
-      for (int32_t x = changed.x0; x < changed.x1; ++x) walked.level(0).at(x, y) = rebuilt.level(0).at(x, y) = {9, 250, 3, 77};
+      for (int32_t x = changed.x0; x < changed.x1; ++x)
+        walked.level(0).at(x, y) = rebuilt.level(0).at(x, y) = {9, 250, 3, 77};
     IntRect area = changed;
     for (int32_t n = 1; n < walked.levelCount(); ++n) {
       area = walked.updateNextLevel(filter, area, n);
@@ -264,7 +268,8 @@ TEST(Mipmap, SampleCubicReproducesARampBetweenPixelCentres) {
   // Level 1 positions are still given in level-0 pixels.
   pyramid.rebuildLevels(MipmapFilter::box);
   EXPECT_FLOAT_EQ(pyramid.sampleCubic(1, 3.0f, 3.0f).r, pyramid.level(1).at(1, 1).r);
-  EXPECT_FLOAT_EQ(pyramid.sampleCubic(1, 4.0f, 3.0f).r, (pyramid.level(1).at(1, 1).r + pyramid.level(1).at(2, 1).r) / 2.0f);
+  EXPECT_FLOAT_EQ(pyramid.sampleCubic(1, 4.0f, 3.0f).r,
+                  (pyramid.level(1).at(1, 1).r + pyramid.level(1).at(2, 1).r) / 2.0f);
 }
 
 }  // namespace

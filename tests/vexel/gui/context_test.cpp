@@ -32,7 +32,11 @@ TEST(UIContext, NearestValidSizeRoundsThroughFloat) {
   UIContext& c = *root.context();
   struct Case {
     int32_t in, out;
-  } cases[] = {{0, 0}, {640, 640}, {-3, -1} /* -2 before the constraints, -1 after */, {16777216, 16777216}, {16777217, 16777216}};
+  } cases[] = {{0, 0},
+               {640, 640},
+               {-3, -1} /* -2 before the constraints, -1 after */,
+               {16777216, 16777216},
+               {16777217, 16777216}};
   for (const Case& k : cases) {
     int32_t w = k.in, h = k.in;
     root.constraints.minWidth = root.constraints.minHeight = INT32_MIN;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "vexel/gui/boxlist.h"
-#include "vexel/gui/dirtyrectlist.h"
 #include "vexel/gui/dirtyrect_testkit.h"
+#include "vexel/gui/dirtyrectlist.h"
 
 namespace vexel::gui {
 

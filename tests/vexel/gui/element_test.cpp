@@ -18,7 +18,9 @@ struct ElementTree : ::testing::Test {
   EventLog log;
   TestRoot root{&log};
   UIContext& context() { return *root.context(); }
-  bool click(int32_t x, int32_t y) { return root.dispatchMouseClick(x, y, MouseButton::left, false, kNoButtons); }
+  bool click(int32_t x, int32_t y) {
+    return root.dispatchMouseClick(x, y, MouseButton::left, false, kNoButtons);
+  }
   bool move(int32_t x, int32_t y) { return root.dispatchMouseMove(x, y, 1, 1, kNoButtons, false); }
   std::vector<IntRect> pullPbr() {
     Vec<IntRect> pulled;
@@ -49,7 +51,12 @@ TEST_F(ElementTree, ClickResults) {
   } cases[] = {
       {ClickResult::handledTakeFocus, true, {"knob click 5,6", "knob focusEnter"}, true, false, false},
       {ClickResult::handled, true, {"knob click 5,6"}, false, false, false},
-      {ClickResult::startDrag, true, {"knob click 5,6", "knob enter", "knob beginDrag", "knob focusEnter"}, true, true, true},
+      {ClickResult::startDrag,
+       true,
+       {"knob click 5,6", "knob enter", "knob beginDrag", "knob focusEnter"},
+       true,
+       true,
+       true},
       // Not handled by the knob: the root below it is tried and declines as well.
       {ClickResult::notHandled, false, {"knob click 5,6", "root click 35,46"}, false, false, false},
   };

@@ -40,10 +40,8 @@ void expectQueries(const SizeConstraints& c, const Query& q) {
 
 TEST(SizeConstraints, EditorScaleList) {
   const Query queries[] = {
-      {1, 1, 618, 438, 618, 438},
-      {32768, 32768, 2060, 1460, 2060, 1460},
-      {1000, 700, 1030, 730, 927, 657},
-      {600, 400, 618, 438, 618, 438},  // nothing fits: the first entry
+      {1, 1, 618, 438, 618, 438},       {32768, 32768, 2060, 1460, 2060, 1460},
+      {1000, 700, 1030, 730, 927, 657}, {600, 400, 618, 438, 618, 438},  // nothing fits: the first entry
       {824, 584, 824, 584, 824, 584},
   };
   for (bool trailingNaN : {false, true}) {
@@ -66,7 +64,7 @@ TEST(SizeConstraints, OtherKinds) {
   continuous.defaultWidth = 400, continuous.defaultHeight = 300;
   continuous.minScale = 0.5f, continuous.maxScale = 2.0f;
   expectQueries(continuous, {1000, 450, 800, 600, 600, 450});
-  expectQueries(continuous, {10, 10, 200, 150, 200, 150});        // larger than the window
+  expectQueries(continuous, {10, 10, 200, 150, 200, 150});  // larger than the window
   expectQueries(continuous, {5000, 5000, 800, 600, 800, 600});
 
   SizeConstraints separate;
@@ -95,10 +93,8 @@ TEST(SizeConstraints, YesNoQueries) {
   separateY.kind = SizeConstraintsKind::separateScales;
   separateY.scaleCountX = 1, separateY.scaleCountY = 2;
   const Case cases[] = {
-      {SizeConstraints{}, true, true, true, true},
-      {single, false, true, true, false},
-      {editorScales(false), true, true, true, true},
-      {fixedWidth, true, false, true, false},
+      {SizeConstraints{}, true, true, true, true},   {single, false, true, true, false},
+      {editorScales(false), true, true, true, true}, {fixedWidth, true, false, true, false},
       {separateY, true, false, true, false},
   };
   for (const Case& k : cases) {
