@@ -78,8 +78,14 @@ void PassSpecularLight::render(int32_t worker, const IntRect& tile, const Compos
       exponent[x] = e;
       normalisation[x] = (e + 1.0f) / (e0 + 1.0f);
     }
-    // cosH^e over the contiguous row, in place.
-    for (int32_t x = tile.x0; x < tile.x1; ++x)
+    // cosH^e over the contiguous row, in place, four at a time.
+    int32_t x = tile.x0;
+    for (; x + 4 <= tile.x1; x += 4) {
+      const __m128 product = _mm_mul_ps(_mm_loadu_ps(exponent + x), logPositive4(_mm_loadu_ps(cosine + x)));
+      const __m128 limited = _mm_min_ps(_mm_max_ps(product, _mm_set1_ps(-kExpLimit)), _mm_set1_ps(kExpLimit));
+      _mm_storeu_ps(cosine + x, expLimited4(limited));
+    }
+    for (; x < tile.x1; ++x)
       cosine[x] = expLimited(std::clamp(exponent[x] * logPositive(cosine[x]), -kExpLimit, kExpLimit));
     for (int32_t x = tile.x0; x < tile.x1; ++x) {
       const RGBA8 m = mat[x], c = base[x];

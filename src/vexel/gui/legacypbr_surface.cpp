@@ -1,5 +1,7 @@
 // The surface passes: normal and curvature from depth, then the ambient, oblique and
 // directional lights.
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "vexel/gui/legacypbr.h"
@@ -92,13 +94,41 @@ void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const Com
   }
 }
 
+namespace {
+
+// 0.78^k for k = 1 .. 10; the right diagonal counts fully, the left by 0.7.
+constexpr float kObliqueWeights[10] = {0.78f,      0.6084f,     0.474552f,   0.37015057f, 0.28871745f,
+                                       0.2251996f, 0.17565569f, 0.13701144f, 0.10686892f, 0.08335776f};
+constexpr float kLeftWeight = 0.7f;
+constexpr float kInvShadowRange = 1.0f / 15360.0f;  // depth units above the 45 degree line for full shadow
+
+// Unnormalised light of one pixel of depth f, columns clamped to the row.
+float obliqueLit(const L16* const rowsAbove[10], int32_t f, int32_t x, int32_t lastColumn) {
+  float lit = 0.0f;
+  for (int32_t k = 1; k <= 10; ++k) {
+    const L16* r = rowsAbove[k - 1];
+    const float right = std::clamp(1.0f + float(f + k - r[std::min(x + k, lastColumn)]) * kInvShadowRange, 0.0f, 1.0f);
+    const float left = std::clamp(1.0f + float(f + k - r[std::max(x - k, 0)]) * kInvShadowRange, 0.0f, 1.0f);
+    lit += kObliqueWeights[k - 1] * (right + kLeftWeight * left);
+  }
+  return lit;
+}
+
+__m128i loadFourDepths(const L16* p) {
+  return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// clamp(1 + difference / 15360, 0, 1) on four lanes.
+__m128 shadowTerm(__m128i difference) {
+  const __m128 t = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(kInvShadowRange)));
+  return _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+}
+
+}  // namespace
+
 void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
-  // 0.78^k for k = 1 .. 10; the right diagonal counts fully, the left by 0.7.
-  constexpr float kWeights[10] = {0.78f,       0.6084f,    0.474552f,  0.37015057f, 0.28871745f,
-                                  0.2251996f,  0.17565569f, 0.13701144f, 0.10686892f, 0.08335776f};
-  constexpr float kNormalise = 0.18100029f, kLeftWeight = 0.7f;
-  constexpr float kInvShadowRange = 1.0f / 15360.0f;  // depth units above the 45 degree line for full shadow
+  constexpr float kNormalise = 0.18100029f;  // 1 / (1.7 x the sum of the weights)
   const OwnedImage<L16>& depth = context.depth->level(0);
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
   OwnedImage<RGBAf>& acc = context.accumulators[worker];
@@ -109,21 +139,34 @@ void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const C
     const L16* d = depth.row(y);
     const RGBA8* base = diffuse.row(y);
     RGBAf* a = acc.row(y - tile.y0);
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
-      const int32_t f = d[x];
-      float lit = 0.0f;
-      for (int32_t k = 1; k <= 10; ++k) {
-        const L16* r = rowsAbove[k - 1];
-        const float right = std::clamp(1.0f + float(f + k - r[std::min(x + k, lastColumn)]) * kInvShadowRange, 0.0f, 1.0f);
-        const float left = std::clamp(1.0f + float(f + k - r[std::max(x - k, 0)]) * kInvShadowRange, 0.0f, 1.0f);
-        lit += kWeights[k - 1] * (right + kLeftWeight * left);
+    // Strips of up to 64 columns; four pixels at a time where every diagonal sample lies
+    // inside the row.
+    for (int32_t sx0 = tile.x0; sx0 < tile.x1; sx0 += 64) {
+      const int32_t sx1 = std::min(tile.x1, sx0 + 64);
+      float lits[64];
+      int32_t x = sx0;
+      for (; x < sx1 && x < 10; ++x) lits[x - sx0] = obliqueLit(rowsAbove, d[x], x, lastColumn);
+      for (; x + 4 <= sx1 && x + 4 <= lastColumn - 9; x += 4) {
+        const __m128i f = loadFourDepths(d + x);
+        __m128 lit = _mm_setzero_ps();
+        for (int32_t k = 1; k <= 10; ++k) {
+          const __m128i fk = _mm_add_epi32(f, _mm_set1_epi32(k));
+          const __m128 right = shadowTerm(_mm_sub_epi32(fk, loadFourDepths(rowsAbove[k - 1] + x + k)));
+          const __m128 left = shadowTerm(_mm_sub_epi32(fk, loadFourDepths(rowsAbove[k - 1] + x - k)));
+          lit = _mm_add_ps(lit, _mm_mul_ps(_mm_set1_ps(kObliqueWeights[k - 1]),
+                                           _mm_add_ps(right, _mm_mul_ps(_mm_set1_ps(kLeftWeight), left))));
+        }
+        _mm_storeu_ps(lits + (x - sx0), lit);
       }
-      lit *= kNormalise;
-      const RGBA8 c = base[x];
-      RGBAf& out = a[x - tile.x0];
-      out.r += float(c.r) * kInv255 * color.x * lit;
-      out.g += float(c.g) * kInv255 * color.y * lit;
-      out.b += float(c.b) * kInv255 * color.z * lit;
+      for (; x < sx1; ++x) lits[x - sx0] = obliqueLit(rowsAbove, d[x], x, lastColumn);
+      for (x = sx0; x < sx1; ++x) {
+        const float lit = lits[x - sx0] * kNormalise;
+        const RGBA8 c = base[x];
+        RGBAf& out = a[x - tile.x0];
+        out.r += float(c.r) * kInv255 * color.x * lit;
+        out.g += float(c.g) * kInv255 * color.y * lit;
+        out.b += float(c.b) * kInv255 * color.z * lit;
+      }
     }
   }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The transcendental functions of the lighting passes, built from IEEE operations only, so
 // that a pixel has the same bytes with every C runtime and on every thread.
+#include <emmintrin.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -37,6 +39,32 @@ inline float expLimited(float x) {
   return result < FLT_MIN ? 0.0f : result;
 }
 
+// expLimited on four lanes, each bit for bit the scalar result.
+inline __m128 expLimited4(__m128 x) {
+  const __m128 y = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(1.44269504f)), _mm_set1_ps(0.5f));
+  // floor for |y| < 2^31: truncate, then step down where truncation went up.
+  const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(y));
+  const __m128 n = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, y), _mm_set1_ps(1.0f)));
+  const __m128 r = _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(n, _mm_set1_ps(0.693145752f))),
+                              _mm_mul_ps(n, _mm_set1_ps(1.42860677e-6f)));
+  __m128 p = _mm_add_ps(_mm_set1_ps(1.0f / 120), _mm_mul_ps(r, _mm_set1_ps(1.0f / 720)));
+  p = _mm_add_ps(_mm_set1_ps(1.0f / 24), _mm_mul_ps(r, p));
+  p = _mm_add_ps(_mm_set1_ps(1.0f / 6), _mm_mul_ps(r, p));
+  p = _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(r, p));
+  p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(r, p));
+  p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(r, p));
+  const __m128i whole = _mm_cvttps_epi32(n);
+  // whole / 2 rounded toward zero, as the integer division of the scalar form.
+  const __m128i half = _mm_srai_epi32(_mm_add_epi32(whole, _mm_srli_epi32(whole, 31)), 1);
+  const __m128i bias = _mm_set1_epi32(127);
+  const __m128 scaleA = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(half, bias), 23));
+  const __m128 scaleB = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(_mm_sub_epi32(whole, half), bias), 23));
+  const __m128 result = _mm_mul_ps(_mm_mul_ps(p, scaleA), scaleB);
+  const __m128 tooSmall = _mm_or_ps(_mm_castsi128_ps(_mm_cmplt_epi32(whole, _mm_set1_epi32(-126))),
+                                    _mm_cmplt_ps(result, _mm_set1_ps(FLT_MIN)));
+  return _mm_andnot_ps(tooSmall, result);
+}
+
 // Natural logarithm of a positive normal float.
 inline float logPositive(float x) {
   constexpr float kLn2 = 0.693147181f, kSqrt2 = 1.41421356f;
@@ -52,6 +80,24 @@ inline float logPositive(float x) {
   const float s2 = s * s;
   const float series = s * (2.0f + s2 * (2.0f / 3 + s2 * (2.0f / 5 + s2 * (2.0f / 7 + s2 * (2.0f / 9)))));
   return float(exponent) * kLn2 + series;
+}
+
+// logPositive on four lanes, each bit for bit the scalar result.
+inline __m128 logPositive4(__m128 x) {
+  const __m128i bits = _mm_castps_si128(x);
+  __m128i exponent = _mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127));
+  __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x7fffff)), _mm_set1_epi32(0x3f800000)));
+  const __m128 above = _mm_cmpgt_ps(m, _mm_set1_ps(1.41421356f));
+  m = _mm_or_ps(_mm_and_ps(above, _mm_mul_ps(m, _mm_set1_ps(0.5f))), _mm_andnot_ps(above, m));
+  exponent = _mm_sub_epi32(exponent, _mm_castps_si128(above));  // the mask is -1 where m was halved
+  const __m128 f = _mm_sub_ps(m, _mm_set1_ps(1.0f));
+  const __m128 s = _mm_div_ps(f, _mm_add_ps(_mm_set1_ps(2.0f), f));
+  const __m128 s2 = _mm_mul_ps(s, s);
+  __m128 series = _mm_add_ps(_mm_set1_ps(2.0f / 7), _mm_mul_ps(s2, _mm_set1_ps(2.0f / 9)));
+  series = _mm_add_ps(_mm_set1_ps(2.0f / 5), _mm_mul_ps(s2, series));
+  series = _mm_add_ps(_mm_set1_ps(2.0f / 3), _mm_mul_ps(s2, series));
+  series = _mm_mul_ps(s, _mm_add_ps(_mm_set1_ps(2.0f), _mm_mul_ps(s2, series)));
+  return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(exponent), _mm_set1_ps(0.693147181f)), series);
 }
 
 // Piecewise-linear base-2 logarithm from the float's bits: 2^p (1 + f) gives p + f.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "vexel/core/object.h"
@@ -324,6 +325,22 @@ TEST(PBRMath, ExpAndLogFollowTheReference) {
   EXPECT_EQ(pbr::log2Linear(1.0f), 0.0f);
   EXPECT_EQ(pbr::log2Linear(3.0f), 1.5f);
   EXPECT_EQ(pbr::log2Linear(0.75f), -0.5f);
+}
+
+TEST(PBRMath, FourLaneFormsGiveTheScalarBits) {
+  auto same = [](float a, float b) { return std::memcmp(&a, &b, 4) == 0; };
+  for (float x = -88.37626f; x <= 88.37626f; x += 0.00731f) {
+    const float lanes[4] = {x, -x, x * 0.5f, x * 0.01f};
+    float out[4];
+    _mm_storeu_ps(out, pbr::expLimited4(_mm_loadu_ps(lanes)));
+    for (int32_t i = 0; i < 4; ++i) ASSERT_TRUE(same(out[i], pbr::expLimited(lanes[i]))) << lanes[i];
+  }
+  for (float x = 0.001f; x <= 1.5f; x *= 1.00013f) {
+    const float lanes[4] = {x, x * 1.0001f, std::min(1.0f, x * 3), 0.001f};
+    float out[4];
+    _mm_storeu_ps(out, pbr::logPositive4(_mm_loadu_ps(lanes)));
+    for (int32_t i = 0; i < 4; ++i) ASSERT_TRUE(same(out[i], pbr::logPositive(lanes[i]))) << lanes[i];
+  }
 }
 
 }  // namespace
