@@ -29,11 +29,29 @@ bool loadImageFile(const std::string& path, uint32_t flags, TinctImage* image) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     return false;
   }
-  if (!image->loadFromMemory(bytes.size(), bytes.data(), flags)) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), image->errorMessage);
-    return false;
+  LoadReport report;
+  const bool loaded = image->loadFromMemory(bytes.size(), bytes.data(), flags, DecodeBudget(), &report);
+  const std::string message = loadMessage(path, loaded, *image, report);
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  return loaded;
+}
+
+std::string loadMessage(const std::string& path, bool loaded, const TinctImage& image,
+                        const LoadReport& report) {
+  constexpr char kEndedEarly[] = "the data ends early";
+  if (loaded) {
+    return report.truncated ? path + ": warning: " + kEndedEarly + "; the rest of the image is fill"
+                            : std::string();
   }
-  return true;
+  std::string message = path + ": " + image.errorMessage;
+  if (report.reason || report.truncated) {
+    message += " (";
+    if (report.reason) message += report.reason;
+    if (report.reason && report.truncated) message += "; ";
+    if (report.truncated) message += kEndedEarly;
+    message += ")";
+  }
+  return message;
 }
 
 int badOption(const char* tool, const std::string& why) {

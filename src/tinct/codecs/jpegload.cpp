@@ -181,13 +181,13 @@ const char* jpegErrorReason(int32_t code) {
     case kJpegRowTooWide: return "a row of more than 8192 blocks";
     case kJpegBadRestart: return "a restart marker missing or out of order";
     case kJpegCorruptData: return "corrupt entropy-coded data or EXIF block";
-    case kJpegBadSampling: return "unsupported sampling (chroma must be 1x1, luma at most 2x2)";
-    case kJpegBadComponentCount: return "unsupported component count (CMYK, YCCK or two components)";
+    case kJpegBadSampling: return "unsupported sampling: chroma must be 1x1, luma at most 2x2";
+    case kJpegBadComponentCount: return "unsupported component count: CMYK, YCCK or two components";
     case kJpegOverBudget: return "the frame asks for more than the decode budget";
     case kJpegMissingHuffmanTable: return "a scan uses an undefined Huffman table";
     case kJpegMissingQuantTable: return "a component uses an undefined quantisation table";
     case kJpegBadQuantLength: return "a quantisation segment whose length does not match its tables";
-    case kJpegUnsupportedFrame: return "no baseline, extended or progressive frame (lossless or hierarchical)";
+    case kJpegUnsupportedFrame: return "no baseline, extended or progressive frame: lossless or hierarchical";
     case kJpegNoStartOfImage: return "no start-of-image marker";
     case kJpegUnexpectedMarker: return "an unexpected marker";
     case kJpegArithmeticCoding: return "arithmetic coding";
@@ -199,7 +199,7 @@ const char* jpegErrorReason(int32_t code) {
     case kJpegTooManyComponents: return "more than 4 components";
     case kJpegBadWidth: return "width 0 or above 16384";
     case kJpegBadHeight: return "height 0 or above 16384";
-    case kJpegBadPrecision: return "sample precision other than 8 bits (12-bit samples)";
+    case kJpegBadPrecision: return "12-bit samples: only 8-bit precision is decoded";
     case kJpegBadQuantSlot: return "a quantisation table slot above 3";
     case kJpegBadQuantSegment: return "a quantisation segment length below 2";
     case kJpegBadHuffmanLength: return "a Huffman segment whose length does not match its tables";
