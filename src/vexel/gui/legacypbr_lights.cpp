@@ -167,7 +167,7 @@ void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const Co
 namespace {
 
 // The Catmull-Rom cubic of Mipmap::sampleCubic, term for term, on four channels at once.
-F4 catmullRom4(F4 p0, F4 p1, F4 p2, F4 p3, float t) {
+inline __attribute__((always_inline)) F4 catmullRom4(F4 p0, F4 p1, F4 p2, F4 p3, float t) {
   const F4 tv = F4::splat(t), t2 = tv * tv, t3 = t2 * tv;
   const F4 half = F4::splat(0.5f), two = F4::splat(2.0f), twoHalf = F4::splat(2.5f), oneHalf = F4::splat(1.5f);
   return p1 + tv * (p2 - p0) * half + t2 * (p0 - twoHalf * p1 + two * p2 - half * p3) +
@@ -251,25 +251,34 @@ void PassEmissiveContribution::render(int32_t worker, const IntRect& tile, const
   CubicTileSampler level4, level5;
   const bool cached = level4.prepare(diffuse, 4, tile) && level5.prepare(diffuse, 5, tile);
   const F4 glow = F4::splat(kGlow);
-  for (int32_t y = tile.y0; y < tile.y1; ++y) {
-    BilinearAxis rows[3];
-    for (int32_t l = 0; l < 3; ++l) rows[l] = bilinearAxis(y, scales[l], levels[l]->height);
-    RGBAf* a = acc.row(y - tile.y0);
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
-      F4 sum = F4::zero();
-      for (int32_t l = 0; l < 3; ++l) sum += bilinearF4(*levels[l], bilinearAxis(x, scales[l], levels[l]->width), rows[l]);
-      F4 c4, c5;
-      if (cached) {
-        c4 = level4.sample(x, y);
-        c5 = level5.sample(x, y);
-      } else {
-        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-        c4 = F4::load(diffuse.sampleCubic(4, px, py));
-        c5 = F4::load(diffuse.sampleCubic(5, px, py));
+  // Column taps are worked out once per strip of columns.
+  constexpr int32_t kStrip = 64;
+  for (int32_t sx0 = tile.x0; sx0 < tile.x1; sx0 += kStrip) {
+    const int32_t sx1 = std::min(tile.x1, sx0 + kStrip);
+    BilinearAxis columns[3][kStrip];
+    for (int32_t l = 0; l < 3; ++l)
+      for (int32_t x = sx0; x < sx1; ++x) columns[l][x - sx0] = bilinearAxis(x, scales[l], levels[l]->width);
+    for (int32_t y = tile.y0; y < tile.y1; ++y) {
+      BilinearAxis rows[3];
+      for (int32_t l = 0; l < 3; ++l) rows[l] = bilinearAxis(y, scales[l], levels[l]->height);
+      RGBAf* a = acc.row(y - tile.y0);
+      for (int32_t x = sx0; x < sx1; ++x) {
+        const F4 sum = F4::zero() + bilinearF4(*levels[0], columns[0][x - sx0], rows[0]) +
+                       bilinearF4(*levels[1], columns[1][x - sx0], rows[1]) +
+                       bilinearF4(*levels[2], columns[2][x - sx0], rows[2]);
+        F4 c4, c5;
+        if (cached) {
+          c4 = level4.sample(x, y);
+          c5 = level5.sample(x, y);
+        } else {
+          const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+          c4 = F4::load(diffuse.sampleCubic(4, px, py));
+          c5 = F4::load(diffuse.sampleCubic(5, px, py));
+        }
+        const float dither = 1.0f + (float(kEmissiveDitherTable[(x & 15) * 16 + (y & 15)]) - 127.5f) * kDitherDepth;
+        RGBAf& out = a[x - tile.x0];
+        (F4::load(out) + glow * (sum + c4 + F4::splat(dither) * c5)).store(out);
       }
-      const float dither = 1.0f + (float(kEmissiveDitherTable[(x & 15) * 16 + (y & 15)]) - 127.5f) * kDitherDepth;
-      RGBAf& out = a[x - tile.x0];
-      (F4::load(out) + glow * (sum + c4 + F4::splat(dither) * c5)).store(out);
     }
   }
 }

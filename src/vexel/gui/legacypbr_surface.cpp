@@ -7,43 +7,76 @@
 #include "vexel/gui/legacypbr.h"
 #include "vexel/gui/pbrmath.h"
 #include "vexel/gui/pbrsampling.h"
+#include "vexel/gui/pbrsimd.h"
 
 namespace vexel::gui {
 
 using namespace pbr;
 
+namespace {
+
+// Heights in units where the gradient weights below give the intended slope.
+constexpr float kHeightScale = 1.0f / 4655.0f;
+
+// The normal from the 3 x 3 heights h[row][column] around a pixel, for one pixel (float) or
+// four (F4) with the same arithmetic.
+template <typename T>
+void surfaceNormal(const T h[3][3], T& nx, T& ny, T& nz) {
+  const T a = T(0.03660695f), b = T(0.11811553f), flatZ = T(0.38265884f);
+  const T gx = a * (h[0][2] - h[0][0]) + b * (h[1][2] - h[1][0]) + a * (h[2][2] - h[2][0]);
+  const T gy = a * (h[2][0] - h[0][0]) + b * (h[2][1] - h[0][1]) + a * (h[2][2] - h[0][2]);
+  const T r = T(1.0f) / squareRoot(gx * gx + gy * gy + flatZ * flatZ);
+  nx = -gx * r;
+  ny = gy * r;
+  nz = flatZ * r;
+}
+
+float curvatureAt(const L16* up, const L16* mid, const L16* down, int32_t x) {
+  const int32_t dxx = (int32_t(up[x - 1]) - 2 * up[x] + up[x + 1]) + (int32_t(mid[x - 1]) - 2 * mid[x] + mid[x + 1]) +
+                      (int32_t(down[x - 1]) - 2 * down[x] + down[x + 1]);
+  const int32_t dyy = (int32_t(up[x - 1]) - 2 * mid[x - 1] + down[x - 1]) + (int32_t(up[x]) - 2 * mid[x] + down[x]) +
+                      (int32_t(up[x + 1]) - 2 * mid[x + 1] + down[x + 1]);
+  const float cx = float(dxx) * (1.0f / 256.0f), cy = float(dyy) * (1.0f / 256.0f);
+  return cx * cx + cy * cy;
+}
+
+}  // namespace
+
 void PassComputeNormal::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
-  // Heights in units where the gradient weights below give the intended slope.
-  constexpr float kHeightScale = 1.0f / 4655.0f;
-  constexpr float a = 0.03660695f, b = 0.11811553f, flatZ = 0.38265884f;
   const OwnedImage<L16>& depth = context.depth->level(0);
   OwnedImage<RGBf>& normals = context.normalBuffers[worker];
   OwnedImage<Lf>& curvature = context.scalarBuffers[worker];
+  const F4 scale4 = F4::splat(kHeightScale);
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
-    // The depth map's border makes rows y - 1 and y + 1 and columns x - 1, x + 1 valid.
-    const L16* up = depth.row(y - 1);
-    const L16* mid = depth.row(y);
-    const L16* down = depth.row(y + 1);
+    // The depth map's border makes rows y - 1 and y + 1 and columns x - 1, x + 1 valid, and
+    // its trailing samples the reads of four samples from x + 1 on.
+    const L16* rows[3] = {depth.row(y - 1), depth.row(y), depth.row(y + 1)};
     RGBf* n = normals.row(y - tile.y0);
     Lf* k = curvature.row(y - tile.y0);
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
-      const float hUL = float(up[x - 1]) * kHeightScale, hU = float(up[x]) * kHeightScale,
-                  hUR = float(up[x + 1]) * kHeightScale;
-      const float hL = float(mid[x - 1]) * kHeightScale, hR = float(mid[x + 1]) * kHeightScale;
-      const float hDL = float(down[x - 1]) * kHeightScale, hD = float(down[x]) * kHeightScale,
-                  hDR = float(down[x + 1]) * kHeightScale;
-      const float gx = a * (hUR - hUL) + b * (hR - hL) + a * (hDR - hDL);
-      const float gy = a * (hDL - hUL) + b * (hD - hU) + a * (hDR - hUR);
-      const float r = reciprocalLength(gx, gy, flatZ);
-      n[x - tile.x0] = {-gx * r, gy * r, flatZ * r};
-
-      const int32_t dxx = (int32_t(up[x - 1]) - 2 * up[x] + up[x + 1]) + (int32_t(mid[x - 1]) - 2 * mid[x] + mid[x + 1]) +
-                          (int32_t(down[x - 1]) - 2 * down[x] + down[x + 1]);
-      const int32_t dyy = (int32_t(up[x - 1]) - 2 * mid[x - 1] + down[x - 1]) + (int32_t(up[x]) - 2 * mid[x] + down[x]) +
-                          (int32_t(up[x + 1]) - 2 * mid[x + 1] + down[x + 1]);
-      const float cx = float(dxx) * (1.0f / 256.0f), cy = float(dyy) * (1.0f / 256.0f);
-      k[x - tile.x0] = cx * cx + cy * cy;
+    int32_t x = tile.x0;
+    for (; x + 4 <= tile.x1; x += 4) {
+      F4 h[3][3];
+      for (int32_t j = 0; j < 3; ++j)
+        for (int32_t i = 0; i < 3; ++i) h[j][i] = fourL16(rows[j] + x + i - 1) * scale4;
+      F4 nx, ny, nz;
+      surfaceNormal(h, nx, ny, nz);
+      float xs[4], ys[4], zs[4];
+      _mm_storeu_ps(xs, nx.v);
+      _mm_storeu_ps(ys, ny.v);
+      _mm_storeu_ps(zs, nz.v);
+      for (int32_t i = 0; i < 4; ++i) {
+        n[x + i - tile.x0] = {xs[i], ys[i], zs[i]};
+        k[x + i - tile.x0] = curvatureAt(rows[0], rows[1], rows[2], x + i);
+      }
+    }
+    for (; x < tile.x1; ++x) {
+      float h[3][3];
+      for (int32_t j = 0; j < 3; ++j)
+        for (int32_t i = 0; i < 3; ++i) h[j][i] = float(rows[j][x + i - 1]) * kHeightScale;
+      RGBf& out = n[x - tile.x0];
+      surfaceNormal(h, out.r, out.g, out.b);
+      k[x - tile.x0] = curvatureAt(rows[0], rows[1], rows[2], x);
     }
   }
 }

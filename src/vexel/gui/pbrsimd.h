@@ -3,6 +3,7 @@
 // IEEE operation of each lane, so results equal the channel-by-channel arithmetic.
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "vexel/graphics/image.h"
@@ -11,6 +12,10 @@ namespace vexel::gui::pbr {
 
 struct F4 {
   __m128 v;
+
+  F4() = default;
+  F4(__m128 lanes) : v(lanes) {}
+  explicit F4(float x) : v(_mm_set1_ps(x)) {}
 
   static F4 splat(float x) { return {_mm_set1_ps(x)}; }
   static F4 zero() { return {_mm_setzero_ps()}; }
@@ -33,8 +38,19 @@ struct F4 {
   friend F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
   friend F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
   friend F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+  friend F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
+  F4 operator-() const { return {_mm_xor_ps(v, _mm_set1_ps(-0.0f))}; }
   F4& operator+=(F4 b) { return *this = *this + b; }
 };
+
+// Four 16-bit samples from p as floats.
+inline F4 fourL16(const graphics::L16* p) {
+  const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return {_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128()))};
+}
+
+inline float squareRoot(float x) { return std::sqrt(x); }
+inline F4 squareRoot(F4 x) { return {_mm_sqrt_ps(x.v)}; }
 
 inline F4 clampF4(F4 x, float lo, float hi) { return {_mm_min_ps(_mm_max_ps(x.v, _mm_set1_ps(lo)), _mm_set1_ps(hi))}; }
 
