@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
 
 #include "tinct/codecs/jpeg_builder.h"
 #include "tinct/codecs/jpeg_error_cases.h"
@@ -167,6 +173,40 @@ TEST(JpegDecode, SourceThatStallsEndsTheStream) {
   EXPECT_EQ(details.errorCode, JpegError::kJpegUnsupportedFrame);
   EXPECT_TRUE(details.truncated);
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The editor decodes on pool threads with small stacks: the decoder's state (about 9 KB)
+// lives on the heap. Runs a decode on a stack of our own, filled with a pattern, and looks
+// how deep the pattern was overwritten.
+struct StackProbe {
+  const Bytes* file;
+  bool ok = false;
+};
+
+void* decodeOnProbedStack(void* argument) {
+  auto* probe = static_cast<StackProbe*>(argument);
+  probe->ok = decode(*probe->file).ok;
+  return nullptr;
+}
+
+TEST(JpegDecode, StateStaysOffTheCallersStack) {
+  const Bytes file = greyImage();
+  constexpr size_t kStackBytes = 256 * 1024;
+  std::vector<uint8_t> stack(kStackBytes, 0xA5);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, stack.data(), kStackBytes);
+  StackProbe probe{&file};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, decodeOnProbedStack, &probe), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_TRUE(probe.ok);
+  size_t untouched = 0;  // the stack grows down from the end of the block
+  while (untouched < kStackBytes && stack[untouched] == 0xA5) ++untouched;
+  EXPECT_LT(kStackBytes - untouched, 10u * 1024) << "stack bytes used";
+}
+#endif
 
 struct DensityCase {
   const char* name;
