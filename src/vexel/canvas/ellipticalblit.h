@@ -1,0 +1,15 @@
+#pragma once
+// Elliptical-gradient blitters: the colour follows the distance sqrt(u² + v²); paint data is a
+// GradientPaint.
+#include <cstdint>
+
+#include "vexel/canvas/paint.h"
+
+namespace vexel::canvas {
+
+void blitEllipticalNonZero(void* paint, uint8_t* row, int32_t* cells, const uint64_t* mask, int32_t xClip0,
+                      int32_t xClip1, int32_t y);
+void blitEllipticalEvenOdd(void* paint, uint8_t* row, int32_t* cells, const uint64_t* mask, int32_t xClip0,
+                      int32_t xClip1, int32_t y);
+
+}  // namespace vexel::canvas
