@@ -1,0 +1,256 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "vexel/gui/graphics.h"
+#include "vexel/gui/test_gui.h"
+
+namespace vexel::gui {
+namespace {
+
+using testkit::EventLog;
+using testkit::TestGUI;
+using ::testing::ElementsAre;
+
+std::vector<IntRect> list(const Vec<IntRect>& v) { return {v.begin(), v.end()}; }
+
+struct OpenGUI : ::testing::Test {
+  EventLog log;
+  TestGUI gui{&log};
+  OpenGUI() { gui.openAndRender(); }
+};
+
+TEST_F(OpenGUI, PBRRectanglesGrowByTheMarginAndStayInsideTheUI) {
+  gui.addPBRRect({100, 100, 110, 110});
+  gui.addPBRRect({5, 570, 15, 584});
+  gui.addRawRect({300, 300, 301, 301});
+  gui.computeUpdateAreas();
+  EXPECT_THAT(list(gui.pbrGrownAreas()), ElementsAre(IntRect{80, 80, 130, 130}, IntRect{0, 550, 35, 584}));
+  EXPECT_THAT(list(gui.compositeAreasList()), ElementsAre(IntRect{80, 80, 130, 130}, IntRect{0, 550, 35, 584}));
+  EXPECT_THAT(list(gui.rawAreas()),
+              ElementsAre(IntRect{80, 80, 130, 130}, IntRect{0, 550, 35, 584}, IntRect{300, 300, 301, 301}));
+  // The window is the UI's size here, so window areas are the same rectangles.
+  EXPECT_EQ(list(gui.windowAreas()), list(gui.rawAreas()));
+  EXPECT_EQ(gui.windowListener().getDirtyRectangle(), (IntRect{0, 80, 301, 584}));
+}
+
+TEST_F(OpenGUI, RectanglesOutsideTheUIAreClippedBeforeGrowing) {
+  gui.setUpdateMargin(0);
+  gui.addPBRRect({-50, -50, 10, 900});
+  gui.addRawRect({820, 580, 900, 600});
+  gui.addRawRect({5, 5, 5, 50});  // empty: left as it is, then dropped
+  gui.computeUpdateAreas();
+  EXPECT_THAT(list(gui.pbrRects()), ElementsAre(IntRect{0, 0, 10, 584}));
+  EXPECT_THAT(list(gui.rawRects()), ElementsAre(IntRect{820, 580, 824, 584}));
+}
+
+TEST_F(OpenGUI, WindowAreasMoveWithTheCentredUI) {
+  gui.nativeWindowResize(1000, 700);  // UI 927 x 657 at (36, 21)
+  gui.frame();
+  gui.addRawRect({0, 0, 10, 10});
+  gui.computeUpdateAreas();
+  EXPECT_THAT(list(gui.windowAreas()), ElementsAre(IntRect{36, 21, 46, 31}));
+}
+
+TEST_F(OpenGUI, AnAreaOf130By70IsLitInSixTilesRowByRow) {
+  gui.setUpdateMargin(0);
+  gui.addPBRRect({10, 20, 140, 90});
+  gui.computeUpdateAreas();
+  const int calls = gui.counting->calls;
+  gui.compositeAreas(gui.compositedImage().view());
+  EXPECT_EQ(gui.counting->calls, calls + 1);
+  EXPECT_THAT(list(gui.tiles()), ElementsAre(IntRect{10, 20, 74, 84}, IntRect{74, 20, 138, 84}, IntRect{138, 20, 140, 84},
+                                             IntRect{10, 84, 74, 90}, IntRect{74, 84, 138, 90},
+                                             IntRect{138, 84, 140, 90}));
+}
+
+TEST_F(OpenGUI, MipAreasWalkDownThePyramids) {
+  gui.plateA->setDirtyRect({0, 0, 10, 10}, UpdateKind::pbr);  // (100, 100, 110, 110) in the UI
+  gui.frame();
+  // Diffuse: box to level 1, cubic below; depth: box to level 2, cubic below.
+  EXPECT_THAT(list(gui.diffuseMipAreas()), ElementsAre(IntRect{2, 2, 5, 5}));
+  EXPECT_THAT(list(gui.depthMipAreas()), ElementsAre(IntRect{5, 5, 8, 8}));
+}
+
+TEST_F(OpenGUI, ByteOrdersOfTheConvertedAreas) {
+  struct Case {
+    int32_t format;
+    RGBA8 bytes;
+  };
+  for (Case c : {Case{0, {30, 20, 10, 255}}, Case{1, {255, 10, 20, 30}}, Case{2, {10, 20, 30, 255}}}) {
+    gui.addRawRect({0, 0, 1, 1});
+    gui.computeUpdateAreas();
+    const_cast<OwnedImage<RGBA8>&>(gui.finalImage()).at(0, 0) = {10, 20, 30, 40};
+    gui.convertToPixelFormat(c.format);
+    EXPECT_EQ(gui.finalImage().at(0, 0), c.bytes) << c.format;
+    // Outside the areas nothing is converted.
+    gui.onDraw(2);
+  }
+}
+
+TEST_F(OpenGUI, TheBlackSurroundInEachByteOrder) {
+  gui.nativeWindowResize(1000, 700);
+  for (auto [format, black] : {std::pair{0, RGBA8{0, 0, 0, 255}}, {1, RGBA8{255, 0, 0, 0}}, {2, RGBA8{0, 0, 0, 255}}}) {
+    gui.nativeWindowResize(gui.headless().width() + 2, 700);
+    gui.recomputeDirtyAreas();
+    ASSERT_TRUE(gui.clearWindowPending());
+    gui.headless().buffer().at(0, 0) = {1, 2, 3, 4};
+    gui.onDraw(format);
+    EXPECT_EQ(gui.headless().buffer().at(0, 0), black) << format;
+    EXPECT_FALSE(gui.clearWindowPending());
+  }
+}
+
+TEST_F(OpenGUI, UnknownPixelFormatIsFatal) {
+  EXPECT_DEATH(gui.convertToPixelFormat(3), "");
+  gui.nativeWindowResize(900, 700);
+  gui.recomputeDirtyAreas();
+  EXPECT_DEATH(gui.copyToWindowBuffer(3), "");
+}
+
+// Elements for the grouping rule, never drawn.
+struct GroupFixture : OpenGUI {
+  Vec<UIElement*> elements;
+  UIElement* add(const IntRect& r, uint32_t flags = ElementFlags::pbr) {
+    auto* e = createObject<UIElement>(&gui.uiContext(), flags);
+    e->setPosition(r);
+    gui.addChild(e);
+    elements.push(e);
+    return e;
+  }
+};
+
+TEST_F(GroupFixture, DisjointElementsShareAGroupAndOverlapsStartANewOne) {
+  add({0, 0, 10, 10});
+  add({10, 0, 20, 10});
+  add({0, 0, 0, 0});     // empty: never conflicts
+  add({5, 5, 15, 15});   // overlaps the first two
+  add({30, 30, 40, 40}, ElementFlags::pbr | ElementFlags::pbrAlone);
+  add({50, 50, 60, 60});
+  EXPECT_EQ(drawGroupSize(elements, 0, ElementFlags::pbrAlone), 3u);
+  EXPECT_EQ(drawGroupSize(elements, 3, ElementFlags::pbrAlone), 1u);
+  EXPECT_EQ(drawGroupSize(elements, 4, ElementFlags::pbrAlone), 1u);
+  EXPECT_EQ(drawGroupSize(elements, 5, ElementFlags::pbrAlone), 1u);
+  // The raw layer's own flag decides there.
+  EXPECT_EQ(drawGroupSize(elements, 3, ElementFlags::rawAlone), 3u);
+}
+
+TEST_F(GroupFixture, AnElementThatDrawsAloneFirstIsAGroupOfItsOwn) {
+  add({0, 0, 10, 10}, ElementFlags::pbr | ElementFlags::pbrAlone);
+  add({20, 0, 30, 10});
+  EXPECT_EQ(drawGroupSize(elements, 0, ElementFlags::pbrAlone), 1u);
+}
+
+TEST_F(OpenGUI, DrawListsAreInAscendingZAndTreeOrderAmongEquals) {
+  gui.plateA->setZOrder(1);
+  gui.collectDrawLists();
+  EXPECT_THAT(std::vector<UIElement*>(gui.rawDrawList().begin(), gui.rawDrawList().end()), ElementsAre(gui.badge));
+  EXPECT_THAT(std::vector<UIElement*>(gui.pbrDrawList().begin(), gui.pbrDrawList().end()),
+              ElementsAre(&gui, gui.groove, gui.plateA, gui.plateB, gui.lamp));
+  // An invisible element is left out together with its subtree.
+  gui.plateB->setVisible(false);
+  gui.collectDrawLists();
+  EXPECT_THAT(std::vector<UIElement*>(gui.pbrDrawList().begin(), gui.pbrDrawList().end()),
+              ElementsAre(&gui, gui.groove, gui.plateA, gui.lamp));
+}
+
+TEST_F(OpenGUI, AFrameWithoutDirtyRectanglesDoesNoWork) {
+  const int calls = gui.counting->calls, drawsA = gui.plateA->pbrDraws, badgeDraws = gui.badge->bufferDraws;
+  ImageRef<RGBA8> buffer = gui.headless().buffer();
+  for (int32_t y = 0; y < buffer.height; ++y)
+    for (int32_t x = 0; x < buffer.width; ++x) buffer.at(x, y) = {1, 2, 3, 4};
+  gui.recomputeDirtyAreas();
+  EXPECT_EQ(gui.windowListener().getDirtyRectangle(), IntRect{});
+  gui.onDraw(0);
+  EXPECT_EQ(gui.counting->calls, calls);
+  EXPECT_EQ(gui.plateA->pbrDraws, drawsA);
+  EXPECT_EQ(gui.badge->bufferDraws, badgeDraws);
+  for (int32_t y = 0; y < buffer.height; ++y)
+    for (int32_t x = 0; x < buffer.width; ++x) ASSERT_EQ(buffer.at(x, y), (RGBA8{1, 2, 3, 4}));
+  // And the window is not asked to paint.
+  EXPECT_FALSE(gui.frame());
+}
+
+TEST_F(OpenGUI, PartialRedrawChangesNothingOutsideTheGrownAreaAndCopiesOnlyWindowAreas) {
+  const ImageRef<RGBA8> screen = gui.headless().screen();
+  std::vector<RGBA8> before;
+  for (int32_t y = 0; y < screen.height; ++y)
+    for (int32_t x = 0; x < screen.width; ++x) before.push_back(screen.at(x, y));
+
+  const int drawsA = gui.plateA->pbrDraws, drawsB = gui.plateB->pbrDraws;
+  gui.plateB->setDirtyWhole(UpdateKind::byFlags);
+  gui.recomputeDirtyAreas();
+  const IntRect grown{200, 160, 440, 360};
+  EXPECT_THAT(list(gui.windowAreas()), ElementsAre(grown));
+  // Poison the window buffer: only the window areas may be written.
+  ImageRef<RGBA8> buffer = gui.headless().buffer();
+  for (int32_t y = 0; y < buffer.height; ++y)
+    for (int32_t x = 0; x < buffer.width; ++x) buffer.at(x, y) = {1, 2, 3, 4};
+  gui.onDraw(0);
+  int64_t poisonedInside = 0, writtenOutside = 0;
+  for (int32_t y = 0; y < buffer.height; ++y)
+    for (int32_t x = 0; x < buffer.width; ++x) {
+      const bool poisoned = buffer.at(x, y) == RGBA8{1, 2, 3, 4};
+      if (grown.contains(x, y)) poisonedInside += poisoned;
+      else writtenOutside += !poisoned;
+    }
+  EXPECT_EQ(poisonedInside, 0);
+  EXPECT_EQ(writtenOutside, 0);
+  // B was marked; A lies under B's area and is redrawn there, clipped to it.
+  EXPECT_EQ(gui.plateB->pbrDraws, drawsB + 1);
+  EXPECT_EQ(gui.plateA->pbrDraws, drawsA + 1);
+  EXPECT_THAT(list(gui.plateA->drawAreas()), ElementsAre(IntRect{120, 80, 200, 160}));
+
+  // The same frame through the window: the screen changes at most inside the grown area.
+  gui.plateB->setDirtyWhole(UpdateKind::byFlags);
+  ASSERT_TRUE(gui.frame());
+  int64_t changedOutside = 0;
+  size_t i = 0;
+  for (int32_t y = 0; y < screen.height; ++y)
+    for (int32_t x = 0; x < screen.width; ++x, ++i)
+      if (!grown.contains(x, y)) changedOutside += screen.at(x, y) != before[i];
+  EXPECT_EQ(changedOutside, 0);
+}
+
+// Records the cropped maps and the areas it is handed.
+class CropRecorder : public UIElement {
+ public:
+  explicit CropRecorder(UIContext* c) : UIElement(c, ElementFlags::pbr) {}
+  void drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth, const ImageRef<RGBA8>&, int32_t count,
+               const IntRect* areas) override {
+    size = {diffuse.width, diffuse.height};
+    depthSize = {depth.width, depth.height};
+    origin = diffuse.pixels;
+    received.assign(areas, areas + count);
+  }
+  UISize size, depthSize;
+  RGBA8* origin = nullptr;
+  std::vector<IntRect> received;
+};
+
+TEST_F(OpenGUI, AnElementPartlyOutsideTheUIGetsMapsCroppedAtTheEdge) {
+  auto* e = createObject<CropRecorder>(&gui.uiContext());
+  e->setPosition({-10, 570, 30, 600});
+  gui.addChild(e);
+  gui.frame();
+  EXPECT_EQ(e->size, (UISize{30, 14}));
+  EXPECT_EQ(e->depthSize, (UISize{30, 14}));
+  EXPECT_EQ(e->origin, &gui.diffuseMap().level(0).at(0, 570));
+  EXPECT_THAT(e->received, ElementsAre(IntRect{0, 0, 30, 14}));
+}
+
+TEST_F(OpenGUI, ACaptureRequestIsHonouredOnceByTheNextFrame) {
+  gui.uiContext().requestScreenCapture();
+  gui.uiContext().requestScreenCapture();
+  EXPECT_EQ(gui.captures, 0);
+  gui.plateA->setDirtyWhole(UpdateKind::byFlags);
+  gui.frame();
+  EXPECT_EQ(gui.captures, 1);
+  gui.plateA->setDirtyWhole(UpdateKind::byFlags);
+  gui.frame();
+  EXPECT_EQ(gui.captures, 1);
+}
+
+}  // namespace
+}  // namespace vexel::gui
