@@ -13,6 +13,7 @@
 
 #include "tinct/codecs/jpeg_builder.h"
 #include "tinct/codecs/jpeg_error_cases.h"
+#include "tinct/codecs/jpeg_fixtures.h"
 #include "tinct/codecs/jpeg_memory.h"
 #include "tinct/codecs/jpegload_state.h"
 
@@ -172,6 +173,32 @@ TEST(JpegDecode, SourceThatStallsEndsTheStream) {
   EXPECT_EQ(b.data, nullptr);  // the frame header was cut off
   EXPECT_EQ(details.errorCode, JpegError::kJpegUnsupportedFrame);
   EXPECT_TRUE(details.truncated);
+}
+
+TEST(JpegDecode, BudgetCoversTheDecodersOwnMemory) {
+  // Tables, row and sample buffers and (progressive) coefficient stores count with the
+  // output: room for the output alone is not enough.
+  for (int i = 0; i < kJpegFixturesCount; ++i) {
+    SCOPED_TRACE(kJpegFixtures[i].name);
+    const JpegFixture& f = kJpegFixtures[i];
+    const Decoded whole = decodeMemory(f.data, f.size);
+    ASSERT_TRUE(whole.ok);
+    const uint64_t pixels = uint64_t(whole.width) * uint64_t(whole.height);
+    const Decoded tight = decodeMemory(f.data, f.size, -1, 1 << 30,
+                                       {pixels, uint64_t(whole.pixels.size()) + 1024});
+    EXPECT_FALSE(tight.ok);
+    EXPECT_EQ(tight.error, tinct::codecs::kJpegOverBudget);
+  }
+  // 2048 x 2048 progressive grey without scans: 4 MiB of output, and 8.5 MB of coefficient
+  // stores allocated after the frame header passed the budget.
+  const Bytes progressive = concat({soi(), dqt(), sof(0xC2, 2048, 2048, {{1, 0x11, 0}}), eoi()});
+  const uint64_t outputBytes = 2048 * 2048;
+  EXPECT_TRUE(decodeMemory(progressive.data(), progressive.size(), -1, 1 << 30,
+                           {outputBytes, outputBytes + (16 << 20)}).ok);
+  const Decoded tight = decodeMemory(progressive.data(), progressive.size(), -1, 1 << 30,
+                                     {outputBytes, outputBytes + (1 << 20)});
+  EXPECT_FALSE(tight.ok);
+  EXPECT_EQ(tight.error, tinct::codecs::kJpegOverBudget);
 }
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
