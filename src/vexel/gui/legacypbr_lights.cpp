@@ -16,11 +16,37 @@ using namespace pbr;
 
 namespace {
 
-// The view vector of pixel (x, y) of a width x height editor, normalised.
-Vec3 viewVector(int32_t x, int32_t y, float width, float height) {
-  const float vx = 0.5f - float(x) / width, vy = float(y) / height - 0.5f;
-  const float r = reciprocalLength(vx, vy, 1.0f);
-  return {vx * r, vy * r, r};
+// The normalised view vector of pixel (x, y) of a width x height editor, for one pixel
+// (float) or four in a row (F4) with the same arithmetic.
+template <typename T>
+void viewVector(T x, int32_t y, float width, float height, T& vx, T& vy, T& vz) {
+  const T ax = T(0.5f) - x / T(width), ay = T(float(y) / height - 0.5f);
+  const T r = T(1.0f) / squareRoot(ax * ax + ay * ay + T(1.0f) * T(1.0f));
+  vx = ax * r;
+  vy = ay * r;
+  vz = r;
+}
+
+// Where the view vector reflected about the normal meets the skybox, in level-0 texels.
+template <typename T>
+void reflectionPosition(T vx, T vy, T vz, T nx, T ny, T nz, float uScale, float vScale, T& u, T& t) {
+  const T vn2 = T(2.0f) * (vx * nx + vy * ny + vz * nz);
+  const T rx = vx - vn2 * nx, ry = vy - vn2 * ny;
+  u = (T(0.5f) - rx * T(0.5f)) * T(uScale) + T(0.5f);
+  t = (T(0.5f) + ry * T(0.5f)) * T(vScale) + T(0.5f);
+}
+
+// cosH of the half vector between view and light with the normal, and the exponent and
+// its normalisation softened by the curvature.
+template <typename T>
+void specularTerms(T vx, T vy, T vz, const Vec3& direction, T nx, T ny, T nz, T e0, T curvature, T& cosine,
+                   T& exponent, T& normalisation) {
+  constexpr float kCurvatureSoftening = 0.00004f, kMinCosine = 0.001f;
+  const T hx = vx + T(direction.x), hy = vy + T(direction.y), hz = vz + T(direction.z);
+  const T r = T(1.0f) / squareRoot(hx * hx + hy * hy + hz * hz);
+  cosine = maxOf(T(kMinCosine), hx * r * nx + hy * r * ny + hz * r * nz);
+  exponent = e0 / (T(1.0f) + curvature * e0 * T(kCurvatureSoftening));
+  normalisation = (exponent + T(1.0f)) / (e0 + T(1.0f));
 }
 
 }  // namespace
@@ -51,7 +77,7 @@ void PassSpecularLight::resized(int32_t width, int32_t, int32_t, int32_t) {
 
 void PassSpecularLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
-  constexpr float kCurvatureSoftening = 0.00004f, kMinCosine = 0.001f, kExpLimit = 88.37626f;
+  constexpr float kExpLimit = 88.37626f;
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
   const OwnedImage<RGBA8>& material = context.material->level(0);
   const OwnedImage<RGBf>& normals = context.normalBuffers[worker];
@@ -67,20 +93,30 @@ void PassSpecularLight::render(int32_t worker, const IntRect& tile, const Compos
     const RGBf* n = normals.row(y - tile.y0);
     const Lf* k = curvature.row(y - tile.y0);
     RGBAf* a = acc.row(y - tile.y0);
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
-      const int32_t i = x - tile.x0;
-      const Vec3 v = viewVector(x, y, width, height);
-      const float hx = v.x + direction.x, hy = v.y + direction.y, hz = v.z + direction.z;
-      const float r = reciprocalLength(hx, hy, hz);
-      cosine[x] = std::max(kMinCosine, hx * r * n[i].r + hy * r * n[i].g + hz * r * n[i].b);
-      const float e0 = exponentTable[mat[x].r];
-      const float e = e0 / (1.0f + k[i] * e0 * kCurvatureSoftening);
-      exponent[x] = e;
-      normalisation[x] = (e + 1.0f) / (e0 + 1.0f);
-    }
-    // cosH^e over the contiguous row, in place, four at a time.
     int32_t x = tile.x0;
     for (; x + 4 <= tile.x1; x += 4) {
+      const int32_t i = x - tile.x0;
+      F4 vx, vy, vz, c, e, norm;
+      viewVector(fourColumns(x), y, width, height, vx, vy, vz);
+      const F4 nx(_mm_set_ps(n[i + 3].r, n[i + 2].r, n[i + 1].r, n[i].r));
+      const F4 ny(_mm_set_ps(n[i + 3].g, n[i + 2].g, n[i + 1].g, n[i].g));
+      const F4 nz(_mm_set_ps(n[i + 3].b, n[i + 2].b, n[i + 1].b, n[i].b));
+      const F4 e0(_mm_set_ps(exponentTable[mat[x + 3].r], exponentTable[mat[x + 2].r], exponentTable[mat[x + 1].r],
+                             exponentTable[mat[x].r]));
+      specularTerms(vx, vy, vz, direction, nx, ny, nz, e0, F4(_mm_loadu_ps(k + i)), c, e, norm);
+      _mm_storeu_ps(cosine + x, c.v);
+      _mm_storeu_ps(exponent + x, e.v);
+      _mm_storeu_ps(normalisation + x, norm.v);
+    }
+    for (; x < tile.x1; ++x) {
+      const int32_t i = x - tile.x0;
+      float vx, vy, vz;
+      viewVector(float(x), y, width, height, vx, vy, vz);
+      specularTerms(vx, vy, vz, direction, n[i].r, n[i].g, n[i].b, exponentTable[mat[x].r], k[i], cosine[x],
+                    exponent[x], normalisation[x]);
+    }
+    // cosH^e over the contiguous row, in place, four at a time.
+    for (x = tile.x0; x + 4 <= tile.x1; x += 4) {
       const __m128 product = _mm_mul_ps(_mm_loadu_ps(exponent + x), logPositive4(_mm_loadu_ps(cosine + x)));
       const __m128 limited = _mm_min_ps(_mm_max_ps(product, _mm_set1_ps(-kExpLimit)), _mm_set1_ps(kExpLimit));
       _mm_storeu_ps(cosine + x, expLimited4(limited));
@@ -112,7 +148,7 @@ void PassSkyboxReflections::setSkybox(OwnedImage<RGBA8>* image) {
 namespace {
 
 // Bilinear sample of a skybox level at a position in level-0 texels.
-F4 skyboxSample(const Mipmap<RGBA8>& sky, int32_t level, float u, float v) {
+inline __attribute__((always_inline)) F4 skyboxSample(const Mipmap<RGBA8>& sky, int32_t level, float u, float v) {
   const OwnedImage<RGBA8>& image = sky.level(level);
   const float s = kLevelScale[level];
   return bilinearF4(image, bilinearAxisAt(u * s - 0.5f, image.width), bilinearAxisAt(v * s - 0.5f, image.height));
@@ -133,33 +169,53 @@ void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const Co
   OwnedImage<RGBAf>& acc = context.accumulators[worker];
   const float width = float(diffuse.width), height = float(diffuse.height);
   const float strength = amount * kInv255;
+  const float uScale = float(sw - 1), vScale = float(sh - 1);
+  // Adds the reflection of pixel x given its skybox position.
+  auto reflect = [&](const RGBA8* base, const RGBA8* mat, const Lf* k, RGBAf* a, int32_t x, float u, float t) {
+    const RGBA8 m = mat[x];
+    const int32_t i = x - tile.x0;
+    const float blur = skyboxBlurLevel(m.r, texels, k[i]);
+    const int32_t whole = saturateToInt32(blur);
+    const float fraction = blur - float(whole);
+    const int32_t l0 = std::clamp(whole, 0, lastLevel);
+    F4 sample = skyboxSample(sky, l0, u, t);
+    if (fraction != 0.0f) {
+      const int32_t l1 = std::min(whole < 0 ? 0 : whole + 1, lastLevel);
+      sample = F4::splat(fraction) * skyboxSample(sky, l1, u, t) + F4::splat(1.0f - fraction) * sample;
+    }
+    const F4 w = F4::splat(float(m.g) * kInv255 * strength);
+    RGBAf& out = a[i];
+    (F4::load(out) + w * (F4::fromRGBA8(base[x]) * F4::splat(kInv255)) * sample).store(out);
+  };
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
     const RGBA8* base = diffuse.row(y);
     const RGBA8* mat = material.row(y);
     const RGBf* n = normals.row(y - tile.y0);
     const Lf* k = curvature.row(y - tile.y0);
     RGBAf* a = acc.row(y - tile.y0);
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+    int32_t x = tile.x0;
+    for (; x + 4 <= tile.x1; x += 4) {
+      // Metal-free pixels reflect nothing.
+      if ((mat[x].g | mat[x + 1].g | mat[x + 2].g | mat[x + 3].g) == 0) continue;
       const int32_t i = x - tile.x0;
-      const RGBA8 m = mat[x];
-      if (m.g == 0) continue;  // not metallic: reflects nothing
-      const Vec3 v = viewVector(x, y, width, height);
-      const float vn2 = 2.0f * (v.x * n[i].r + v.y * n[i].g + v.z * n[i].b);
-      const float rx = v.x - vn2 * n[i].r, ry = v.y - vn2 * n[i].g;
-      const float u = (0.5f - rx * 0.5f) * float(sw - 1) + 0.5f;
-      const float t = (0.5f + ry * 0.5f) * float(sh - 1) + 0.5f;
-      const float blur = skyboxBlurLevel(m.r, texels, k[i]);
-      const int32_t whole = saturateToInt32(blur);
-      const float fraction = blur - float(whole);
-      const int32_t l0 = std::clamp(whole, 0, lastLevel);
-      F4 sample = skyboxSample(sky, l0, u, t);
-      if (fraction != 0.0f) {
-        const int32_t l1 = std::min(whole < 0 ? 0 : whole + 1, lastLevel);
-        sample = F4::splat(fraction) * skyboxSample(sky, l1, u, t) + F4::splat(1.0f - fraction) * sample;
-      }
-      const F4 w = F4::splat(float(m.g) * kInv255 * strength);
-      RGBAf& out = a[i];
-      (F4::load(out) + w * (F4::fromRGBA8(base[x]) * F4::splat(kInv255)) * sample).store(out);
+      F4 vx, vy, vz, u, t;
+      viewVector(fourColumns(x), y, width, height, vx, vy, vz);
+      reflectionPosition(vx, vy, vz, F4(_mm_set_ps(n[i + 3].r, n[i + 2].r, n[i + 1].r, n[i].r)),
+                         F4(_mm_set_ps(n[i + 3].g, n[i + 2].g, n[i + 1].g, n[i].g)),
+                         F4(_mm_set_ps(n[i + 3].b, n[i + 2].b, n[i + 1].b, n[i].b)), uScale, vScale, u, t);
+      float us[4], ts[4];
+      _mm_storeu_ps(us, u.v);
+      _mm_storeu_ps(ts, t.v);
+      for (int32_t lane = 0; lane < 4; ++lane)
+        if (mat[x + lane].g != 0) reflect(base, mat, k, a, x + lane, us[lane], ts[lane]);
+    }
+    for (; x < tile.x1; ++x) {
+      if (mat[x].g == 0) continue;
+      const int32_t i = x - tile.x0;
+      float vx, vy, vz, u, t;
+      viewVector(float(x), y, width, height, vx, vy, vz);
+      reflectionPosition(vx, vy, vz, n[i].r, n[i].g, n[i].b, uScale, vScale, u, t);
+      reflect(base, mat, k, a, x, u, t);
     }
   }
 }

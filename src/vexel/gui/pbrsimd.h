@@ -51,6 +51,11 @@ inline F4 fourL16(const graphics::L16* p) {
 
 inline float squareRoot(float x) { return std::sqrt(x); }
 inline F4 squareRoot(F4 x) { return {_mm_sqrt_ps(x.v)}; }
+// std::max(a, b) lane by lane: b where a < b, else a.
+inline float maxOf(float a, float b) { return a < b ? b : a; }
+inline F4 maxOf(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
+// x, x + 1, x + 2, x + 3.
+inline F4 fourColumns(int32_t x) { return {_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)))}; }
 
 inline F4 clampF4(F4 x, float lo, float hi) { return {_mm_min_ps(_mm_max_ps(x.v, _mm_set1_ps(lo)), _mm_set1_ps(hi))}; }
 
