@@ -177,6 +177,7 @@ class TextConsole {
   void rasterizeCell(int32_t column, int32_t row);
   void upscaleCells(IntRect& pixelRedraw, IntRect& pixelGlow);
   void blurGlow(const IntRect& pixelGlow);
+  void crtRow(int32_t y, int32_t x0, int32_t x1);
   void compositeCRT(IntRect pixelRedraw);
   void copyToOutput(const IntRect& cellRedraw);
   IntRect cellsToPixels(const IntRect& cells) const;
@@ -207,7 +208,7 @@ class TextConsole {
   vexel::Vec<uint8_t> native_;  // RGBA8 colour per native pixel, then one ink byte per pixel
 
   // Output-size buffers, one block: A upscaled colour, H bloom, B composite, C YCbCrA
-  // with two extra rows, D emission, E horizontal blur (transposed), F and G one row each.
+  // with two extra rows, D emission, E horizontal blur (transposed), F one CRT row.
   vexel::Vec<uint8_t> outputBlock_{16};
   int32_t outputWidth_ = -1;
   int32_t outputHeight_ = -1;
@@ -218,7 +219,7 @@ class TextConsole {
   uint16_t* emission_ = nullptr;
   uint16_t* blurredRows_ = nullptr;
   uint8_t* rowYCbCr_ = nullptr;
-  float* rowFloat_ = nullptr;
+  IntRect blurredArea_;  // where the bloom and the blur rows may be non-zero
   bool reglow_ = true;
   bool fullComposite_ = true;
   int32_t kernelSize_ = 0;

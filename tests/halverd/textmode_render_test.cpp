@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,23 +116,36 @@ TEST(ConsoleKernel, IsTheNormalisedGaussianMassPerPixel) {
   }
 }
 
-TEST(ConsoleColour, YCbCrRowsMatchTheirFormulas) {
-  struct Case {
-    uint8_t rgba[4], ycbcr[4], back[4];
-  };
-  const Case cases[] = {
-      {{255, 255, 255, 9}, {235, 128, 128, 9}, {255, 255, 255, 9}},
-      {{0, 0, 0, 200}, {16, 128, 128, 200}, {0, 0, 0, 200}},
-      {{255, 0, 0, 255}, {81, 90, 254, 255}, {255, 0, 0, 255}},
-      {{0, 0, 255, 0}, {40, 239, 107, 0}, {0, 1, 251, 0}},
-  };
-  for (const Case& c : cases) {
-    uint8_t y[4], back[4];
-    rgbToYCbCrRow(c.rgba, y, 1);
-    EXPECT_EQ(std::vector<uint8_t>(y, y + 4), std::vector<uint8_t>(c.ycbcr, c.ycbcr + 4));
-    yCbCrToRgbRow(y, back, 1);
-    EXPECT_EQ(std::vector<uint8_t>(back, back + 4), std::vector<uint8_t>(c.back, c.back + 4));
+// Every colour, converted four pixels at a time and in the scalar tails, against the
+// formulas written out per pixel.
+TEST(ConsoleColour, RowConversionsMatchTheFormulasForEveryValue) {
+  auto clamp = [](int32_t v) { return uint8_t(std::min(255, std::max(0, v))); };
+  constexpr int32_t kRow = 4099;  // not a multiple of four: the tail runs too
+  std::vector<uint8_t> in(kRow * 4), out(kRow * 4), back(kRow * 4);
+  int64_t mismatches = 0;
+  for (uint32_t start = 0; start < (1u << 24); start += kRow) {
+    const int32_t count = int32_t(std::min<uint32_t>(kRow, (1u << 24) - start));
+    for (int32_t i = 0; i < count; ++i) {
+      const uint32_t v = start + uint32_t(i);
+      in[size_t(i) * 4 + 0] = uint8_t(v), in[size_t(i) * 4 + 1] = uint8_t(v >> 8);
+      in[size_t(i) * 4 + 2] = uint8_t(v >> 16), in[size_t(i) * 4 + 3] = uint8_t(v * 7);
+    }
+    rgbToYCbCrRow(in.data(), out.data(), count);
+    yCbCrToRgbRow(in.data(), back.data(), count);  // every Y, Cb, Cr triple, in range or not
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t r = in[size_t(i) * 4], g = in[size_t(i) * 4 + 1], b = in[size_t(i) * 4 + 2];
+      const uint8_t a = in[size_t(i) * 4 + 3];
+      const uint8_t ycbcr[4] = {uint8_t((66 * r + 129 * g + 25 * b + 4096) >> 8),
+                                uint8_t((-38 * r - 74 * g + 112 * b + 32768) >> 8),
+                                uint8_t((127 * r - 106 * g - 21 * b + 32768) >> 8), a};
+      const int32_t y = 9539 * (r - 16), cb = g - 128, cr = b - 128;
+      const uint8_t rgba[4] = {clamp((y + 13075 * cr) >> 13), clamp((y - 3209 * cb - 6660 * cr) >> 13),
+                               clamp((y + 16525 * cb) >> 13), a};
+      mismatches += std::memcmp(ycbcr, &out[size_t(i) * 4], 4) != 0;
+      mismatches += std::memcmp(rgba, &back[size_t(i) * 4], 4) != 0;
+    }
   }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(ConsoleOutput, BlendModeMixesByTheConsolesAlpha) {
