@@ -109,19 +109,35 @@ void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const Com
       const L16* d = depth.level(0).row(y);
       const RGBA8* base = diffuse.row(y);
       RGBAf* a = acc.row(y - tile.y0);
-      for (int32_t x = sx0; x < sx1; ++x) {
+      // The coarse depth average of four pixels at a time, then of the rest one by one.
+      float means[kStrip];
+      int32_t x = sx0;
+      for (; x + 4 <= sx1; x += 4) {
+        F4 sum = F4::zero();
+        for (int32_t l = 0; l < 4; ++l) {
+          const BilinearAxis* c = &columns[l][x - sx0];
+          const L16* r0 = levels[l]->row(rows[l].i0);
+          const L16* r1 = levels[l]->row(rows[l].i1);
+          const F4 tx(_mm_set_ps(c[3].t, c[2].t, c[1].t, c[0].t));
+          const F4 ux = F4(1.0f) - tx, ty(rows[l].t), uy(1.0f - rows[l].t);
+          const F4 p00(_mm_set_ps(r0[c[3].i0], r0[c[2].i0], r0[c[1].i0], r0[c[0].i0]));
+          const F4 p10(_mm_set_ps(r0[c[3].i1], r0[c[2].i1], r0[c[1].i1], r0[c[0].i1]));
+          const F4 p01(_mm_set_ps(r1[c[3].i0], r1[c[2].i0], r1[c[1].i0], r1[c[0].i0]));
+          const F4 p11(_mm_set_ps(r1[c[3].i1], r1[c[2].i1], r1[c[1].i1], r1[c[0].i1]));
+          sum += (ux * p00 + tx * p10) * uy + (ux * p01 + tx * p11) * ty;
+        }
+        _mm_storeu_ps(means + (x - sx0), (sum * F4(0.25f)).v);
+      }
+      for (; x < sx1; ++x) {
         float sum = 0.0f;
         for (int32_t l = 0; l < 4; ++l) sum += bilinearL16(*levels[l], columns[l][x - sx0], rows[l]);
-        const float mean = sum * 0.25f;
+        means[x - sx0] = sum * 0.25f;
+      }
+      for (x = sx0; x < sx1; ++x) {
         const float occlusion =
-            std::clamp((float(d[x]) - mean + kOcclusionRange) * (1.0f / kOcclusionRange), 0.0f, 1.0f);
-        const float weight = occlusion * amount;
-        const RGBA8 c = base[x];
+            std::clamp((float(d[x]) - means[x - sx0] + kOcclusionRange) * (1.0f / kOcclusionRange), 0.0f, 1.0f);
         RGBAf& out = a[x - tile.x0];
-        out.r += float(c.r) * kInv255 * weight;
-        out.g += float(c.g) * kInv255 * weight;
-        out.b += float(c.b) * kInv255 * weight;
-        out.a += float(c.a) * kInv255 * weight;
+        (F4::load(out) + F4::fromRGBA8(base[x]) * F4(kInv255) * F4(occlusion * amount)).store(out);
       }
     }
   }
