@@ -8,6 +8,7 @@
 #include "halverd/design_frequency.h"
 #include "halverd/lcg.h"
 #include "vexel/core/alloc.h"
+#include "vexel/core/guard.h"
 
 namespace halverd {
 namespace {
@@ -32,7 +33,7 @@ constexpr float kDbToLn = 0.115129255f;  // ln 10 / 20
 namespace absorption {
 
 BandValues roomAbsorption(int room, float order) {
-  if (room < 0 || room >= kRoomCount) vexel::fatalTrap("room index out of range");
+  room = vexel::guardRange(room, 0, kRoomCount - 1, "room index out of range");
   BandValues out;
   for (int j = 0; j < kBandCount; ++j) {
     float reflection = 1.0f - kWallAlpha[room][j];

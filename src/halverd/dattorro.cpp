@@ -8,6 +8,7 @@
 #include "halverd/reverb_limits.h"
 #include "tolvar/dsp/besselsmoother.h"
 #include "vexel/core/convert.h"
+#include "vexel/core/guard.h"
 
 namespace halverd {
 namespace {
@@ -111,9 +112,9 @@ void DattorroInput::release() {
 
 void DattorroInput::process(const float* input, float* output, int32_t frames, float s, float gain,
                             float cutoff) {
-  requireFrames(frames, maxFrames_);
-  requireInRange(s, kInputScalePerRoomSize * kMinRoomSize, maxSize_,
-                 "reverb: input diffuser size outside the range its lines are sized for");
+  frames = requireFrames(frames, maxFrames_);
+  s = requireInRange(s, kInputScalePerRoomSize * kMinRoomSize, maxSize_,
+                     "reverb: input diffuser size outside the range its lines are sized for");
   if (frames <= 0) return;
 
   double m = std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(cutoff) / double(sampleRate_)));
@@ -313,14 +314,15 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
 }
 
 void DattorroTank::process(const float* input, float* outLeft, float* outRight, int32_t frames,
-                           const TankSettings& s) {
-  requireFrames(frames, maxFrames_);
+                           const TankSettings& requested) {
+  frames = requireFrames(frames, maxFrames_);
   if (!active()) {
     for (int32_t i = 0; i < frames; ++i) outLeft[i] = outRight[i] = 0.0f;
     return;
   }
-  requireRoomSize(s.roomSize, maxSize_);
-  if (s.room < 0 || s.room >= kRoomCount) vexel::fatalTrap("reverb: room index out of range");
+  TankSettings s = requested;
+  s.roomSize = requireRoomSize(s.roomSize, maxSize_);
+  s.room = vexel::guardRange(s.room, 0, kRoomCount - 1, "reverb: room index out of range");
 
   setDecayFilters(s);
 

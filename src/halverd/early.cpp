@@ -65,8 +65,8 @@ void EarlyDiffuser::release() {
 }
 
 void EarlyDiffuser::process(float* left, float* right, int32_t frames, float roomSize, float earlyGain) {
-  requireFrames(frames, maxFrames_);
-  requireRoomSize(roomSize, maxSize_);
+  frames = requireFrames(frames, maxFrames_);
+  roomSize = requireRoomSize(roomSize, maxSize_);
 
   const float c = rotationCos_, s = rotationSin_;
   float x = rotorX_, y = rotorY_;

@@ -6,6 +6,7 @@
 #include "halverd/finite.h"
 #include "tolvar/dsp/besselsmoother.h"
 #include "vexel/core/alloc.h"
+#include "vexel/core/guard.h"
 #include "vexel/core/convert.h"
 
 namespace halverd {
@@ -125,7 +126,7 @@ float PsyPan::fractionalRead(const vexel::dsp::DelayLine& ring, float delay) con
 void PsyPan::process(float* left, float* right, float pan, float delayAmount, float spectralAmount,
                      float levelAmount, float outputGain, int32_t frames) {
   if (frames <= 0) return;
-  if (frames > maxFrames_) vexel::fatalTrap("PsyPan: block longer than the reset's maxFrames");
+  frames = vexel::guardRange(frames, 1, maxFrames_, "PsyPan: block longer than the reset's maxFrames");
   const float panLimited = clampFinite(pan, -kPanLimit, kPanLimit);
   const float pc = clampFinite(pan, -1.0f, 1.0f);
   const float spectral = clampFinite(spectralAmount, 0.0f, kAmountLimit);

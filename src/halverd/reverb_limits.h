@@ -1,9 +1,10 @@
 #pragma once
 // Ranges the reverb's delay structures are sized for. The engine clamps what it reads
-// from the parameters; the blocks stop rather than read outside their lines.
+// from the parameters; a slip past that stops the checked builds and is clamped in
+// release builds (vexel/core/guard.h), so no block reads outside its lines.
 #include <cstdint>
 
-#include "vexel/core/alloc.h"
+#include "vexel/core/guard.h"
 
 namespace halverd {
 
@@ -13,17 +14,19 @@ inline constexpr float kMaxRoomSize = 1.5f;  // "Room Size" 150 %, the size ever
 // Slack for the rounding of a clamped percentage times 0.01.
 inline constexpr float kRangeSlack = 1e-4f;
 
-// NaN fails too.
-inline void requireInRange(float value, float lo, float hi, const char* what) {
-  if (!(value >= lo * (1.0f - kRangeSlack) && value <= hi * (1.0f + kRangeSlack))) vexel::fatalTrap(what);
+// The value itself within the slack; NaN fails too.
+inline float requireInRange(float value, float lo, float hi, const char* what) {
+  if (value >= lo * (1.0f - kRangeSlack) && value <= hi * (1.0f + kRangeSlack)) return value;
+  return vexel::guardRange(value, lo, hi, what);
 }
 
-inline void requireRoomSize(float roomSize, float maxSize) {
-  requireInRange(roomSize, kMinRoomSize, maxSize, "reverb: room size outside the range the lines are sized for");
+inline float requireRoomSize(float roomSize, float maxSize) {
+  return requireInRange(roomSize, kMinRoomSize, maxSize, "reverb: room size outside the range the lines are sized for");
 }
 
-inline void requireFrames(int32_t frames, int32_t maxFrames) {
-  if (frames > maxFrames) vexel::fatalTrap("reverb: chunk longer than the reset's maximum");
+inline int32_t requireFrames(int32_t frames, int32_t maxFrames) {
+  return frames > maxFrames ? vexel::guardRange(frames, INT32_MIN, maxFrames, "reverb: chunk longer than the reset's maximum")
+                            : frames;
 }
 
 }  // namespace halverd

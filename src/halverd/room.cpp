@@ -5,6 +5,7 @@
 
 #include "halverd/design_frequency.h"
 #include "vexel/core/alloc.h"
+#include "vexel/core/guard.h"
 
 namespace halverd {
 namespace {
@@ -40,8 +41,7 @@ void fillZero(float* x, int32_t frames) {
 }  // namespace
 
 const RoomRow& RoomTable::row(int32_t room) {
-  if (room < 0 || room >= kRoomCount) vexel::fatalTrap("reverb: room index out of range");
-  return rows[room];
+  return rows[vexel::guardRange(room, 0, kRoomCount - 1, "reverb: room index out of range")];
 }
 
 float RoomTable::pressureKPa(const RoomRow& row) {

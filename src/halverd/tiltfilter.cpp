@@ -4,6 +4,7 @@
 
 #include "halverd/finite.h"
 #include "vexel/core/alloc.h"
+#include "vexel/core/guard.h"
 
 namespace halverd {
 
@@ -54,7 +55,7 @@ void TiltFilter::release() {
 
 void TiltFilter::process(float* left, float* right, float tilt, int32_t frames) {
   if (frames <= 0) return;
-  if (size_t(frames) > lowGains_.size()) vexel::fatalTrap("TiltFilter: block longer than the reset's maxFrames");
+  frames = vexel::guardRange(frames, 1, int32_t(lowGains_.size()), "TiltFilter: block longer than the reset's maxFrames");
   const Offsets target = targetOffsets(tilt);
   if (fresh_) {
     lowSmoother_.jumpTo(target.low);

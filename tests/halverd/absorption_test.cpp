@@ -10,6 +10,7 @@
 #include "dsp_testkit/decay.h"
 #include "dsp_testkit/spectrum.h"
 #include "iso9613_reference.h"
+#include "vexel/core/guard_testing.h"
 
 namespace halverd {
 namespace {
@@ -36,8 +37,8 @@ TEST(RoomAbsorption, ReflectionFactorsPerRoom) {
 }
 
 TEST(RoomAbsorptionDeathTest, RoomOutsideTheTableStops) {
-  EXPECT_DEATH(absorption::roomAbsorption(5, 1.0f), "");
-  EXPECT_DEATH(absorption::roomAbsorption(-1, 1.0f), "");
+  EXPECT_GUARDED(absorption::roomAbsorption(5, 1.0f), "room index");
+  EXPECT_GUARDED(absorption::roomAbsorption(-1, 1.0f), "room index");
 }
 
 // Published atmospheric attenuation (dB/km, octave bands 125 Hz to 8 kHz, sea level).

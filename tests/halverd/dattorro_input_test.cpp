@@ -8,6 +8,7 @@
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
 #include "halverd/dattorro.h"
+#include "vexel/core/guard_testing.h"
 
 namespace halverd {
 namespace {
@@ -136,8 +137,8 @@ TEST(DattorroInputDeathTest, ScaleOutsideTheLinesStops) {
   DattorroInput d;
   d.reset(kRate, kMaxFrames, 2.07f);
   std::vector<float> in(kMaxFrames), out(kMaxFrames);
-  EXPECT_DEATH(d.process(in.data(), out.data(), kMaxFrames, 2.2f, 1.0f, 1000.0f), "input diffuser size");
-  EXPECT_DEATH(d.process(in.data(), out.data(), kMaxFrames + 1, 1.0f, 1.0f, 1000.0f), "chunk");
+  EXPECT_GUARDED(d.process(in.data(), out.data(), kMaxFrames, 2.2f, 1.0f, 1000.0f), "input diffuser size");
+  EXPECT_GUARDED(d.process(in.data(), out.data(), kMaxFrames + 1, 1.0f, 1.0f, 1000.0f), "chunk");
 }
 
 }  // namespace

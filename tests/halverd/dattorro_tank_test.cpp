@@ -11,6 +11,7 @@
 #include "halverd/dattorro.h"
 #include "halverd/room.h"
 #include "iso9613_reference.h"
+#include "vexel/core/guard_testing.h"
 
 namespace halverd {
 namespace {
@@ -161,12 +162,12 @@ TEST(DattorroTankDeathTest, RoomSizeOutsideTheLinesStops) {
   std::vector<float> x(kMaxFrames), l(kMaxFrames), r(kMaxFrames);
   TankSettings s = roomSettings(0);
   s.roomSize = 1.6f;
-  EXPECT_DEATH(tank.process(x.data(), l.data(), r.data(), kMaxFrames, s), "room size");
+  EXPECT_GUARDED(tank.process(x.data(), l.data(), r.data(), kMaxFrames, s), "room size");
   s.roomSize = std::nanf("");
-  EXPECT_DEATH(tank.process(x.data(), l.data(), r.data(), kMaxFrames, s), "room size");
+  EXPECT_GUARDED(tank.process(x.data(), l.data(), r.data(), kMaxFrames, s), "room size");
   s = roomSettings(0);
   s.room = 5;
-  EXPECT_DEATH(tank.process(x.data(), l.data(), r.data(), kMaxFrames, s), "room index");
+  EXPECT_GUARDED(tank.process(x.data(), l.data(), r.data(), kMaxFrames, s), "room index");
 }
 
 // --- reverberation time ---

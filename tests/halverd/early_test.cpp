@@ -10,6 +10,7 @@
 #include "dsp_testkit/decay.h"
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
+#include "vexel/core/guard_testing.h"
 
 namespace halverd {
 namespace {
@@ -137,10 +138,10 @@ TEST(EarlyDiffuserDeathTest, RoomSizeOutsideTheLinesStops) {
   EarlyDiffuser d;
   d.reset(kRate, 1.5f, kMaxFrames);
   std::vector<float> l(kMaxFrames), r(kMaxFrames);
-  EXPECT_DEATH(d.process(l.data(), r.data(), kMaxFrames, 1.6f, 1.0f), "room size");
-  EXPECT_DEATH(d.process(l.data(), r.data(), kMaxFrames, 0.1f, 1.0f), "room size");
-  EXPECT_DEATH(d.process(l.data(), r.data(), kMaxFrames, std::nanf(""), 1.0f), "room size");
-  EXPECT_DEATH(d.process(l.data(), r.data(), kMaxFrames + 1, 1.0f, 1.0f), "chunk");
+  EXPECT_GUARDED(d.process(l.data(), r.data(), kMaxFrames, 1.6f, 1.0f), "room size");
+  EXPECT_GUARDED(d.process(l.data(), r.data(), kMaxFrames, 0.1f, 1.0f), "room size");
+  EXPECT_GUARDED(d.process(l.data(), r.data(), kMaxFrames, std::nanf(""), 1.0f), "room size");
+  EXPECT_GUARDED(d.process(l.data(), r.data(), kMaxFrames + 1, 1.0f, 1.0f), "chunk");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
 #include "vexel/core/fpcontrol.h"
+#include "vexel/core/guard_testing.h"
 
 namespace halverd {
 namespace {
@@ -235,7 +236,7 @@ TEST(PsyPanDeathTest, NegativeRateAndOverlongBlocksAreFatal) {
     std::vector<float> l(64), r(64);
     p.process(l.data(), r.data(), 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 64);
   };
-  EXPECT_DEATH(overlong(), "maxFrames");
+  EXPECT_GUARDED(overlong(), "maxFrames");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
 #include "vexel/core/fpcontrol.h"
+#include "vexel/core/guard_testing.h"
 
 namespace halverd {
 namespace {
@@ -252,9 +253,9 @@ TEST(RoomReverbDeathTest, OutOfRangeRoomOrSizeStops) {
   std::vector<float> sound = noise(kMaxFrames, 1);
   RoomControls controls;
   controls.room = 5;
-  EXPECT_DEATH(f.run(sound, sound, controls), "room index");
-  EXPECT_DEATH(f.run(sound, sound, RoomControls{}, 0.0f, 1.7f), "size");
-  EXPECT_DEATH(f.run(sound, sound, RoomControls{}, 0.0f, 0.05f), "size");
+  EXPECT_GUARDED(f.run(sound, sound, controls), "room index");
+  EXPECT_GUARDED(f.run(sound, sound, RoomControls{}, 0.0f, 1.7f), "size");
+  EXPECT_GUARDED(f.run(sound, sound, RoomControls{}, 0.0f, 0.05f), "size");
 }
 
 // A send that overflows the engines (here an infinite sample) gives a silent chunk and a

@@ -10,6 +10,7 @@
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
 #include "vexel/core/fpcontrol.h"
+#include "vexel/core/guard_testing.h"
 
 namespace halverd {
 namespace {
@@ -126,7 +127,7 @@ TEST(TiltFilterDeathTest, BlockLongerThanTheResetIsFatal) {
   TiltFilter t;
   t.reset(48000.0f, 16);
   float l[32] = {}, r[32] = {};
-  EXPECT_DEATH(t.process(l, r, 1.0f, 32), "maxFrames");
+  EXPECT_GUARDED(t.process(l, r, 1.0f, 32), "maxFrames");
 }
 
 // An infinite sample poisons the low-pass state; the next block starts again from silence.
