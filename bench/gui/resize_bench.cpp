@@ -34,7 +34,7 @@ std::vector<S> bakedMap(int32_t channels, uint32_t maximum) {
   return px;
 }
 
-void ours(benchmark::State& state, int32_t layout, int32_t type, int32_t filter) {
+void resizeOurs(benchmark::State& state, int32_t layout, int32_t type, int32_t filter) {
   const int32_t channels = layout == ResizeLayout::oneChannel ? 1 : 4;
   const int32_t bytes = type == ResizeDataType::uint16 ? 2 : 1;
   std::vector<uint8_t> in, out(size_t(kOutWidth) * kOutHeight * size_t(channels * bytes));
@@ -52,7 +52,7 @@ void ours(benchmark::State& state, int32_t layout, int32_t type, int32_t filter)
   }
 }
 
-void theirs(benchmark::State& state, bool srgbAlpha, stbir_filter filter) {
+void resizeStb(benchmark::State& state, bool srgbAlpha, stbir_filter filter) {
   const std::vector<uint8_t> in = bakedMap<uint8_t>(4, 255);
   std::vector<uint8_t> out(size_t(kOutWidth) * kOutHeight * 4);
   for (auto _ : state) {
@@ -65,48 +65,29 @@ void theirs(benchmark::State& state, bool srgbAlpha, stbir_filter filter) {
 }
 
 // The three maps of the background (target: 40, 30 and 50 ms on one thread).
-void BM_ResizeDiffuseRGBA8Mks2013Blend(benchmark::State& s) {
-  ours(s, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::mks2013Blend);
-}
-void BM_ResizeDepthL16Mks2021(benchmark::State& s) {
-  ours(s, ResizeLayout::oneChannel, ResizeDataType::uint16, ResizeFilter::mks2021);
-}
-void BM_ResizeMaterialSrgbAlphaDefault(benchmark::State& s) {
-  ours(s, ResizeLayout::rgba, ResizeDataType::uint8Srgb, ResizeFilter::defaultChoice);
-}
-BENCHMARK(BM_ResizeDiffuseRGBA8Mks2013Blend)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResizeDepthL16Mks2021)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResizeMaterialSrgbAlphaDefault)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeOurs, DiffuseRGBA8Mks2013Blend, ResizeLayout::fourChannel, ResizeDataType::uint8,
+                  ResizeFilter::mks2013Blend)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeOurs, DepthL16Mks2021, ResizeLayout::oneChannel, ResizeDataType::uint16, ResizeFilter::mks2021)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeOurs, MaterialSrgbAlphaDefault, ResizeLayout::rgba, ResizeDataType::uint8Srgb,
+                  ResizeFilter::defaultChoice)->Unit(benchmark::kMillisecond);
 
-// Side by side with stb_image_resize 1 on four independent 8-bit channels.
-void BM_OursBox(benchmark::State& s) { ours(s, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::box); }
-void BM_StbBox(benchmark::State& s) { theirs(s, false, STBIR_FILTER_BOX); }
-void BM_OursTriangle(benchmark::State& s) {
-  ours(s, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::triangle);
-}
-void BM_StbTriangle(benchmark::State& s) { theirs(s, false, STBIR_FILTER_TRIANGLE); }
-void BM_OursCatmullRom(benchmark::State& s) {
-  ours(s, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::catmullRom);
-}
-void BM_StbCatmullRom(benchmark::State& s) { theirs(s, false, STBIR_FILTER_CATMULLROM); }
-void BM_OursMitchell(benchmark::State& s) {
-  ours(s, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::mitchell);
-}
-void BM_StbMitchell(benchmark::State& s) { theirs(s, false, STBIR_FILTER_MITCHELL); }
-// And on sRGB RGBA with alpha weighting.
-void BM_OursMitchellSrgbAlpha(benchmark::State& s) {
-  ours(s, ResizeLayout::rgba, ResizeDataType::uint8Srgb, ResizeFilter::mitchell);
-}
-void BM_StbMitchellSrgbAlpha(benchmark::State& s) { theirs(s, true, STBIR_FILTER_MITCHELL); }
-BENCHMARK(BM_OursBox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StbBox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursTriangle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StbTriangle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursCatmullRom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StbCatmullRom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursMitchell)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StbMitchell)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursMitchellSrgbAlpha)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StbMitchellSrgbAlpha)->Unit(benchmark::kMillisecond);
+// Side by side with stb_image_resize 1: four independent 8-bit channels, then sRGB RGBA
+// with alpha weighting.
+BENCHMARK_CAPTURE(resizeOurs, Box, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::box)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeStb, Box, false, STBIR_FILTER_BOX)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeOurs, Triangle, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::triangle)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeStb, Triangle, false, STBIR_FILTER_TRIANGLE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeOurs, CatmullRom, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::catmullRom)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeStb, CatmullRom, false, STBIR_FILTER_CATMULLROM)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeOurs, Mitchell, ResizeLayout::fourChannel, ResizeDataType::uint8, ResizeFilter::mitchell)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeStb, Mitchell, false, STBIR_FILTER_MITCHELL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeOurs, MitchellSrgbAlpha, ResizeLayout::rgba, ResizeDataType::uint8Srgb, ResizeFilter::mitchell)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(resizeStb, MitchellSrgbAlpha, true, STBIR_FILTER_MITCHELL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
