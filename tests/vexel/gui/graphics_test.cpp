@@ -170,6 +170,24 @@ TEST(GUIGraphicsDeath, BackEnd4IsFatal) {
   EXPECT_DEATH(gui.openUI(nullptr, nullptr, nullptr, -1), "");
 }
 
+TEST(GUIGraphicsDeath, AWindowBufferWhoseBytesOverflowIsFatal) {
+  EventLog log;
+  TestGUI gui(&log);
+  EXPECT_DEATH(gui.onResized(INT32_MAX, INT32_MAX), "");
+}
+
+#ifndef _WIN32
+TEST(GUIGraphics, WithoutAWindowSystemTheNativeBackEndsAreHeadless) {
+  EventLog log;
+  TestGUI gui(&log);
+  for (int32_t backend : {WindowBackend::native, WindowBackend::native2}) {
+    const intptr_t handle = gui.openUI(nullptr, nullptr, nullptr, backend);
+    ASSERT_NE(dynamic_cast<window::HeadlessWindow*>(gui.window()), nullptr);
+    EXPECT_EQ(handle, reinterpret_cast<intptr_t>(gui.window()->nativeHandle()));
+  }
+}
+#endif
+
 std::vector<uint16_t> depthLevel0WithBorder(TestGUI& gui) {
   OwnedImage<L16>& d = gui.depthMap().level(0);
   std::vector<uint16_t> samples;
