@@ -105,7 +105,8 @@ void TextConsole::print(const char* text, size_t length) {
   while (pos < length) {
     const uint32_t codePoint = vexel::decodeUtf8(bytes, length, pos);
     TextStyle& s = top();
-    if (uint32_t(s.column) < uint32_t(columns_) && uint32_t(s.row) < uint32_t(rows_)) {
+    // Signed: before the first setSize the size is -1, which compared as unsigned covers everything.
+    if (s.column >= 0 && s.row >= 0 && s.column < columns_ && s.row < rows_) {
       grid_[size_t(s.row) * size_t(columns_) + size_t(s.column)] = {codePoint, cellColours(s), s.style};
       cellsChanged_ = true;
     }

@@ -85,6 +85,17 @@ TEST_F(ConsoleGrid, CharactersOutsideTheGridAreDroppedButAdvanceTheCursor) {
   EXPECT_EQ(console.cell(5, 0), kBlankCell);
 }
 
+TEST(ConsoleWithoutSize, PrintsNothing) {
+  TextConsole console;  // -1 x -1 until setSize
+  console.print("abc", 3);
+  console.cprint("<red>x</red>", 12);
+  console.newline();
+  const uint32_t chars[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  console.box(0, 0, 4, 4, chars);
+  EXPECT_EQ(console.columns(), -1);
+  EXPECT_EQ(console.cells(), nullptr);
+}
+
 TEST_F(ConsoleGrid, BothColourNibblesAreMasked) {
   console.top().foreground = 0x1B;
   console.top().background = 0x24;
