@@ -56,7 +56,7 @@ class Canvas {
   ~Canvas() { destroy(); }
 
   // Binds the target and resets paint and state to opaque black, one identity state; the
-  // path and the rasterizer's buffers are kept.
+  // path and the rasterizer's buffers are kept. Nothing else may be called before it.
   void initialize(graphics::ImageRef<graphics::RGBA8> target);
   void translate(float tx, float ty);  // applies to user coordinates before the transform
   void scale(float sx, float sy);

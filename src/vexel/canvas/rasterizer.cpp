@@ -1,6 +1,7 @@
 #include "vexel/canvas/rasterizer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "vexel/canvas/composite.h"
