@@ -223,6 +223,9 @@ TEST_F(ConsolePixels, BlinkingUnderlinedCellInItsOffPhaseShowsOnlyItsBackground)
   console.top().background = 2;
   console.top().style = TextStyleBits::blink | TextStyleBits::underline;
   print(console, "W");
+  console.top().style = 0;
+  console.top().column = 5;
+  print(console, "N");  // not blinking: the flip leaves it alone
   console.render();
   EXPECT_FALSE(cellShowsOnly(0, 0, kDefaultPalette[2]));
   console.blinkPhase = false;
@@ -264,6 +267,15 @@ TEST_F(ConsolePixels, ABorderColourChangeReachesTheOutput) {
   console.render();
   EXPECT_EQ(wide.at(0, 0), (RGBA8{9, 8, 7, 255}));
   EXPECT_EQ(wide.at(299, 199), (RGBA8{9, 8, 7, 255}));
+
+  // Choosing another entry as the border refills it as well.
+  TextConsoleOptions o = plainOptions(true);
+  o.borderColourIndex = 12;
+  console.setOptions(o);
+  EXPECT_EQ(console.getDirtyArea(), (IntRect{0, 0, 300, 200}));
+  console.render();
+  EXPECT_EQ(wide.at(0, 0), kDefaultPalette[12]);
+  EXPECT_EQ(wide.at(299, 199), kDefaultPalette[12]);
 }
 
 TEST_F(ConsolePixels, TwoDiffsBetweenRendersKeepTheBlinkRedraw) {
