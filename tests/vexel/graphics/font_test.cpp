@@ -137,12 +137,17 @@ TEST_F(FontTest, CacheHitsRasteriseNothing) {
 
 TEST_F(FontTest, SpacesAreCachedWithoutABlock) {
   Picture picture(40, 20, kPaper);
-  const size_t bytes = font.cacheBytes();
   fillText(picture.view(), font, "  ", 13.0f, 0.0f, kInk, 5.0f, 15.0f, HorizontalPlacement::left,
            VerticalPlacement::baseline, picture.whole());
   EXPECT_EQ(font.cachedGlyphCount(), 2u);  // two sub-pixel offsets
-  EXPECT_LE(font.cacheBytes() - bytes, 1024u);  // a tree node, no bitmaps
   for (const RGBA8& p : picture.pixels) ASSERT_EQ(p, kPaper);
+  // A zero-area glyph is a valid entry without a block, found again on the next look-up.
+  const GlyphPlacement space = layout(font, " ", 13.0f, 0.0f, 5.0f, 15.0f)[0];
+  EXPECT_TRUE(space.box.empty());
+  const size_t bytes = font.cacheBytes();
+  EXPECT_EQ(font.getGlyphCoverage({' ', space.scale, space.subX, space.subY}, 0, 0).pixels, nullptr);
+  EXPECT_EQ(font.cachedGlyphCount(), 2u);
+  EXPECT_EQ(font.cacheBytes(), bytes);
 }
 
 TEST_F(FontTest, GlyphsOutsideTheTargetDrawNothingButAreCached) {
