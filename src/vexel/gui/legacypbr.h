@@ -88,9 +88,14 @@ class PassSkyboxReflections final : public CompositorPass {
 // The glow of emissive areas, from the coarse levels of the diffuse pyramid.
 class PassEmissiveContribution final : public CompositorPass {
  public:
-  using CompositorPass::CompositorPass;
+  explicit PassEmissiveContribution(int32_t workers);
+  ~PassEmissiveContribution() override;
   const char* name() const override { return "PassEmissiveContribution"; }
   void render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const override;
+
+  // Per worker: the tile's samples of the five glow levels, row by row.
+  struct TileSamplers;
+  TileSamplers* samplers = nullptr;
 };
 
 // Spreads light above the threshold over all channels and writes the final pixels.

@@ -171,7 +171,8 @@ void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const Co
   const float strength = amount * kInv255;
   const float uScale = float(sw - 1), vScale = float(sh - 1);
   // Adds the reflection of pixel x given its skybox position.
-  auto reflect = [&](const RGBA8* base, const RGBA8* mat, const Lf* k, RGBAf* a, int32_t x, float u, float t) {
+  auto reflect = [&](const RGBA8* base, const RGBA8* mat, const Lf* k, RGBAf* a, int32_t x, float u,
+                     float t) __attribute__((always_inline)) {
     const RGBA8 m = mat[x];
     const int32_t i = x - tile.x0;
     const float blur = skyboxBlurLevel(m.r, texels, k[i]);
@@ -246,8 +247,46 @@ CubicAxis cubicAxis(float p, float scale, int32_t size) {
   return axis;
 }
 
-// A tile's bicubic samples of one level: the horizontal pass of every source row the tile
-// touches is done once, so each pixel only interpolates down its column. Equal to
+// Bilinear samples of one level over a tile: the horizontal blend of every source row the
+// tile touches is done once, so each pixel only blends down its column. Equal to
+// bilinearF4 at every pixel.
+class BilinearTileSampler {
+ public:
+  static constexpr int32_t kMaxWidth = 64, kMaxHeight = 64, kMaxRows = 40;
+
+  // False when the tile is too large for the row cache.
+  bool prepare(const OwnedImage<RGBA8>& image, float scale, const IntRect& tile) {
+    if (tile.width() > kMaxWidth || tile.height() > kMaxHeight) return false;
+    x0_ = tile.x0;
+    y0_ = tile.y0;
+    for (int32_t y = tile.y0; y < tile.y1; ++y) rows_[y - y0_] = bilinearAxis(y, scale, image.height);
+    firstRow_ = rows_[0].i0;
+    const int32_t rowCount = rows_[tile.height() - 1].i1 - firstRow_ + 1;
+    if (rowCount > kMaxRows) return false;
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      const BilinearAxis ax = bilinearAxis(x, scale, image.width);
+      const F4 tx(ax.t), ux(1.0f - ax.t);
+      for (int32_t r = 0; r < rowCount; ++r) {
+        const RGBA8* row = image.row(firstRow_ + r);
+        across_[r][x - x0_] = ux * F4::fromRGBA8(row[ax.i0]) + tx * F4::fromRGBA8(row[ax.i1]);
+      }
+    }
+    return true;
+  }
+
+  F4 sample(int32_t x, int32_t y) const {
+    const BilinearAxis& ay = rows_[y - y0_];
+    const int32_t i = x - x0_;
+    return across_[ay.i0 - firstRow_][i] * F4(1.0f - ay.t) + across_[ay.i1 - firstRow_][i] * F4(ay.t);
+  }
+
+ private:
+  int32_t x0_ = 0, y0_ = 0, firstRow_ = 0;
+  BilinearAxis rows_[kMaxHeight];
+  F4 across_[kMaxRows][kMaxWidth];
+};
+
+// Bicubic samples of one level over a tile, cached the same way. Equal to
 // Mipmap::sampleCubic at every pixel.
 class CubicTileSampler {
  public:
@@ -255,12 +294,12 @@ class CubicTileSampler {
 
   // False when the tile is too large for the row cache.
   bool prepare(const Mipmap<RGBA8>& pyramid, int32_t requestedLevel, const IntRect& tile) {
+    if (tile.width() > kMaxWidth || tile.height() > kMaxHeight) return false;
     const int32_t n = std::clamp(requestedLevel, 0, pyramid.levelCount() - 1);
     const OwnedImage<RGBA8>& image = pyramid.level(n);
     const float scale = kLevelScale[n];
     x0_ = tile.x0;
     y0_ = tile.y0;
-    if (tile.width() > kMaxWidth || tile.height() > kMaxHeight) return false;
     for (int32_t y = tile.y0; y < tile.y1; ++y) rows_[y - y0_] = cubicAxis(float(y) + 0.5f, scale, image.height);
     firstRow_ = rows_[0].taps[0];
     const int32_t rowCount = rows_[tile.height() - 1].taps[3] - firstRow_ + 1;
@@ -292,6 +331,19 @@ class CubicTileSampler {
 
 }  // namespace
 
+struct PassEmissiveContribution::TileSamplers {
+  BilinearTileSampler levels123[3];
+  CubicTileSampler level4, level5;
+};
+
+PassEmissiveContribution::PassEmissiveContribution(int32_t workers) : CompositorPass(workers) {
+  // Large per-worker caches live on the heap, not on the stacks of the workers or the host.
+  samplers = static_cast<TileSamplers*>(callocOrDie(size_t(workers > 0 ? workers : 1), sizeof(TileSamplers)));
+  for (int32_t w = 0; w < workers; ++w) ::new (&samplers[w]) TileSamplers();
+}
+
+PassEmissiveContribution::~PassEmissiveContribution() { std::free(samplers); }
+
 void PassEmissiveContribution::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
   constexpr float kGlow = 0.00134f, kDitherDepth = 0.003f;
@@ -304,37 +356,33 @@ void PassEmissiveContribution::render(int32_t worker, const IntRect& tile, const
     levels[l - 1] = &diffuse.level(available);
     scales[l - 1] = kLevelScale[available];
   }
-  CubicTileSampler level4, level5;
-  const bool cached = level4.prepare(diffuse, 4, tile) && level5.prepare(diffuse, 5, tile);
-  const F4 glow = F4::splat(kGlow);
-  // Column taps are worked out once per strip of columns.
-  constexpr int32_t kStrip = 64;
-  for (int32_t sx0 = tile.x0; sx0 < tile.x1; sx0 += kStrip) {
-    const int32_t sx1 = std::min(tile.x1, sx0 + kStrip);
-    BilinearAxis columns[3][kStrip];
-    for (int32_t l = 0; l < 3; ++l)
-      for (int32_t x = sx0; x < sx1; ++x) columns[l][x - sx0] = bilinearAxis(x, scales[l], levels[l]->width);
-    for (int32_t y = tile.y0; y < tile.y1; ++y) {
-      BilinearAxis rows[3];
-      for (int32_t l = 0; l < 3; ++l) rows[l] = bilinearAxis(y, scales[l], levels[l]->height);
-      RGBAf* a = acc.row(y - tile.y0);
-      for (int32_t x = sx0; x < sx1; ++x) {
-        const F4 sum = F4::zero() + bilinearF4(*levels[0], columns[0][x - sx0], rows[0]) +
-                       bilinearF4(*levels[1], columns[1][x - sx0], rows[1]) +
-                       bilinearF4(*levels[2], columns[2][x - sx0], rows[2]);
-        F4 c4, c5;
-        if (cached) {
-          c4 = level4.sample(x, y);
-          c5 = level5.sample(x, y);
-        } else {
-          const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-          c4 = F4::load(diffuse.sampleCubic(4, px, py));
-          c5 = F4::load(diffuse.sampleCubic(5, px, py));
-        }
-        const float dither = 1.0f + (float(kEmissiveDitherTable[(x & 15) * 16 + (y & 15)]) - 127.5f) * kDitherDepth;
-        RGBAf& out = a[x - tile.x0];
-        (F4::load(out) + glow * (sum + c4 + F4::splat(dither) * c5)).store(out);
+  TileSamplers& cache = samplers[worker];
+  const bool cached = cache.levels123[0].prepare(*levels[0], scales[0], tile) &&
+                      cache.levels123[1].prepare(*levels[1], scales[1], tile) &&
+                      cache.levels123[2].prepare(*levels[2], scales[2], tile) &&
+                      cache.level4.prepare(diffuse, 4, tile) && cache.level5.prepare(diffuse, 5, tile);
+  const F4 glow(kGlow);
+  for (int32_t y = tile.y0; y < tile.y1; ++y) {
+    RGBAf* a = acc.row(y - tile.y0);
+    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+      F4 sum, c4, c5;
+      if (cached) {
+        sum = F4::zero() + cache.levels123[0].sample(x, y) + cache.levels123[1].sample(x, y) +
+              cache.levels123[2].sample(x, y);
+        c4 = cache.level4.sample(x, y);
+        c5 = cache.level5.sample(x, y);
+      } else {
+        sum = F4::zero();
+        for (int32_t l = 0; l < 3; ++l)
+          sum += bilinearF4(*levels[l], bilinearAxis(x, scales[l], levels[l]->width),
+                            bilinearAxis(y, scales[l], levels[l]->height));
+        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+        c4 = F4::load(diffuse.sampleCubic(4, px, py));
+        c5 = F4::load(diffuse.sampleCubic(5, px, py));
       }
+      const float dither = 1.0f + (float(kEmissiveDitherTable[(x & 15) * 16 + (y & 15)]) - 127.5f) * kDitherDepth;
+      RGBAf& out = a[x - tile.x0];
+      (F4::load(out) + glow * (sum + c4 + F4(dither) * c5)).store(out);
     }
   }
 }
