@@ -6,6 +6,7 @@ halverd_library(halverd_textmode SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/textmode_art.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textmode_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textmode_render.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/textmode_composite.cpp
   DEPS vexel_core ZLIB::ZLIB)
 # The generated font and noise tables live with their generators.
 target_include_directories(halverd_textmode PRIVATE ${PROJECT_SOURCE_DIR}/assets/console)

@@ -4,7 +4,7 @@
 
 namespace halverd {
 
-// Weight k receives the Gaussian's mass over [k - size / 2, k - size / 2 + 1], normalised
+// Size 1 to 63 (kMaxBlurKernel). Weight k receives the Gaussian's mass over [k - size / 2, k - size / 2 + 1], normalised
 // to a sum of 1; erf is the Abramowitz-Stegun 7.1.26 approximation.
 void makeGaussianKernel(int32_t size, double sigma, double mean, float* weights);
 
