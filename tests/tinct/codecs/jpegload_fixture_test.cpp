@@ -33,6 +33,7 @@ TEST(JpegFixtures, DecodeAsRecorded) {
     ASSERT_NE(fixture, nullptr);
     const jpegtest::Decoded d = jpegtest::decodeMemory(fixture->data, fixture->size);
     ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_FALSE(d.truncated);
     EXPECT_EQ(d.width, width);
     EXPECT_EQ(d.height, height);
     EXPECT_EQ(d.components, components);

@@ -61,6 +61,7 @@ void expectMatchesReference(const std::vector<uint8_t>& file, const Sampling& s,
   ASSERT_FALSE(reference.pixels.empty());
   const jpegtest::Decoded ours = decodeMemory(file);
   ASSERT_TRUE(ours.ok) << "error " << ours.error;
+  EXPECT_FALSE(ours.truncated);
   ASSERT_EQ(ours.width, reference.width);
   ASSERT_EQ(ours.height, reference.height);
   ASSERT_EQ(ours.components, reference.components);
@@ -265,11 +266,28 @@ TEST(JpegAgainstLibjpeg, TruncatedBaselineDecodesWithTheRestFlat) {
   const std::vector<uint8_t> cut(file.begin(), file.begin() + long(file.size() / 2));
   const jpegtest::Decoded d = decodeMemory(cut);
   ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_TRUE(d.truncated);
   // The last block row comes only from the fill: every 8 x 8 block in it is one value.
   for (int bx = 0; bx < 8; ++bx)
     for (int y = 56; y < 64; ++y)
       for (int x = 0; x < 8; ++x)
         EXPECT_EQ(d.pixels[size_t(y) * 64 + 8 * bx + x], d.pixels[56 * 64 + 8 * bx]);
+}
+
+TEST(JpegAgainstLibjpeg, ProgressiveFileCutAnywhereSaysSo) {
+  EncodeOptions o;
+  o.progressive = true;
+  const std::vector<uint8_t> file = encode(makeImage(48, 40, 3, 6), o);
+  // Also right before the last scan header: the file then ends between segments.
+  size_t lastScan = 0;
+  for (size_t i = 0; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
+  for (size_t cut : {file.size() / 3, file.size() * 2 / 3, file.size() - 2, lastScan}) {
+    SCOPED_TRACE(cut);
+    const jpegtest::Decoded d = decodeMemory(file.data(), cut);
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_TRUE(d.truncated);
+  }
 }
 
 TEST(JpegAgainstLibjpeg, JfifAndExifDensities) {
