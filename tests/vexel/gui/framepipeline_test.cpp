@@ -145,7 +145,7 @@ TEST_F(GroupFixture, AnElementThatDrawsAloneFirstIsAGroupOfItsOwn) {
 TEST_F(OpenGUI, DrawListsAreInAscendingZAndTreeOrderAmongEquals) {
   gui.plateA->setZOrder(1);
   gui.collectDrawLists();
-  EXPECT_THAT(std::vector<UIElement*>(gui.rawDrawList().begin(), gui.rawDrawList().end()), ElementsAre(gui.badge));
+  EXPECT_THAT(std::vector<UIElement*>(gui.rawDrawList().begin(), gui.rawDrawList().end()), ElementsAre(gui.badge, gui.label));
   EXPECT_THAT(std::vector<UIElement*>(gui.pbrDrawList().begin(), gui.pbrDrawList().end()),
               ElementsAre(&gui, gui.groove, gui.plateA, gui.plateB, gui.lamp));
   // An invisible element is left out together with its subtree.

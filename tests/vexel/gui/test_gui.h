@@ -1,17 +1,19 @@
 #pragma once
 // A small editor for tests and benchmarks: the root with the placeholder checker, two
-// overlapping PBR plates, a lamp that draws alone, a raw and a PBR buffered element, all
-// on the editor's own size constraints. The plates log the events they receive.
+// overlapping PBR plates, a lamp that draws alone, a raw and a PBR buffered element and a
+// text label, all on the editor's own size constraints. The plates log the events they receive.
 #include <cstdint>
 
 #include "vexel/core/object.h"
 #include "vexel/graphics/draw.h"
+#include "vexel/graphics/font.h"
 #include "vexel/gui/bufferedelement.h"
 #include "vexel/gui/compositor.h"
 #include "vexel/gui/graphics.h"
 #include "vexel/gui/legacypbr.h"
 #include "vexel/window/headlesswindow.h"
 #include "vexel/gui/element_testkit.h"
+#include "gui_fixtures.h"  // generated: kInterfaceFont
 
 namespace vexel::gui::testkit {
 
@@ -139,6 +141,22 @@ class Groove : public UIBufferedElementPBR {
   int bufferDraws = 0;
 };
 
+// One line of text on the raw layer, redrawn in every area it is given.
+class TextLabel : public UIElement {
+ public:
+  TextLabel(UIContext* context, graphics::Font& font, const char* text)
+      : UIElement(context, ElementFlags::raw), font_(font), text_(text) {}
+  void drawRaw(const ImageRef<RGBA8>& image, int32_t count, const IntRect* areas) override {
+    for (int32_t i = 0; i < count; ++i)
+      graphics::fillText(image, font_, text_, 15.0f, 0.0f, {235, 235, 225, 255}, 4.0f, float(height()) / 2,
+                         graphics::HorizontalPlacement::left, graphics::VerticalPlacement::centre, areas[i]);
+  }
+
+ private:
+  graphics::Font& font_;
+  const char* text_;
+};
+
 // The root of the test editor; its base draws the placeholder checker.
 class TestGUI : public GUIGraphics {
  public:
@@ -152,6 +170,8 @@ class TestGUI : public GUIGraphics {
     lamp = place(createObject<Lamp>(&uiContext()), {500, 320, 580, 400}, 2);
     badge = place(createObject<Badge>(&uiContext()), {440, 40, 600, 100}, 3);
     groove = place(createObject<Groove>(&uiContext()), {440, 150, 600, 190}, 0);
+    label = place(createObject<TextLabel>(&uiContext(), font, "Halverd test editor: raw text"),
+                  {96, 360, 420, 384}, 4);
   }
 
   ICompositor* createCompositor(ThreadPool& pool) override {
@@ -202,8 +222,12 @@ class TestGUI : public GUIGraphics {
   Lamp* lamp;
   Badge* badge;
   Groove* groove;
+  TextLabel* label;
   CountingCompositor* counting = nullptr;
   int captures = 0;
+  // Built before the constructor's body places the label; destroyed before the label,
+  // which never draws while being destroyed.
+  graphics::Font font{kInterfaceFontSize, kInterfaceFont};
 
  private:
   Plate* addPlate(const char* name, const IntRect& r, int32_t z, RGBA8 colour, RGBA8 material) {
