@@ -50,6 +50,7 @@ PBRCompositor::~PBRCompositor() {
 
 void PBRCompositor::resizeBuffers(int32_t width, int32_t height, int32_t maxTileWidth, int32_t maxTileHeight) {
   MultipassCompositor::resizeBuffers(width, height, maxTileWidth, maxTileHeight);
+  sizedArea_ = {0, 0, width, height};
   for (int32_t i = 0; i < normalBuffers.count; ++i) {
     normalBuffers[i].setSize(maxTileWidth, maxTileHeight);
     accumulators[i].setSize(maxTileWidth, maxTileHeight, 0, 0, 16);  // rows for four-float vectors
@@ -60,6 +61,15 @@ void PBRCompositor::resizeBuffers(int32_t width, int32_t height, int32_t maxTile
 void PBRCompositor::compositeTile(const ImageRef<RGBA8>& finalImage, int32_t tileCount, const IntRect* tiles,
                                   const Mipmap<RGBA8>& diffuse, const Mipmap<RGBA8>& material,
                                   const Mipmap<L16>& depth, void* /*userData*/) {
+  if (tileCount <= 0 || diffuse.levelCount() == 0 || material.levelCount() == 0 || depth.levelCount() == 0) return;
+  // The surface passes read one sample around every depth pixel and four at a time.
+  const OwnedImage<L16>& depth0 = depth.level(0);
+  if (depth0.border < 1 || depth0.trailingSamples < 2) fatalTrap("depth map without its border samples");
+  // Tiles are clipped to what every map, the image and the per-row buffers cover.
+  lightable_ = sizedArea_.intersected({0, 0, finalImage.width, finalImage.height})
+                   .intersected({0, 0, diffuse.level(0).width, diffuse.level(0).height})
+                   .intersected({0, 0, material.level(0).width, material.level(0).height})
+                   .intersected({0, 0, depth0.width, depth0.height});
   CompositorPassContext context = baseContext(finalImage, diffuse, material, depth);
   context.normalBuffers = normalBuffers;
   context.accumulators = accumulators;
@@ -67,11 +77,13 @@ void PBRCompositor::compositeTile(const ImageRef<RGBA8>& finalImage, int32_t til
   runTiles(tileCount, tiles, context);
 }
 
-void PBRCompositor::runTile(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
-  if (!tile.empty()) {
-    OwnedImage<RGBAf>& acc = context.accumulators[worker];
-    for (int32_t y = 0; y < tile.height(); ++y) std::memset(acc.row(y), 0, size_t(tile.width()) * sizeof(RGBAf));
-  }
+void PBRCompositor::runTile(int32_t worker, const IntRect& requested, const CompositorPassContext& context) const {
+  if (requested.empty()) return;
+  const IntRect tile = requested.intersected(lightable_);
+  if (tile.empty()) return;
+  OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  if (tile.width() > acc.width || tile.height() > acc.height) fatalTrap("compositor tile larger than its buffers");
+  for (int32_t y = 0; y < tile.height(); ++y) std::memset(acc.row(y), 0, size_t(tile.width()) * sizeof(RGBAf));
   MultipassCompositor::runTile(worker, tile, context);
 }
 

@@ -152,6 +152,8 @@ class PBRCompositor : public MultipassCompositor {
   void runTile(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const override;
 
  private:
+  IntRect sizedArea_;  // the image size given to resizeBuffers
+  IntRect lightable_;  // where the current call's maps, image and buffers all reach
   template <typename Pass>
   Pass& passAt(int32_t position) const {
     return static_cast<Pass&>(pass(position));

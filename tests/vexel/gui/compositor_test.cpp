@@ -107,5 +107,43 @@ TEST(PBRCompositor, EmptyTilesAndADisabledLastPassLeaveTheImageAlone) {
   EXPECT_NE(sentinel.r, 9.0f);  // lit, but not written out
 }
 
+// Tiles reaching past the image are clipped rather than written out of bounds.
+TEST(PBRCompositor, TilesAreClippedToTheImageAndTheMaps) {
+  ThreadPool pool(1, 0, 0);
+  PBRCompositor compositor(pool);
+  compositor.resizeBuffers(16, 16, 64, 64);
+  PBRMaps maps(16, 16);
+  maps.fill({90, 120, 150, 0}, {10, 10, 10, 0}, 20000);
+  maps.regenerate();
+  auto lightOnce = [&](const IntRect& tile) {
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) maps.finalImage.at(x, y) = {1, 2, 3, 4};
+    compositor.compositeTile(maps.finalImage.view(), 1, &tile, maps.diffuse, maps.material, maps.depth, nullptr);
+    return maps.finalBytes();
+  };
+  const std::vector<uint8_t> inside = lightOnce({8, 8, 16, 16});
+  EXPECT_EQ(lightOnce({8, 8, 40, 70}), inside);
+  EXPECT_EQ(lightOnce({-30, -30, 4, 4}), lightOnce({0, 0, 4, 4}));
+  EXPECT_EQ(inside[0], 1);                 // (0, 0) untouched
+  EXPECT_NE(inside[(8 * 16 + 8) * 4], 1);  // (8, 8) lit
+}
+
+TEST(PBRCompositorDeath, TilesLargerThanTheBuffersAndDepthWithoutBorderAreFatal) {
+  ThreadPool pool(1, 0, 0);
+  PBRCompositor compositor(pool);
+  compositor.resizeBuffers(32, 32, 8, 8);
+  PBRMaps maps(32, 32);
+  maps.fill({90, 120, 150, 0}, {10, 10, 10, 0}, 20000);
+  maps.regenerate();
+  const IntRect big{0, 0, 16, 16};
+  EXPECT_DEATH(
+      compositor.compositeTile(maps.finalImage.view(), 1, &big, maps.diffuse, maps.material, maps.depth, nullptr), "");
+  maps.depth.level(0).setSize(32, 32);
+  const IntRect small{0, 0, 8, 8};
+  EXPECT_DEATH(
+      compositor.compositeTile(maps.finalImage.view(), 1, &small, maps.diffuse, maps.material, maps.depth, nullptr),
+      "");
+}
+
 }  // namespace
 }  // namespace vexel::gui
