@@ -218,32 +218,38 @@ constexpr PremulTables kPremul = makePremulTables();
 template <typename P>
 void Mipmap<P>::reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P>& target,
                                      const IntRect& area) requires(std::is_same_v<P, RGBA8>) {
-  const IntRect r = insideTarget(target, area);
-  // At most 4 x 1 x 1 per channel, so 63.75 x sum + 0.5 stays within 0..255.5.
-  auto toByte = [](float v) { return uint8_t(std::min(int32_t(v), 255)); };
-  for (int32_t y = r.y0; y < r.y1; ++y) {
-    const RGBA8* top = source.row(2 * y);
-    const RGBA8* bottom = source.row(2 * y + 1);
-    RGBA8* out = target.row(y);
-    for (int32_t x = r.x0; x < r.x1; ++x) {
-      const RGBA8 s[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
-      float red = 0, green = 0, blue = 0, alpha = 0;
-      for (const RGBA8& p : s) {
-        const float a = kPremul.alpha[p.a];
-        red += kPremul.squared[p.r] * a;
-        green += kPremul.squared[p.g] * a;
-        blue += kPremul.squared[p.b] * a;
-        alpha += a;
+  // clang 14 instantiates constrained members with the class all the same; the body only
+  // exists for colour maps.
+  if constexpr (std::is_same_v<P, RGBA8>) {
+    const IntRect r = insideTarget(target, area);
+    // At most 4 x 1 x 1 per channel, so 63.75 x sum + 0.5 stays within 0..255.5.
+    auto toByte = [](float v) { return uint8_t(std::min(int32_t(v), 255)); };
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+      const RGBA8* top = source.row(2 * y);
+      const RGBA8* bottom = source.row(2 * y + 1);
+      RGBA8* out = target.row(y);
+      for (int32_t x = r.x0; x < r.x1; ++x) {
+        const RGBA8 s[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
+        float red = 0, green = 0, blue = 0, alpha = 0;
+        for (const RGBA8& p : s) {
+          const float a = kPremul.alpha[p.a];
+          red += kPremul.squared[p.r] * a;
+          green += kPremul.squared[p.g] * a;
+          blue += kPremul.squared[p.b] * a;
+          alpha += a;
+        }
+        out[x] = {toByte(255.0f * 0.25f * red + 0.5f), toByte(255.0f * 0.25f * green + 0.5f),
+                  toByte(255.0f * 0.25f * blue + 0.5f), toByte(255.0f * 0.25f * alpha + 0.5f)};
       }
-      out[x] = {toByte(255.0f * 0.25f * red + 0.5f), toByte(255.0f * 0.25f * green + 0.5f),
-                toByte(255.0f * 0.25f * blue + 0.5f), toByte(255.0f * 0.25f * alpha + 0.5f)};
     }
   }
 }
 
 template <typename P>
-RGBAf Mipmap<P>::sampleCubic(int32_t n, float x, float y) const requires(!std::is_same_v<P, L16>) {
-  if (levels.empty()) return {0, 0, 0, 0};
+RGBAf Mipmap<P>::sampleCubic(int32_t n, float x, float y) const
+    requires(!std::is_same_v<P, L16>) {
+  if (levels.empty())
+    return {0, 0, 0, 0};
   n = clampIndex(n, levelCount() - 1);
   const ImageRef<P> image = level(n).view();
   if (image.width < 1 || image.height < 1) return {0, 0, 0, 0};
