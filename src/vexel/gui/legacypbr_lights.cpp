@@ -16,6 +16,21 @@ using namespace pbr;
 
 namespace {
 
+// Row y of the maps and of the worker's tile buffers.
+struct LitRow {
+  const RGBA8* base;
+  const RGBA8* material;
+  const RGBf* normal;
+  const Lf* curvature;
+  RGBAf* light;
+};
+
+LitRow litRow(const CompositorPassContext& context, int32_t worker, const IntRect& tile, int32_t y) {
+  return {context.diffuse->level(0).row(y), context.material->level(0).row(y),
+          context.normalBuffers[worker].row(y - tile.y0), context.scalarBuffers[worker].row(y - tile.y0),
+          context.accumulators[worker].row(y - tile.y0)};
+}
+
 // The normalised view vector of pixel (x, y) of a width x height editor, for one pixel
 // (float) or four in a row (F4) with the same arithmetic.
 template <typename T>
@@ -79,20 +94,12 @@ void PassSpecularLight::render(int32_t worker, const IntRect& tile, const Compos
   if (tile.empty()) return;
   constexpr float kExpLimit = 88.37626f;
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
-  const OwnedImage<RGBA8>& material = context.material->level(0);
-  const OwnedImage<RGBf>& normals = context.normalBuffers[worker];
-  const OwnedImage<Lf>& curvature = context.scalarBuffers[worker];
-  OwnedImage<RGBAf>& acc = context.accumulators[worker];
   float* cosine = rowBuffers[worker].cosine.data();
   float* exponent = rowBuffers[worker].exponent.data();
   float* normalisation = rowBuffers[worker].normalisation.data();
   const float width = float(diffuse.width), height = float(diffuse.height);
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
-    const RGBA8* base = diffuse.row(y);
-    const RGBA8* mat = material.row(y);
-    const RGBf* n = normals.row(y - tile.y0);
-    const Lf* k = curvature.row(y - tile.y0);
-    RGBAf* a = acc.row(y - tile.y0);
+    const auto [base, mat, n, k, a] = litRow(context, worker, tile, y);
     int32_t x = tile.x0;
     for (; x + 4 <= tile.x1; x += 4) {
       const int32_t i = x - tile.x0;
@@ -163,10 +170,6 @@ void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const Co
   const int32_t sw = sky.level(0).width, sh = sky.level(0).height;
   const float texels = float(int64_t(sw) * sh);
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
-  const OwnedImage<RGBA8>& material = context.material->level(0);
-  const OwnedImage<RGBf>& normals = context.normalBuffers[worker];
-  const OwnedImage<Lf>& curvature = context.scalarBuffers[worker];
-  OwnedImage<RGBAf>& acc = context.accumulators[worker];
   const float width = float(diffuse.width), height = float(diffuse.height);
   const float strength = amount * kInv255;
   const float uScale = float(sw - 1), vScale = float(sh - 1);
@@ -189,11 +192,7 @@ void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const Co
     (F4::load(out) + w * (F4::fromRGBA8(base[x]) * F4::splat(kInv255)) * sample).store(out);
   };
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
-    const RGBA8* base = diffuse.row(y);
-    const RGBA8* mat = material.row(y);
-    const RGBf* n = normals.row(y - tile.y0);
-    const Lf* k = curvature.row(y - tile.y0);
-    RGBAf* a = acc.row(y - tile.y0);
+    const auto [base, mat, n, k, a] = litRow(context, worker, tile, y);
     int32_t x = tile.x0;
     for (; x + 4 <= tile.x1; x += 4) {
       // Metal-free pixels reflect nothing.
@@ -349,13 +348,9 @@ void PassEmissiveContribution::render(int32_t worker, const IntRect& tile, const
   constexpr float kGlow = 0.00134f, kDitherDepth = 0.003f;
   const Mipmap<RGBA8>& diffuse = *context.diffuse;
   OwnedImage<RGBAf>& acc = context.accumulators[worker];
-  const OwnedImage<RGBA8>* levels[3];
-  float scales[3];
-  for (int32_t l = 1; l <= 3; ++l) {
-    const int32_t available = availableLevel(diffuse, l);
-    levels[l - 1] = &diffuse.level(available);
-    scales[l - 1] = kLevelScale[available];
-  }
+  const CoarseLevels<RGBA8, 3> coarse(diffuse);
+  const OwnedImage<RGBA8>* const* levels = coarse.images;
+  const float* scales = coarse.scales;
   TileSamplers& cache = samplers[worker];
   const bool cached = cache.levels123[0].prepare(*levels[0], scales[0], tile) &&
                       cache.levels123[1].prepare(*levels[1], scales[1], tile) &&

@@ -88,13 +88,9 @@ void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const Com
   const Mipmap<L16>& depth = *context.depth;
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
   OwnedImage<RGBAf>& acc = context.accumulators[worker];
-  const OwnedImage<L16>* levels[4];
-  float scales[4];
-  for (int32_t l = 1; l <= 4; ++l) {
-    const int32_t available = availableLevel(depth, l);
-    levels[l - 1] = &depth.level(available);
-    scales[l - 1] = kLevelScale[available];
-  }
+  const CoarseLevels<L16, 4> coarse(depth);
+  const OwnedImage<L16>* const* levels = coarse.images;
+  const float* scales = coarse.scales;
   // Column taps are worked out once per strip of columns.
   constexpr int32_t kStrip = 64;
   for (int32_t sx0 = tile.x0; sx0 < tile.x1; sx0 += kStrip) {

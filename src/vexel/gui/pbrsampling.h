@@ -61,4 +61,19 @@ int32_t availableLevel(const Mipmap<P>& pyramid, int32_t l) {
   return std::min(l, pyramid.levelCount() - 1);
 }
 
+// Levels 1 to N of a pyramid (each lowered to the last it has) and their scales.
+template <typename P, int32_t N>
+struct CoarseLevels {
+  const OwnedImage<P>* images[N];
+  float scales[N];
+
+  explicit CoarseLevels(const Mipmap<P>& pyramid) {
+    for (int32_t l = 1; l <= N; ++l) {
+      const int32_t available = availableLevel(pyramid, l);
+      images[l - 1] = &pyramid.level(available);
+      scales[l - 1] = kLevelScale[available];
+    }
+  }
+};
+
 }  // namespace vexel::gui::pbr

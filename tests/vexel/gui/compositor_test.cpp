@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
 
 #include "vexel/gui/legacypbr.h"
-#include "pbr_maps.h"
+#include "pbr_rig.h"
 
 namespace vexel::gui {
 namespace {
-
-using testing::PBRMaps;
 
 TEST(PBRCompositor, PassesInOrderWithTheirDefaults) {
   ThreadPool pool(2, 0, 0);
@@ -81,45 +80,41 @@ TEST(PBRCompositor, BuffersTakeTheTileSizeWhateverTheImageSize) {
   EXPECT_EQ(specular.rowBuffers[0].cosine.data(), nullptr);
 }
 
+struct SmallRig : testing::SingleWorkerRig {
+  explicit SmallRig(int32_t size = 16) : SingleWorkerRig(size, {90, 120, 150, 0}, {10, 10, 10, 0}, 20000) {
+    maps.regenerate();
+  }
+  void clearImage() {
+    for (int32_t y = 0; y < maps.height(); ++y)
+      for (int32_t x = 0; x < maps.width(); ++x) maps.finalImage.at(x, y) = {1, 2, 3, 4};
+  }
+};
+
 TEST(PBRCompositor, EmptyTilesAndADisabledLastPassLeaveTheImageAlone) {
-  ThreadPool pool(1, 0, 0);
-  PBRCompositor compositor(pool);
-  compositor.resizeBuffers(16, 16, 64, 64);
-  PBRMaps maps(16, 16);
-  maps.fill({90, 90, 90, 0}, {10, 10, 10, 0}, 20000);
-  maps.regenerate();
-  for (int32_t y = 0; y < 16; ++y)
-    for (int32_t x = 0; x < 16; ++x) maps.finalImage.at(x, y) = {1, 2, 3, 4};
-  const std::vector<uint8_t> untouched = maps.finalBytes();
-  graphics::RGBAf& sentinel = compositor.accumulators[0].at(0, 0);
+  SmallRig rig;
+  rig.clearImage();
+  const std::vector<uint8_t> untouched = rig.maps.finalBytes();
+  graphics::RGBAf& sentinel = rig.compositor.accumulators[0].at(0, 0);
   sentinel = {9, 9, 9, 9};
 
-  const IntRect empty[] = {{5, 5, 5, 10}, {5, 5, 10, 5}, {8, 8, 2, 2}};
-  for (const IntRect& tile : empty) {
-    compositor.compositeTile(maps.finalImage.view(), 1, &tile, maps.diffuse, maps.material, maps.depth, nullptr);
-    EXPECT_EQ(maps.finalBytes(), untouched);
+  for (const IntRect& tile : {IntRect{5, 5, 5, 10}, IntRect{5, 5, 10, 5}, IntRect{8, 8, 2, 2}}) {
+    rig.light(tile);
+    EXPECT_EQ(rig.maps.finalBytes(), untouched);
     EXPECT_EQ(sentinel.r, 9.0f) << "an empty tile clears nothing";
   }
-  compositor.pass(PBRCompositor::kClampAndConvertTo8bit).enabled = false;
-  const IntRect all{0, 0, 16, 16};
-  compositor.compositeTile(maps.finalImage.view(), 1, &all, maps.diffuse, maps.material, maps.depth, nullptr);
-  EXPECT_EQ(maps.finalBytes(), untouched);
+  rig.compositor.pass(PBRCompositor::kClampAndConvertTo8bit).enabled = false;
+  rig.light({0, 0, 16, 16});
+  EXPECT_EQ(rig.maps.finalBytes(), untouched);
   EXPECT_NE(sentinel.r, 9.0f);  // lit, but not written out
 }
 
 // Tiles reaching past the image are clipped rather than written out of bounds.
 TEST(PBRCompositor, TilesAreClippedToTheImageAndTheMaps) {
-  ThreadPool pool(1, 0, 0);
-  PBRCompositor compositor(pool);
-  compositor.resizeBuffers(16, 16, 64, 64);
-  PBRMaps maps(16, 16);
-  maps.fill({90, 120, 150, 0}, {10, 10, 10, 0}, 20000);
-  maps.regenerate();
+  SmallRig rig;
   auto lightOnce = [&](const IntRect& tile) {
-    for (int32_t y = 0; y < 16; ++y)
-      for (int32_t x = 0; x < 16; ++x) maps.finalImage.at(x, y) = {1, 2, 3, 4};
-    compositor.compositeTile(maps.finalImage.view(), 1, &tile, maps.diffuse, maps.material, maps.depth, nullptr);
-    return maps.finalBytes();
+    rig.clearImage();
+    rig.light(tile);
+    return rig.maps.finalBytes();
   };
   const std::vector<uint8_t> inside = lightOnce({8, 8, 16, 16});
   EXPECT_EQ(lightOnce({8, 8, 40, 70}), inside);
@@ -129,20 +124,11 @@ TEST(PBRCompositor, TilesAreClippedToTheImageAndTheMaps) {
 }
 
 TEST(PBRCompositorDeath, TilesLargerThanTheBuffersAndDepthWithoutBorderAreFatal) {
-  ThreadPool pool(1, 0, 0);
-  PBRCompositor compositor(pool);
-  compositor.resizeBuffers(32, 32, 8, 8);
-  PBRMaps maps(32, 32);
-  maps.fill({90, 120, 150, 0}, {10, 10, 10, 0}, 20000);
-  maps.regenerate();
-  const IntRect big{0, 0, 16, 16};
-  EXPECT_DEATH(
-      compositor.compositeTile(maps.finalImage.view(), 1, &big, maps.diffuse, maps.material, maps.depth, nullptr), "");
-  maps.depth.level(0).setSize(32, 32);
-  const IntRect small{0, 0, 8, 8};
-  EXPECT_DEATH(
-      compositor.compositeTile(maps.finalImage.view(), 1, &small, maps.diffuse, maps.material, maps.depth, nullptr),
-      "");
+  SmallRig rig(32);
+  rig.compositor.resizeBuffers(32, 32, 8, 8);
+  EXPECT_DEATH(rig.light({0, 0, 16, 16}), "");
+  rig.maps.depth.level(0).setSize(32, 32);
+  EXPECT_DEATH(rig.light({0, 0, 8, 8}), "");
 }
 
 }  // namespace

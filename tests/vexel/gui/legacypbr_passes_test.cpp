@@ -9,39 +9,16 @@
 #include "vexel/gui/legacypbr.h"
 #include "vexel/gui/pbrmath.h"
 #include "vexel/gui/pbrsampling.h"
-#include "pbr_maps.h"
+#include "pbr_rig.h"
 
 namespace vexel::gui {
 namespace {
 
-using testing::PBRMaps;
-
 constexpr RGBA8 kGrey{200, 100, 50, 40};
 constexpr RGBA8 kPlainMaterial{128, 0, 128, 0};
 
-// One worker and one tile, so the tile runs on the caller and worker 0's buffers keep what
-// the enabled passes computed.
-struct PassFixture {
-  ThreadPool pool{1, 0, 0};
-  PBRCompositor compositor{pool};
-  PBRMaps maps;
-
-  explicit PassFixture(int32_t size = 32) : maps(size, size) {
-    compositor.resizeBuffers(size, size, 64, 64);
-    maps.fill(kGrey, kPlainMaterial, 30000);
-  }
-  void only(std::initializer_list<int32_t> positions) {
-    for (int32_t i = 0; i < compositor.passCount(); ++i) compositor.pass(i).enabled = false;
-    for (int32_t p : positions) compositor.pass(p).enabled = true;
-  }
-  void run() {
-    maps.regenerate();
-    const IntRect tile{0, 0, maps.width(), maps.height()};
-    compositor.compositeTile(maps.finalImage.view(), 1, &tile, maps.diffuse, maps.material, maps.depth, nullptr);
-  }
-  graphics::RGBAf acc(int32_t x, int32_t y) const { return compositor.accumulators[0].at(x, y); }
-  graphics::RGBf normal(int32_t x, int32_t y) const { return compositor.normalBuffers[0].at(x, y); }
-  float curvature(int32_t x, int32_t y) const { return compositor.scalarBuffers[0].at(x, y); }
+struct PassFixture : testing::SingleWorkerRig {
+  explicit PassFixture(int32_t size = 32) : SingleWorkerRig(size, kGrey, kPlainMaterial, 30000) {}
 };
 
 TEST(PBRPasses, FlatDepthFacesTheViewerWithoutCurvatureOrOcclusionUpToTheEdges) {
@@ -241,8 +218,7 @@ TEST(PBRPasses, EmissiveDitherScalesTheCoarsestGlow) {
   for (int32_t y = 0; y < level5.height; ++y)
     for (int32_t x = 0; x < level5.width; ++x) level5.at(x, y) = glow;
   f.only({PBRCompositor::kEmissiveContribution});
-  const IntRect tile{0, 0, 64, 64};
-  f.compositor.compositeTile(f.maps.finalImage.view(), 1, &tile, f.maps.diffuse, f.maps.material, f.maps.depth, nullptr);
+  f.light({0, 0, 64, 64});
   struct Case {
     uint8_t dither;
     float scale;
