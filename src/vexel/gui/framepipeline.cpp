@@ -118,6 +118,8 @@ void GUIGraphics::computeUpdateAreas() {
 }
 
 void GUIGraphics::onDraw(int32_t pixelFormat) {
+  // Maps and images exist from the first window size on.
+  if (firstResizePending_) return;
   collectDrawLists();
   renderPBRElements();
   regenerateMipmaps();

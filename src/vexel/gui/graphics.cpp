@@ -75,7 +75,7 @@ intptr_t GUIGraphics::openUI(void* parentWindow, void*, client::IClient* client,
   client_ = client;
   setPosition({0, 0, uiWidth_, uiHeight_});
   setDirtyWhole(UpdateKind::pbr);
-  if (backend == WindowBackend::native || backend == WindowBackend::native2) {
+  if (backend == WindowBackend::native || backend == WindowBackend::nativeAlso) {
     window_ = window::createNativeWindow(parentWindow, windowListener_, windowWidth_, windowHeight_);
   } else {
     window_ = createObject<window::HeadlessWindow>(windowListener_, windowWidth_, windowHeight_);

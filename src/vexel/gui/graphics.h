@@ -23,12 +23,14 @@
 namespace vexel::gui {
 
 // Window back-ends of openUI.
+// 0 and 1 are the platform's window (headless where there is no Win32 window), 2 and 3
+// the headless window: offscreen pixels, injected events, a virtual clock.
 namespace WindowBackend {
 enum : int32_t {
-  native = 0,    // the platform's window (headless on platforms without a Win32 window)
-  native2 = 1,   // the same
-  headless = 2,  // offscreen pixels, injected events, a virtual clock
-  headless2 = 3,
+  native = 0,
+  nativeAlso = 1,
+  headless = 2,
+  headlessAlso = 3,
   count = 4,
 };
 }  // namespace WindowBackend

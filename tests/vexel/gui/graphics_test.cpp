@@ -180,7 +180,7 @@ TEST(GUIGraphicsDeath, AWindowBufferWhoseBytesOverflowIsFatal) {
 TEST(GUIGraphics, WithoutAWindowSystemTheNativeBackEndsAreHeadless) {
   EventLog log;
   TestGUI gui(&log);
-  for (int32_t backend : {WindowBackend::native, WindowBackend::native2}) {
+  for (int32_t backend : {WindowBackend::native, WindowBackend::nativeAlso}) {
     const intptr_t handle = gui.openUI(nullptr, nullptr, nullptr, backend);
     ASSERT_NE(dynamic_cast<window::HeadlessWindow*>(gui.window()), nullptr);
     EXPECT_EQ(handle, reinterpret_cast<intptr_t>(gui.window()->nativeHandle()));
@@ -209,17 +209,27 @@ TEST(GUIGraphics, WindowOnlyResizeKeepsTheMapsLayoutAndContent) {
   EXPECT_EQ(depthLevel0WithBorder(gui), before);
 }
 
+// The root marks nothing itself here, so only what the resize adds is redrawn; the checker
+// comes from a background element of the smallest UI's size.
+void openWithBackground(TestGUI& gui) {
+  auto* background = createObject<UIElement>(&gui.uiContext(), ElementFlags::pbr);
+  background->setPosition({0, 0, 618, 438});
+  background->setZOrder(-1);
+  gui.addChild(background);
+  gui.openAndRender();
+}
+
 TEST(GUIGraphics, GrowingTheWindowDrawsTheNewlyVisibleUI) {
   EventLog log;
-  TestGUI cut(&log);
-  cut.openUI(nullptr, nullptr, nullptr, WindowBackend::headless);
+  TestGUI cut(&log, testkit::editorConstraints(), 0);
+  openWithBackground(cut);
   cut.nativeWindowResize(600, 400);  // shows the top-left 600 x 400 of a 618 x 438 UI
   cut.frame();
   cut.nativeWindowResize(618, 438);  // the same UI, now whole
   cut.frame();
 
-  TestGUI whole(&log);
-  whole.openUI(nullptr, nullptr, nullptr, WindowBackend::headless);
+  TestGUI whole(&log, testkit::editorConstraints(), 0);
+  openWithBackground(whole);
   whole.nativeWindowResize(618, 438);
   whole.frame();
   const ImageRef<RGBA8> a = cut.headless().screen(), b = whole.headless().screen();

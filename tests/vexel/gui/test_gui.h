@@ -160,8 +160,9 @@ class TextLabel : public UIElement {
 // The root of the test editor; its base draws the placeholder checker.
 class TestGUI : public GUIGraphics {
  public:
-  explicit TestGUI(EventLog* log, const SizeConstraints& c = editorConstraints())
-      : GUIGraphics(c, ElementFlags::pbr), log_(log) {
+  // A root without layer flags draws nothing itself, and marks nothing when it is resized.
+  explicit TestGUI(EventLog* log, const SizeConstraints& c = editorConstraints(), uint32_t rootFlags = ElementFlags::pbr)
+      : GUIGraphics(c, rootFlags), log_(log) {
     plateA = addPlate("A", {100, 100, 300, 260}, 0, {200, 60, 50, 0}, {90, 0, 200, 255});
     plateB = addPlate("B", {220, 180, 420, 340}, 1, {60, 110, 200, 0}, {40, 255, 128, 255});
     plateA->clickResult = ClickResult::startDrag;
