@@ -22,3 +22,6 @@ halverd_test(halverd_plugin_library_test
   DEPS flsim_kit)
 target_compile_definitions(halverd_plugin_library_test PRIVATE HALVERD_PLUGIN_PATH="$<TARGET_FILE:halverd_plugin>")
 add_dependencies(halverd_plugin_library_test halverd_plugin)
+halverd_test(halverd_render_checksum_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_checksum_test.cpp
+  DEPS halverd_engine)
