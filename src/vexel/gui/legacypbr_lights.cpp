@@ -161,6 +161,45 @@ inline __attribute__((always_inline)) F4 skyboxSample(const Mipmap<RGBA8>& sky, 
   return bilinearF4(image, bilinearAxisAt(u * s - 0.5f, image.width), bilinearAxisAt(v * s - 0.5f, image.height));
 }
 
+// The bilinear taps of four pixels, each on its own skybox level, worked out together:
+// lane by lane the axes of skyboxSample.
+struct SkyTaps {
+  int32_t level[4];
+  BilinearAxis columns[4], rows[4];
+
+  void locate(const Mipmap<RGBA8>& sky, F4 u, F4 v) {
+    float scale[4], lastColumn[4], lastRow[4];
+    for (int32_t lane = 0; lane < 4; ++lane) {
+      const OwnedImage<RGBA8>& image = sky.level(level[lane]);
+      scale[lane] = kLevelScale[level[lane]];
+      lastColumn[lane] = float(image.width - 1);
+      lastRow[lane] = float(image.height - 1);
+    }
+    const F4 s(_mm_loadu_ps(scale));
+    axes(u * s - F4(0.5f), F4(_mm_loadu_ps(lastColumn)), columns);
+    axes(v * s - F4(0.5f), F4(_mm_loadu_ps(lastRow)), rows);
+  }
+
+  F4 sample(const Mipmap<RGBA8>& sky, int32_t lane) const {
+    return bilinearF4(sky.level(level[lane]), columns[lane], rows[lane]);
+  }
+
+ private:
+  // bilinearAxisAt on four lanes; positions are finite and below 2^31 here.
+  static void axes(F4 f, F4 last, BilinearAxis out[4]) {
+    f = maxOf(F4(0.0f), f);
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(f.v));
+    const __m128 i0 = _mm_min_ps(whole, last.v);
+    const __m128 i1 = _mm_min_ps(_mm_add_ps(i0, _mm_set1_ps(1.0f)), last.v);
+    int32_t first[4], second[4];
+    float weight[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm_cvttps_epi32(i0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm_cvttps_epi32(i1));
+    _mm_storeu_ps(weight, _mm_sub_ps(f.v, whole));
+    for (int32_t lane = 0; lane < 4; ++lane) out[lane] = {first[lane], second[lane], weight[lane]};
+  }
+};
+
 }  // namespace
 
 void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
@@ -203,11 +242,31 @@ void PassSkyboxReflections::render(int32_t worker, const IntRect& tile, const Co
       reflectionPosition(vx, vy, vz, F4(_mm_set_ps(n[i + 3].r, n[i + 2].r, n[i + 1].r, n[i].r)),
                          F4(_mm_set_ps(n[i + 3].g, n[i + 2].g, n[i + 1].g, n[i].g)),
                          F4(_mm_set_ps(n[i + 3].b, n[i + 2].b, n[i + 1].b, n[i].b)), uScale, vScale, u, t);
-      float us[4], ts[4];
-      _mm_storeu_ps(us, u.v);
-      _mm_storeu_ps(ts, t.v);
-      for (int32_t lane = 0; lane < 4; ++lane)
-        if (mat[x + lane].g != 0) reflect(base, mat, k, a, x + lane, us[lane], ts[lane]);
+      const F4 rough(_mm_set_ps(mat[x + 3].r, mat[x + 2].r, mat[x + 1].r, mat[x].r));
+      const F4 blur(skyboxBlurLevel4(rough.v, texels, _mm_loadu_ps(k + i)));
+      // The blur level is at least 0 and small, where truncation needs no saturation.
+      const __m128i whole = _mm_cvttps_epi32(blur.v);
+      int32_t wholes[4];
+      float fractions[4];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(wholes), whole);
+      _mm_storeu_ps(fractions, (blur - F4(_mm_cvtepi32_ps(whole))).v);
+      SkyTaps near, far;
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        near.level[lane] = std::clamp(wholes[lane], 0, lastLevel);
+        far.level[lane] = std::min(wholes[lane] < 0 ? 0 : wholes[lane] + 1, lastLevel);
+      }
+      near.locate(sky, u, t);
+      far.locate(sky, u, t);
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        const RGBA8 m = mat[x + lane];
+        if (m.g == 0) continue;
+        F4 sample = near.sample(sky, lane);
+        if (fractions[lane] != 0.0f)
+          sample = F4(fractions[lane]) * far.sample(sky, lane) + F4(1.0f - fractions[lane]) * sample;
+        const F4 w(float(m.g) * kInv255 * strength);
+        RGBAf& out = a[i + lane];
+        (F4::load(out) + w * (F4::fromRGBA8(base[x + lane]) * F4(kInv255)) * sample).store(out);
+      }
     }
     for (; x < tile.x1; ++x) {
       if (mat[x].g == 0) continue;

@@ -106,10 +106,26 @@ inline float log2Linear(float x) {
   return float(int32_t(bits >> 23) - 127) + float(bits & 0x7fffff) * (1.0f / 8388608.0f);
 }
 
+// log2Linear on four lanes, each bit for bit the scalar result.
+inline __m128 log2Linear4(__m128 x) {
+  const __m128i bits = _mm_castps_si128(x);
+  const __m128 exponent = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)));
+  const __m128 fraction = _mm_cvtepi32_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7fffff)));
+  return _mm_add_ps(exponent, _mm_mul_ps(fraction, _mm_set1_ps(1.0f / 8388608.0f)));
+}
+
 // Skybox level to sample: the raw roughness byte picks levels 0 to 6, curvature blurs further.
 inline float skyboxBlurLevel(uint8_t roughness, float texels, float curvature) {
   constexpr float kCurvatureBlur = 0.00001f;
   return float(roughness) * (6.0f / 255.0f) + 0.5f * log2Linear(1.0f + texels * curvature * kCurvatureBlur);
+}
+
+// skyboxBlurLevel on four lanes, each bit for bit the scalar result.
+inline __m128 skyboxBlurLevel4(__m128 roughness, float texels, __m128 curvature) {
+  constexpr float kCurvatureBlur = 0.00001f;
+  const __m128 spread = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(texels), curvature), _mm_set1_ps(kCurvatureBlur));
+  return _mm_add_ps(_mm_mul_ps(roughness, _mm_set1_ps(6.0f / 255.0f)),
+                    _mm_mul_ps(_mm_set1_ps(0.5f), log2Linear4(_mm_add_ps(_mm_set1_ps(1.0f), spread))));
 }
 
 inline float reciprocalLength(float x, float y, float z) { return 1.0f / std::sqrt(x * x + y * y + z * z); }
