@@ -1,5 +1,6 @@
 #include "tinct/codecs/qoi.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,67 +14,63 @@ constexpr size_t kHeaderBytes = 14;
 constexpr size_t kEndMarkerBytes = 8;
 constexpr uint32_t kMaxPixels = 400000000;
 
-struct Rgba {
-  uint8_t r, g, b, a;
-};
+// A pixel packed as its bytes lie in memory (r first): x86 and Windows are little-endian,
+// so one 32-bit store writes a pixel.
+inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return (r & 0xFFu) | (g & 0xFFu) << 8 | (b & 0xFFu) << 16 | a << 24;
+}
 
-inline uint32_t hashOf(Rgba p) { return (p.r * 3u + p.g * 5u + p.b * 7u + p.a * 11u) & 63u; }
+// (3r + 5g + 7b + 11a) mod 64 in one multiply: spread to r, b, g, a at bits 0, 16, 32, 48;
+// the four wanted products meet at bit 56 and nothing below carries into it.
+inline uint32_t hashOf(uint32_t px) {
+  const uint64_t v = (uint64_t(px & 0xFF00FF00u) << 24) | (px & 0x00FF00FFu);
+  return uint32_t((v * 0x0300070005000B00ull) >> 56) & 63u;
+}
+
+// Writes a pixel of Channels bytes as four: the output block has one spare byte at its end.
+template <int Channels>
+inline uint8_t* put(uint8_t* q, uint32_t px) {
+  std::memcpy(q, &px, 4);
+  return q + Channels;
+}
 
 template <int Channels>
 void decodePixels(const uint8_t* bytes, size_t length, uint8_t* out, size_t pixelCount) {
-  Rgba index[64] = {};
-  Rgba px = {0, 0, 0, 255};
+  uint32_t index[64] = {};
+  uint32_t px = pack(0, 0, 0, 255);
   // Operations start only before the end marker; the longest one (5 bytes) stays inside.
   const size_t opsEnd = length - kEndMarkerBytes;
   size_t p = kHeaderBytes;
-  uint32_t run = 0;
-  for (size_t i = 0; i < pixelCount; ++i) {
-    if (run > 0) {
-      --run;
-    } else if (p < opsEnd) {
-      const uint32_t b1 = bytes[p++];
-      if (b1 == 0xFE) {
-        px.r = bytes[p];
-        px.g = bytes[p + 1];
-        px.b = bytes[p + 2];
-        p += 3;
-      } else if (b1 == 0xFF) {
-        px.r = bytes[p];
-        px.g = bytes[p + 1];
-        px.b = bytes[p + 2];
-        px.a = bytes[p + 3];
-        p += 4;
-      } else {
-        switch (b1 >> 6) {
-          case 0:
-            px = index[b1];
-            break;
-          case 1:
-            px.r = uint8_t(px.r + ((b1 >> 4) & 3) - 2);
-            px.g = uint8_t(px.g + ((b1 >> 2) & 3) - 2);
-            px.b = uint8_t(px.b + (b1 & 3) - 2);
-            break;
-          case 2: {
-            const uint32_t b2 = bytes[p++];
-            const uint32_t vg = (b1 & 0x3F) - 32;
-            px.r = uint8_t(px.r + vg - 8 + (b2 >> 4));
-            px.g = uint8_t(px.g + vg);
-            px.b = uint8_t(px.b + vg - 8 + (b2 & 15));
-            break;
-          }
-          default:
-            run = b1 & 0x3F;
-            break;
-        }
-      }
-      index[hashOf(px)] = px;
+  uint8_t* q = out;
+  uint8_t* const end = out + pixelCount * Channels;
+  while (q < end && p < opsEnd) {
+    const uint32_t b1 = bytes[p++];
+    if (b1 < 0x40) {
+      px = index[b1];
+    } else if (b1 < 0x80) {
+      px = pack((px & 0xFF) + ((b1 >> 4) & 3) - 2, (px >> 8 & 0xFF) + ((b1 >> 2) & 3) - 2,
+                (px >> 16 & 0xFF) + (b1 & 3) - 2, px >> 24);
+    } else if (b1 < 0xC0) {
+      const uint32_t b2 = bytes[p++];
+      const uint32_t vg = (b1 & 0x3F) - 32;
+      px = pack((px & 0xFF) + vg - 8 + (b2 >> 4), (px >> 8 & 0xFF) + vg, (px >> 16 & 0xFF) + vg - 8 + (b2 & 15),
+                px >> 24);
+    } else if (b1 < 0xFE) {
+      // A run repeats the pixel (b1 & 63) + 1 times; the image may end inside it.
+      const size_t left = size_t(end - q) / Channels;
+      for (size_t n = std::min(size_t(b1 & 0x3F) + 1, left) - 1; n > 0; --n) q = put<Channels>(q, px);
+    } else if (b1 == 0xFE) {
+      px = pack(bytes[p], bytes[p + 1], bytes[p + 2], px >> 24);
+      p += 3;
+    } else {
+      px = pack(bytes[p], bytes[p + 1], bytes[p + 2], bytes[p + 3]);
+      p += 4;
     }
-    uint8_t* q = out + i * Channels;
-    q[0] = px.r;
-    q[1] = px.g;
-    q[2] = px.b;
-    if constexpr (Channels == 4) q[3] = px.a;
+    index[hashOf(px)] = px;
+    q = put<Channels>(q, px);
   }
+  // Past the last operation the last pixel repeats.
+  while (q < end) q = put<Channels>(q, px);
 }
 
 }  // namespace
@@ -101,7 +98,7 @@ uint8_t* decodeQOI(const uint8_t* bytes, size_t length, QoiDescriptor* descripto
     descriptor->overBudget = true;
     return nullptr;
   }
-  auto* out = static_cast<uint8_t*>(std::malloc(pixelCount * size_t(channels)));
+  auto* out = static_cast<uint8_t*>(std::malloc(pixelCount * size_t(channels) + 1));
   if (!out) return nullptr;
   if (channels == 3) {
     decodePixels<3>(bytes, length, out, pixelCount);
