@@ -117,6 +117,8 @@ class TextConsole {
   // The current style and cursor, read and written by callers between prints.
   TextStyle& top() { return stack_[depth_ - 1]; }
   int32_t styleDepth() const { return depth_; }
+  // Drops every pushed style, so that text left in open tags cannot fill the stack.
+  void resetStyleDepth() { depth_ = 1; }
 
   TextCell* cells() { return grid_.data(); }
   const TextCell& cell(int32_t column, int32_t row) const { return grid_[size_t(row) * size_t(columns_) + size_t(column)]; }
