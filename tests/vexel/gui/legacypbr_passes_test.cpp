@@ -181,21 +181,26 @@ TEST(PBRPasses, ClampSpreadsExcessLightAndConverts) {
       {{1.0f, 1.0f, 1.0f, 1}, {255, 255, 255, 255}},
       {{-0.5f, -1e30f, -0.0f, 0}, {0, 0, 0, 255}},
       {{NAN, 0.25f, 0, 0}, {0, 63, 0, 255}},  // NaN saturates to 0 instead of undefined
+      {{1e30f, 0, 0, 0}, {255, 255, 255, 255}},  // far beyond the integer range
   };
   PassFixture f(8);
-  f.only({PBRCompositor::kClampAndConvertTo8bit});
   PassClampAndConvertTo8bit& pass =
       static_cast<PassClampAndConvertTo8bit&>(f.compositor.pass(PBRCompositor::kClampAndConvertTo8bit));
   CompositorPassContext context;
   const ImageRef<RGBA8> image = f.maps.finalImage.view();
   context.finalImage = &image;
   context.accumulators = f.compositor.accumulators;
-  for (const Case& c : cases) {
-    f.compositor.accumulators[0].at(0, 0) = c.light;
-    pass.render(0, {3, 2, 4, 3}, context);  // the accumulator is tile-relative
-    const RGBA8 out = image.at(3, 2);
-    EXPECT_EQ(out, c.expected) << c.light.r << "," << c.light.g << "," << c.light.b << " gave " << int(out.r) << ","
-                               << int(out.g) << "," << int(out.b) << "," << int(out.a);
+  // Every case once where four pixels convert together and once on its own.
+  constexpr int32_t kCases = int32_t(sizeof cases / sizeof cases[0]);
+  for (int32_t shift : {0, 2, 4}) {
+    for (int32_t i = 0; i < kCases; ++i) f.compositor.accumulators[0].at((i + shift) % kCases, 0) = cases[i].light;
+    pass.render(0, {1, 2, 1 + kCases, 3}, context);  // the accumulator is tile-relative
+    for (int32_t i = 0; i < kCases; ++i) {
+      const RGBA8 out = image.at(1 + (i + shift) % kCases, 2);
+      EXPECT_EQ(out, cases[i].expected) << cases[i].light.r << "," << cases[i].light.g << "," << cases[i].light.b
+                                        << " gave " << int(out.r) << "," << int(out.g) << "," << int(out.b) << ","
+                                        << int(out.a);
+    }
   }
 }
 
@@ -316,6 +321,14 @@ TEST(PBRMath, FourLaneFormsGiveTheScalarBits) {
     float out[4];
     _mm_storeu_ps(out, pbr::logPositive4(_mm_loadu_ps(lanes)));
     for (int32_t i = 0; i < 4; ++i) ASSERT_TRUE(same(out[i], pbr::logPositive(lanes[i]))) << lanes[i];
+  }
+  for (float k = 0.0f; k < 5e6f; k = k * 1.01f + 0.37f) {
+    const float curvature[4] = {k, k * 0.5f, k + 1, 0};
+    const float roughness[4] = {0, 255, 128, 17};
+    float out[4];
+    _mm_storeu_ps(out, pbr::skyboxBlurLevel4(_mm_loadu_ps(roughness), 8192.0f, _mm_loadu_ps(curvature)));
+    for (int32_t i = 0; i < 4; ++i)
+      ASSERT_TRUE(same(out[i], pbr::skyboxBlurLevel(uint8_t(roughness[i]), 8192.0f, curvature[i]))) << curvature[i];
   }
 }
 
