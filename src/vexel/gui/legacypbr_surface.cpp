@@ -159,6 +159,14 @@ float obliqueLit(const L16* const rowsAbove[10], int32_t f, int32_t x, int32_t l
   return lit;
 }
 
+// out.rgb += (c / 255) x colour x w, channel by channel; the fourth channel keeps its bits.
+void addLight(RGBAf& out, RGBA8 c, F4 colour, float w) {
+  const F4 old = F4::load(out);
+  const F4 sum = old + F4::fromRGBA8(c) * F4(kInv255) * colour * F4(w);
+  const __m128 rgb = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  F4(_mm_or_ps(_mm_and_ps(rgb, sum.v), _mm_andnot_ps(rgb, old.v))).store(out);
+}
+
 __m128i loadFourDepths(const L16* p) {
   return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
@@ -174,6 +182,7 @@ __m128 shadowTerm(__m128i difference) {
 void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
   constexpr float kNormalise = 0.18100029f;  // 1 / (1.7 x the sum of the weights)
+  const F4 colour(_mm_set_ps(0.0f, color.z, color.y, color.x));
   const OwnedImage<L16>& depth = context.depth->level(0);
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
   OwnedImage<RGBAf>& acc = context.accumulators[worker];
@@ -205,12 +214,7 @@ void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const C
       }
       for (; x < sx1; ++x) lits[x - sx0] = obliqueLit(rowsAbove, d[x], x, lastColumn);
       for (x = sx0; x < sx1; ++x) {
-        const float lit = lits[x - sx0] * kNormalise;
-        const RGBA8 c = base[x];
-        RGBAf& out = a[x - tile.x0];
-        out.r += float(c.r) * kInv255 * color.x * lit;
-        out.g += float(c.g) * kInv255 * color.y * lit;
-        out.b += float(c.b) * kInv255 * color.z * lit;
+        addLight(a[x - tile.x0], base[x], colour, lits[x - sx0] * kNormalise);
       }
     }
   }
@@ -218,25 +222,33 @@ void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const C
 
 void PassDirectionalLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
-  const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
-  const OwnedImage<RGBA8>& material = context.material->level(0);
-  const OwnedImage<RGBf>& normals = context.normalBuffers[worker];
-  OwnedImage<RGBAf>& acc = context.accumulators[worker];
+  const F4 colour(_mm_set_ps(0.0f, color.z, color.y, color.x));
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
-    const RGBA8* base = diffuse.row(y);
-    const RGBA8* mat = material.row(y);
-    const RGBf* n = normals.row(y - tile.y0);
-    RGBAf* a = acc.row(y - tile.y0);
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
+    const RGBA8* base = context.diffuse->level(0).row(y);
+    const RGBA8* mat = context.material->level(0).row(y);
+    const RGBf* n = context.normalBuffers[worker].row(y - tile.y0);
+    RGBAf* a = context.accumulators[worker].row(y - tile.y0);
+    // Rough surfaces wrap the light further around.
+    auto weight = [&](auto rough, auto nx, auto ny, auto nz) {
+      using T = decltype(rough);
+      const T wrap = T(0.24f) - rough * T(kInv255) * T(0.5f);
+      const T facing = nx * T(direction.x) + ny * T(direction.y) + nz * T(direction.z);
+      return (facing * T(0.5f) + T(0.5f) - wrap) / (T(1.0f) - wrap);
+    };
+    int32_t x = tile.x0;
+    for (; x + 4 <= tile.x1; x += 4) {
       const int32_t i = x - tile.x0;
-      // Rough surfaces wrap the light further around.
-      const float wrap = 0.24f - float(mat[x].r) * kInv255 * 0.5f;
-      const float facing = n[i].r * direction.x + n[i].g * direction.y + n[i].b * direction.z;
-      const float w = (facing * 0.5f + 0.5f - wrap) / (1.0f - wrap);
-      const RGBA8 c = base[x];
-      a[i].r += float(c.r) * kInv255 * color.x * w;
-      a[i].g += float(c.g) * kInv255 * color.y * w;
-      a[i].b += float(c.b) * kInv255 * color.z * w;
+      float w[4];
+      _mm_storeu_ps(w, weight(F4(_mm_set_ps(mat[x + 3].r, mat[x + 2].r, mat[x + 1].r, mat[x].r)),
+                              F4(_mm_set_ps(n[i + 3].r, n[i + 2].r, n[i + 1].r, n[i].r)),
+                              F4(_mm_set_ps(n[i + 3].g, n[i + 2].g, n[i + 1].g, n[i].g)),
+                              F4(_mm_set_ps(n[i + 3].b, n[i + 2].b, n[i + 1].b, n[i].b)))
+                           .v);
+      for (int32_t lane = 0; lane < 4; ++lane) addLight(a[i + lane], base[x + lane], colour, w[lane]);
+    }
+    for (; x < tile.x1; ++x) {
+      const int32_t i = x - tile.x0;
+      addLight(a[i], base[x], colour, weight(float(mat[x].r), n[i].r, n[i].g, n[i].b));
     }
   }
 }
