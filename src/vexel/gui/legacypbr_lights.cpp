@@ -93,6 +93,7 @@ void PassSpecularLight::resized(int32_t width, int32_t, int32_t, int32_t) {
 void PassSpecularLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
   constexpr float kExpLimit = 88.37626f;
+  const F4 colour(_mm_set_ps(0.0f, color.z, color.y, color.x));
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
   float* cosine = rowBuffers[worker].cosine.data();
   float* exponent = rowBuffers[worker].exponent.data();
@@ -130,14 +131,26 @@ void PassSpecularLight::render(int32_t worker, const IntRect& tile, const Compos
     }
     for (; x < tile.x1; ++x)
       cosine[x] = expLimited(std::clamp(exponent[x] * logPositive(cosine[x]), -kExpLimit, kExpLimit));
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
-      const RGBA8 m = mat[x], c = base[x];
-      const float mR = float(m.r) * kInv255, mG = float(m.g) * kInv255, mB = float(m.b) * kInv255;
-      const float s = (1.0f - 0.5f * mG) * 10.0f * (1.0f - mR) * cosine[x] * normalisation[x] * mB;
-      RGBAf& out = a[x - tile.x0];
-      out.r += s * color.x * (float(c.r) * kInv255);
-      out.g += s * color.y * (float(c.g) * kInv255);
-      out.b += s * color.z * (float(c.b) * kInv255);
+    // The highlight's strength from the material, then its colour.
+    auto strength = [](auto mR, auto mG, auto mB, auto power, auto norm) {
+      using T = decltype(mR);
+      return (T(1.0f) - T(0.5f) * mG) * T(10.0f) * (T(1.0f) - mR) * power * norm * mB;
+    };
+    auto add = [&](int32_t px, float s) {
+      addRGB(a[px - tile.x0], F4(s) * colour * (F4::fromRGBA8(base[px]) * F4(kInv255)));
+    };
+    for (x = tile.x0; x + 4 <= tile.x1; x += 4) {
+      const F4 inv(kInv255);
+      const F4 mR = F4(_mm_set_ps(mat[x + 3].r, mat[x + 2].r, mat[x + 1].r, mat[x].r)) * inv;
+      const F4 mG = F4(_mm_set_ps(mat[x + 3].g, mat[x + 2].g, mat[x + 1].g, mat[x].g)) * inv;
+      const F4 mB = F4(_mm_set_ps(mat[x + 3].b, mat[x + 2].b, mat[x + 1].b, mat[x].b)) * inv;
+      float s[4];
+      _mm_storeu_ps(s, strength(mR, mG, mB, F4(_mm_loadu_ps(cosine + x)), F4(_mm_loadu_ps(normalisation + x))).v);
+      for (int32_t lane = 0; lane < 4; ++lane) add(x + lane, s[lane]);
+    }
+    for (; x < tile.x1; ++x) {
+      const RGBA8 m = mat[x];
+      add(x, strength(float(m.r) * kInv255, float(m.g) * kInv255, float(m.b) * kInv255, cosine[x], normalisation[x]));
     }
   }
 }

@@ -159,13 +159,8 @@ float obliqueLit(const L16* const rowsAbove[10], int32_t f, int32_t x, int32_t l
   return lit;
 }
 
-// out.rgb += (c / 255) x colour x w, channel by channel; the fourth channel keeps its bits.
-void addLight(RGBAf& out, RGBA8 c, F4 colour, float w) {
-  const F4 old = F4::load(out);
-  const F4 sum = old + F4::fromRGBA8(c) * F4(kInv255) * colour * F4(w);
-  const __m128 rgb = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  F4(_mm_or_ps(_mm_and_ps(rgb, sum.v), _mm_andnot_ps(rgb, old.v))).store(out);
-}
+// out.rgb += (c / 255) x colour x w, channel by channel.
+void addLight(RGBAf& out, RGBA8 c, F4 colour, float w) { addRGB(out, F4::fromRGBA8(c) * F4(kInv255) * colour * F4(w)); }
 
 __m128i loadFourDepths(const L16* p) {
   return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());

@@ -57,6 +57,13 @@ inline F4 maxOf(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
 // x, x + 1, x + 2, x + 3.
 inline F4 fourColumns(int32_t x) { return {_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)))}; }
 
+// out.rgb += delta.rgb; the fourth channel keeps its bits (adding a zero could flip a sign).
+inline void addRGB(graphics::RGBAf& out, F4 delta) {
+  const __m128 old = _mm_loadu_ps(&out.r);
+  const __m128 rgb = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  _mm_storeu_ps(&out.r, _mm_or_ps(_mm_and_ps(rgb, _mm_add_ps(old, delta.v)), _mm_andnot_ps(rgb, old)));
+}
+
 inline F4 clampF4(F4 x, float lo, float hi) { return {_mm_min_ps(_mm_max_ps(x.v, _mm_set1_ps(lo)), _mm_set1_ps(hi))}; }
 
 }  // namespace vexel::gui::pbr
