@@ -2,6 +2,8 @@
 // The preset browser: "Back to Menu", every preset of the client's bank, "Back to Menu"
 // again; six lines show at a time. Loading a preset keeps the live values in the current
 // one first.
+#include <algorithm>
+
 #include "tolvar/os/application.h"
 
 namespace tolvar::os {
@@ -19,7 +21,7 @@ class AppPresets final : public TolvarOSApp {
  private:
   void activateLine();
   void followSelection();
-  void clampScroll() { scroll_ = scroll_ < 0 ? 0 : scroll_ > maxScroll_ ? maxScroll_ : scroll_; }
+  void clampScroll() { scroll_ = std::min(std::max(scroll_, 0), maxScroll_); }
   bool isBackLine(int32_t line) const { return line == 0 || line == count_ + 1; }
 
   int32_t selected_ = -1;  // not chosen before the first run
