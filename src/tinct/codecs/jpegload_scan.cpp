@@ -165,6 +165,20 @@ bool JpegDecodeState::buildHuffmanTable(int32_t slot, JpegHuffmanTable* table) {
       table->tree[-node - int32_t(code & 1)] = s;
     }
   }
+  code = 0;
+  k = 0;
+  for (int32_t length = 1; length <= 16; ++length, code <<= 1) {
+    for (int32_t i = 0; i < counts[length]; ++i, ++code) {
+      const int32_t rs = symbols[k++], extra = rs & 15;
+      if (extra == 0 || length + extra > kJpegFastAcBits) continue;
+      const int32_t spread = kJpegFastAcBits - length;
+      for (int32_t j = 0; j < (1 << spread); ++j) {
+        const int32_t index = int32_t(code << spread) | j;
+        const int32_t value = extend(uint32_t(index >> (spread - extra)) & ((1u << extra) - 1), extra);
+        table->fastAc[index] = int32_t(uint32_t(value) << 16) | (rs >> 4) << 8 | (length + extra);
+      }
+    }
+  }
   return true;
 }
 
@@ -214,6 +228,18 @@ bool JpegDecodeState::decodeSequentialRow() {
 
       int32_t k = 1;
       while (k < 64) {
+        const int32_t fast = acTable->fastAc[bitBuffer >> (32 - kJpegFastAcBits)];
+        if (fast != 0) {
+          readDataBits(fast & 15);
+          k += (fast >> 8) & 15;
+          if (k > 63) {
+            raiseError(kJpegCorruptData);
+            return false;
+          }
+          p[kJpegZigzag[k]] = wrap16(fast >> 16, q[k]);
+          ++k;
+          continue;
+        }
         const int32_t rs = decodeSymbolWithBits(acTable, &x);
         const int32_t r = rs >> 4, s = rs & 15;
         if (s != 0) {
@@ -374,6 +400,17 @@ bool JpegDecodeState::decodeAcFirst(int32_t component, int32_t bx, int32_t by) {
   const JpegHuffmanTable* table = huffmanTables[acSlot[component]];
   int16_t* p = acCoefficients[component]->block(bx, by);
   for (int32_t k = spectralStart; k <= spectralEnd; ++k) {
+    const int32_t fast = table->fastAc[bitBuffer >> (32 - kJpegFastAcBits)];
+    if (fast != 0) {
+      readDataBits(fast & 15);
+      k += (fast >> 8) & 15;
+      if (k > 63) {
+        raiseError(kJpegCorruptData);
+        return false;
+      }
+      p[kJpegZigzag[k]] = int16_t(uint16_t(uint32_t(fast >> 16) << approxLow));
+      continue;
+    }
     const int32_t rs = decodeSymbol(table);
     const int32_t r = rs >> 4, s = rs & 15;
     if (s != 0) {

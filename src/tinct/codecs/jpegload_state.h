@@ -17,6 +17,8 @@ constexpr int32_t kJpegGuardBytes = 128;
 // Far above what any encoder writes (every band and bit plane of three components is
 // under 3,000); stops a small file from making the decoder walk the image endlessly.
 constexpr int32_t kJpegMaxProgressiveScans = 1000;
+// Window of the combined lookup of an AC code with its extra bits.
+constexpr int32_t kJpegFastAcBits = 10;
 
 // T.81 zig-zag order: zig-zag position to natural index (row x 8 + column).
 inline constexpr uint8_t kJpegZigzag[64] = {
@@ -36,6 +38,9 @@ struct JpegHuffmanTable {
   int32_t fastLookup[256];
   uint8_t codeLength[256];
   int32_t tree[512];
+  // An AC code and its extra bits that fit in the next kJpegFastAcBits bits: the extended
+  // coefficient << 16 | run << 8 | bits taken; 0 where the window holds no such pair.
+  int32_t fastAc[1 << kJpegFastAcBits];
 };
 
 struct JpegCoefficientBuffer {
