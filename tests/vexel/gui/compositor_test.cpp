@@ -124,6 +124,7 @@ TEST(PBRCompositor, TilesAreClippedToTheImageAndTheMaps) {
 }
 
 TEST(PBRCompositorDeath, TilesLargerThanTheBuffersAndDepthWithoutBorderAreFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the rig's pool has a worker thread
   SmallRig rig(32);
   rig.compositor.resizeBuffers(32, 32, 8, 8);
   EXPECT_DEATH(rig.light({0, 0, 16, 16}), "");
