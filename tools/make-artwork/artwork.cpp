@@ -1,9 +1,10 @@
 #include "artwork.h"
 
-#include <stb_image_write.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "emblems.h"
@@ -45,10 +46,31 @@ std::vector<uint8_t> encodeQoix(const void* samples, int32_t w, int32_t h, int c
   return tinct::encode::encodeQoix(samples, uint32_t(w), uint32_t(h), options);
 }
 
-void appendJpeg(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
+// A baseline JPEG of 8-bit RGB rows.
+std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, int quality) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(w);
+  info.image_height = JDIMENSION(h);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(info.next_scanline) * size_t(w) * 3]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
 }
 
 // A picture drawn by the canvas into a cleared RGBA8 image.
@@ -100,9 +122,7 @@ std::vector<ArtworkFile> makeArtwork(size_t fontLength, const void* fontData, st
   files.push_back({"depth.qoix", encodeQoix(depth.data(), w, h, 1, 10)});
 
   const std::vector<uint8_t> sky = drawSkybox();
-  std::vector<uint8_t> jpeg;
-  stbi_write_jpg_to_func(appendJpeg, &jpeg, kSkyboxWidth, kSkyboxHeight, 3, sky.data(), 92);
-  files.push_back({"skybox.jpg", std::move(jpeg)});
+  files.push_back({"skybox.jpg", encodeJpeg(sky, kSkyboxWidth, kSkyboxHeight, 92)});
 
   std::vector<uint8_t> logo = drawRGBA(kLogoWidth, kLogoHeight, drawLogo);
   files.push_back({"logo.qoix", encodeQoix(logo.data(), kLogoWidth, kLogoHeight, 4, 8)});

@@ -19,18 +19,20 @@ constexpr float kPi = 3.14159265f;
 
 // Heights in map pixels; the lowest stays well above what a pressed button subtracts.
 constexpr float kPanelHeight = 4.0f;
-constexpr float kPlateHeight = 4.6f;
+constexpr float kPlateHeight = 5.2f;
 
-constexpr Finish kPanel{0.30f, 0.295f, 0.28f, 0.58f, 0.3f, 0.32f};
-constexpr Finish kPlate{0.34f, 0.335f, 0.32f, 0.55f, 0.35f, 0.34f};
-constexpr Finish kGroove{0.11f, 0.105f, 0.095f, 0.7f, 0.2f, 0.15f};
-constexpr Finish kWell{0.10f, 0.095f, 0.085f, 0.38f, 0.1f, 0.45f};
-constexpr Finish kDish{0.075f, 0.07f, 0.06f, 0.22f, 0.15f, 0.55f};
-constexpr Finish kCap{0.66f, 0.65f, 0.62f, 0.5f, 0.05f, 0.35f};
-constexpr Finish kScreen{0.90f, 0.89f, 0.84f, 0.92f, 0.0f, 0.05f};
-constexpr Finish kSlot{0.065f, 0.06f, 0.05f, 0.6f, 0.0f, 0.2f};
-constexpr Finish kLightInk{0.86f, 0.85f, 0.80f, 0.75f, 0.0f, 0.15f};
-constexpr Finish kDarkInk{0.13f, 0.13f, 0.14f, 0.75f, 0.0f, 0.1f};
+// The editor grades its frame (red and blue lifted, green lowered), so the greys are drawn
+// with a little less red and blue to come out neutral.
+constexpr Finish kPanel{0.285f, 0.31f, 0.24f, 0.58f, 0.3f, 0.32f};
+constexpr Finish kPlate{0.325f, 0.35f, 0.275f, 0.55f, 0.35f, 0.34f};
+constexpr Finish kGroove{0.10f, 0.11f, 0.05f, 0.7f, 0.2f, 0.15f};
+constexpr Finish kWell{0.11f, 0.12f, 0.05f, 0.38f, 0.1f, 0.45f};
+constexpr Finish kDish{0.085f, 0.09f, 0.035f, 0.22f, 0.15f, 0.55f};
+constexpr Finish kCap{0.64f, 0.68f, 0.58f, 0.5f, 0.05f, 0.35f};
+constexpr Finish kScreen{0.90f, 0.90f, 0.86f, 0.92f, 0.0f, 0.05f};
+constexpr Finish kSlot{0.06f, 0.065f, 0.02f, 0.6f, 0.0f, 0.2f};
+constexpr Finish kLightInk{0.84f, 0.88f, 0.76f, 0.75f, 0.0f, 0.15f};
+constexpr Finish kDarkInk{0.12f, 0.13f, 0.06f, 0.75f, 0.0f, 0.1f};
 constexpr Finish kAccentInk{0.93f, 0.66f, 0.50f, 0.75f, 0.0f, 0.15f};
 
 // Text is drawn white on black into coverage layers with the interface font, then engraved.
@@ -107,7 +109,7 @@ class PanelPainter {
       f.g += tone;
       f.b += tone;
       s_.paint(x, y, f, inside);
-      s_.setHeight(x, y, kPanelHeight + (kPlateHeight - kPanelHeight) * smoothstep(0.0f, 1.6f, -d), inside);
+      s_.setHeight(x, y, kPanelHeight + (kPlateHeight - kPanelHeight) * smoothstep(0.0f, 1.2f, -d), inside);
       s_.paint(x, y, kGroove, seam * 0.9f);
       s_.setHeight(x, y, kPanelHeight - 0.6f, seam);
     });
@@ -133,7 +135,7 @@ class PanelPainter {
                 const size_t i = s_.index(x, y);
                 const float top = s_.elevation[i];
                 s_.paint(x, y, kWell, inside);
-                s_.setHeight(x, y, top - floorDepth * smoothstep(0.0f, 2.2f, -d), inside);
+                s_.setHeight(x, y, top - floorDepth * smoothstep(0.0f, 1.4f, -d), inside);
                 Finish bevel = kWell;
                 bevel.r = bevel.g = bevel.b = 0.16f;
                 bevel.metalness = 0.4f;
@@ -203,8 +205,8 @@ class PanelPainter {
   }
 
   void topRow() {
-    knobWell(L::kStereoWidth, 2.0f, 1.6f);
-    knobWell(L::kTiltFilter, 2.0f, 1.6f);
+    knobWell(L::kStereoWidth, 2.0f, 2.4f);
+    knobWell(L::kTiltFilter, 2.0f, 2.4f);
     knobTicks(L::kStereoWidth, -0.68f * kPi, 0.68f * kPi, 21, 61.0f, 64.0f);
     knobTicks(L::kTiltFilter, -0.68f * kPi, 0.68f * kPi, 25, 61.0f, 64.0f);
     // The phase display's screen: a light, slightly glowing surface in a dark bezel.
@@ -244,13 +246,13 @@ class PanelPainter {
 
   void reverb() {
     recess(L::kReverbEnable, 1.5f, 3.0f, kSlot, 1.0f);
-    knobWell(L::kRoomSize, 1.5f, 1.4f);
-    knobWell(L::kRoomBass, 1.5f, 1.2f);
-    knobWell(L::kRoomTail, 1.5f, 1.2f);
-    knobWell(L::kReverbDecay, 2.0f, 1.6f);
+    knobWell(L::kRoomSize, 1.5f, 2.0f);
+    knobWell(L::kRoomBass, 1.5f, 1.8f);
+    knobWell(L::kRoomTail, 1.5f, 1.8f);
+    knobWell(L::kReverbDecay, 2.0f, 2.4f);
     knobTicks(L::kReverbDecay, -0.68f * kPi, 0.68f * kPi, 11, 53.0f, 56.0f);
-    knobWell(L::kReverbLateMix, 1.5f, 1.4f);
-    knobWell(L::kPredelayTime, 1.5f, 1.4f);
+    knobWell(L::kReverbLateMix, 1.5f, 2.0f);
+    knobWell(L::kPredelayTime, 1.5f, 2.0f);
     recess(L::kRoomAlgorithm, 2.0f, 4.0f, kSlot, 0.8f);
     for (const auto& b : L::kRoomAlgorithmButtons) cap(L::kRoomAlgorithm, b, 15.0f);
     recess(L::kPredelayMode, 2.0f, 3.0f, kSlot, 0.8f);
@@ -258,9 +260,9 @@ class PanelPainter {
   }
 
   void lfo() {
-    knobWell(L::kLfoFreq, 1.5f, 1.4f);
+    knobWell(L::kLfoFreq, 1.5f, 2.0f);
     for (const DesignRect* r : {&L::kLfoPhase, &L::kLfoPan, &L::kLfoFar, &L::kLfoGain, &L::kLfoTilt})
-      knobWell(*r, 1.5f, 1.2f);
+      knobWell(*r, 1.5f, 1.8f);
     dropdownFrame(L::kLfoTempo, 14);
     dropdownFrame(L::kLfoWave, 10);
   }
@@ -273,8 +275,8 @@ class PanelPainter {
 
   void delay() {
     recess(L::kDelayEnable, 1.5f, 3.0f, kSlot, 1.0f);
-    knobWell(L::kDelayTime, 1.5f, 1.4f);
-    for (const DesignRect* r : {&L::kDelayLowCut, &L::kDelayHighCut, &L::kDelayDiffusion}) knobWell(*r, 1.5f, 1.2f);
+    knobWell(L::kDelayTime, 1.5f, 2.0f);
+    for (const DesignRect* r : {&L::kDelayLowCut, &L::kDelayHighCut, &L::kDelayDiffusion}) knobWell(*r, 1.5f, 1.8f);
     dropdownFrame(L::kDelaySync, 11);
     // The XY pad: a smooth recessed field with a fine grid.
     const DesignRect& p = L::kXYPad;
@@ -304,14 +306,14 @@ class PanelPainter {
                 const float d = std::max(disc, fy - float(p.y1) + 1.0f);
                 const float inside = coverageAt(d, px);
                 const float rim = coverageAt(std::fabs(d + 1.0f) - 1.0f, px);
-                const float top = s_.elevation[s_.index(x, y)];
                 const float glow = 0.02f * (1.0f - std::min(1.0f, std::hypot(fx - cx, fy - cy) / radius));
                 Finish f = kDish;
                 f.r += glow;
                 f.g += glow;
                 f.b += glow * 1.4f;
                 s_.paint(x, y, f, inside);
-                s_.setHeight(x, y, top - 0.8f * smoothstep(0.0f, 3.0f, -d), inside);
+                // The floor lies at one height, whatever plates it covers.
+                s_.setHeight(x, y, kPanelHeight - 1.2f * smoothstep(0.0f, 3.0f, -d), inside);
                 Finish edge = kPlate;
                 edge.r = edge.g = edge.b = 0.34f;
                 edge.metalness = 0.7f;
@@ -319,8 +321,8 @@ class PanelPainter {
               });
     for (const DesignRect* r : {&L::kPanDelay, &L::kPanLevel, &L::kPanSpectral, &L::kFarWidth, &L::kFarEarly,
                                 &L::kFarLateMix})
-      knobWell(*r, 1.5f, 1.2f);
-    knobWell(L::kGlobalAmount, 2.0f, 1.6f);
+      knobWell(*r, 1.5f, 1.8f);
+    knobWell(L::kGlobalAmount, 2.0f, 2.4f);
     knobTicks(L::kGlobalAmount, -0.68f * kPi, 0.68f * kPi, 11, 53.0f, 56.0f);
     for (const DesignRect& r : L::kCircuitBend) recess(r, 1.0f, 2.0f, kSlot, 0.8f);
     // The hint line reads best on a dark strip.
