@@ -286,7 +286,8 @@ void PanoramaDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, c
                [&](float d2) { return glow(d2, glowRadius) * 0.1f * k; });
     blendLayer(image, area, feedPos.x, feedPos.y, feedRadius, feedColour,
                [&](float d2) { return rimmedDisc(d2, feedRadius - 2.0f, feedRadius) * 0.6f * k; });
-    blendLayer(image, area, paramPos.x, paramPos.y, ringRadius, paramColour,
+    // The ring reaches 2 pixels beyond its radius: its box does too, or its rim is cut flat.
+    blendLayer(image, area, paramPos.x, paramPos.y, ringRadius + 2.0f, paramColour,
                [&](float d2) { return ring(d2, ringRadius) * 0.75f * k; });
     blendLayer(image, area, paramPos.x, paramPos.y, dotRadius, paramColour,
                [&](float d2) { return rimmedDisc(d2, dotRadius - 2.0f, dotRadius) * 0.75f * k; });
@@ -295,7 +296,7 @@ void PanoramaDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, c
     if (hovering) {
       blendLayer(image, area, hover.x, hover.y, glowRadius, kHoverColour,
                  [&](float d2) { return glow(d2, glowRadius) * 0.035f; });
-      blendLayer(image, area, hover.x, hover.y, ringRadius, kHoverColour,
+      blendLayer(image, area, hover.x, hover.y, ringRadius + 2.0f, kHoverColour,
                  [&](float d2) { return ring(d2, ringRadius) * 0.35f; });
       blendLayer(image, area, hover.x, hover.y, dotRadius, kHoverColour,
                  [&](float d2) { return rimmedDisc(d2, dotRadius - 2.0f, dotRadius) * 0.35f; });

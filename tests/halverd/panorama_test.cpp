@@ -367,6 +367,17 @@ TEST_F(PanoramaTest, AFeedDiscSmallerThanItsRimStaysWithinItsRadius) {
   EXPECT_EQ(image.at(203, 204), expected(1));  // left of the centre, clear of the joining segment
 }
 
+// The parameter's ring, glow and dot share one centre and are mirror images about its
+// column; a ring cut by a box of its radius alone loses its outer band on one side.
+TEST_F(PanoramaTest, TheRingIsWholeOnBothSides) {
+  setZoom(0);
+  param(kFar)->setFromGUI(-9.0);  // the marks at (204, 111.5), the ring's rim reaching 15.6
+  const Picture image = drawRaw();
+  for (int32_t y = 100; y < 124; ++y)
+    for (int32_t k = 10; k <= 20; ++k) ASSERT_EQ(image.at(204 - k, y), image.at(204 + k, y)) << k << "," << y;
+  EXPECT_NE(image.at(204 + 15, 111), kBackground);
+}
+
 TEST_F(PanoramaTest, DishGoldenInTheDepthMap) {
   OwnedImage<RGBA8> diffuse, material, picture;
   OwnedImage<L16> depth;
