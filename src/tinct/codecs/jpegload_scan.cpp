@@ -215,7 +215,8 @@ bool JpegDecodeState::decodeSequentialRow() {
       const JpegHuffmanTable* dcTable = huffmanTables[dcSlot[c]];
       const JpegHuffmanTable* acTable = huffmanTables[acSlot[c]];
       int16_t* p = mcuCoefficients + 64 * b;
-      memset(p, 0, 64 * sizeof(int16_t));
+      // Eight plain stores: a 128-byte memset here compiles to a slow-starting string store.
+      for (int32_t i = 0; i < 64; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
 
       uint32_t x;
       const int32_t size = decodeSymbolWithBits(dcTable, &x);
