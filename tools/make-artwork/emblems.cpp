@@ -1,5 +1,6 @@
 #include "emblems.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "halverd/lfo.h"
@@ -18,6 +19,8 @@ constexpr uint32_t packed(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 // A ring segment as one closed path: outer arc forward, inner arc back.
 void ringSegment(Canvas& c, float cx, float cy, float inner, float outer, float from, float to) {
   c.beginPath();
+  // The canvas keeps its last point across paths: start this one explicitly.
+  c.moveTo(cx + outer * std::cos(from), cy + outer * std::sin(from));
   c.arc(cx, cy, outer, from, to, false);
   c.arc(cx, cy, inner, to, from, true);
   c.closePath();
@@ -49,25 +52,25 @@ void strokePolyline(Canvas& c, const float* xs, const float* ys, int32_t count, 
 void drawLogo(const vexel::graphics::ImageRef<vexel::graphics::RGBA8>& image) {
   Canvas c;
   c.initialize(image);
-  const float cx = 43.0f, cy = 64.0f;
+  const float cx = 43.0f, cy = 60.0f;
   c.setFillColor(packed(226, 222, 214, 255));
-  ringSegment(c, cx, cy, 53.0f, 57.5f, kPi, 2.0f * kPi);
-  c.setFillColor(packed(226, 222, 214, 190));
-  ringSegment(c, cx, cy, 36.0f, 39.5f, kPi * 1.06f, kPi * 1.94f);
-  c.setFillColor(packed(226, 222, 214, 130));
-  ringSegment(c, cx, cy, 19.0f, 22.0f, kPi * 1.12f, kPi * 1.88f);
+  ringSegment(c, cx, cy, 36.0f, 40.0f, kPi, 2.0f * kPi);
+  c.setFillColor(packed(226, 222, 214, 180));
+  ringSegment(c, cx, cy, 24.0f, 27.0f, kPi * 1.04f, kPi * 1.96f);
+  c.setFillColor(packed(226, 222, 214, 120));
+  ringSegment(c, cx, cy, 12.5f, 15.0f, kPi * 1.08f, kPi * 1.92f);
   // Base line and listener.
   c.setFillColor(packed(226, 222, 214, 255));
   c.beginPath();
-  c.rect(cx - 58.0f, cy + 3.0f, 116.0f, 3.5f);
+  c.rect(cx - 40.0f, cy + 3.0f, 80.0f, 3.0f);
   c.fill();
-  c.fillCircle(cx, cy - 2.0f, 5.0f);
-  // The source, with a soft halo.
-  const float a = kPi * 1.68f, sx = cx + std::cos(a) * 38.0f, sy = cy + std::sin(a) * 38.0f;
-  c.setFillColor(packed(254, 176, 140, 70));
-  c.fillCircle(sx, sy, 11.0f);
+  c.fillCircle(cx, cy - 1.0f, 4.0f);
+  // The source on the outer arc, with a soft halo.
+  const float a = kPi * 1.7f, sx = cx + std::cos(a) * 38.0f, sy = cy + std::sin(a) * 38.0f;
+  c.setFillColor(packed(254, 176, 140, 80));
+  c.fillCircle(sx, sy, 10.0f);
   c.setFillColor(packed(254, 176, 140, 255));
-  c.fillCircle(sx, sy, 6.5f);
+  c.fillCircle(sx, sy, 6.0f);
   c.destroy();
 }
 
@@ -87,10 +90,13 @@ void drawWaveMenu(const vexel::graphics::ImageRef<vexel::graphics::RGBA8>& image
     c.beginPath();
     c.rect(12.0f, mid - 0.5f, float(kWaveMenuWidth) - 24.0f, 1.0f);
     c.fill();
+    // The random waveforms change once per cycle: a few cycles show what they do.
+    const bool random = wave == int32_t(halverd::LFOWave::RandomSmooth) || wave == int32_t(halverd::LFOWave::RandomRaw);
+    const float cycles = random ? 5.0f : 1.0f;
     for (int32_t i = 0; i < kPoints; ++i) {
       const float t = float(i) / float(kPoints - 1);
       xs[i] = 14.0f + t * (float(kWaveMenuWidth) - 28.0f);
-      ys[i] = mid - lfo.valueAt(wave, t * 2.0f * kPi) * amplitude;
+      ys[i] = mid - lfo.valueAt(wave, std::min(t, 0.9999f) * cycles * 2.0f * kPi) * amplitude;
     }
     c.setFillColor(packed(236, 232, 222, 255));
     strokePolyline(c, xs, ys, kPoints, 1.6f);
