@@ -270,8 +270,11 @@ void names(CreateEntry entry, Report& r) {
     for (char c : buffer) untouched = untouched && c == 0x5a;
   }
   r.check(untouched, "unknown sections and indices outside the range write nothing");
+  char before[kNameTextBufferSize], after[kNameTextBufferSize];
+  in.plug.getNameText(kNameParameter, 0, before);
   in.plug.getNameText(kNameParameter, 0, nullptr);
-  r.check(true, "a null text buffer is survived");
+  in.plug.getNameText(kNameParameter, 0, after);
+  r.check(std::strcmp(before, after) == 0, "a null text buffer is survived and changes nothing");
 }
 
 // ---------------------------------------------------------------- parameter exchange
@@ -539,11 +542,51 @@ void badInput(CreateEntry entry, Report& r) {
     out = in.render(input, 64);
     r.check(allFinite(out, out.size()), "a host time or scale that is not finite is survived");
 
+    const size_t resetsBefore = in.resets();
     onAudioThread([&] {
       in.plug.renderEffect(nullptr, nullptr, 64);
       in.plug.renderEffect(input.data(), nullptr, 64);
     });
-    r.check(true, "null audio buffers are survived");
+    out = in.render(input, 64);
+    r.check(allFinite(out, out.size()) && in.resets() == resetsBefore,
+            "null audio buffers are survived: the next block renders and nothing resets");
+
+    // Every other entry of the table, as a confused host might call it. The render
+    // entry of the other kind answers silence and runs nothing.
+    TFruityPlug* p = in.plug.object();
+    const bool generator = (p->info->flags & kInfoIsGenerator) != 0;
+    std::vector<float> other(2 * 64, 3.0f);
+    int32_t frames = 64;
+    onAudioThread([&] {
+      if (generator) {
+        p->methods->renderEffect(p, input.data(), other.data(), 64);
+      } else {
+        p->methods->renderGenerator(p, other.data(), &frames);
+        p->methods->renderGenerator(p, other.data(), nullptr);
+      }
+    });
+    bool silent = true;
+    for (float x : other) silent = silent && x == 0.0f;
+    r.check(silent && in.resets() == resetsBefore, "the render entry of the other kind answers silence");
+    const FLVoiceParams note{0, 0.5f, 6000.0f};
+    const intptr_t voice = p->methods->triggerVoice(p, &note, 1);
+    if (!generator) r.check(voice == 0, "an effect starts no voice");
+    p->methods->processVoiceEvent(p, voice, 0, 0);
+    int32_t voiceFrames = 64;
+    p->methods->renderVoice(p, voice, other.data(), &voiceFrames);
+    p->methods->releaseVoice(p, voice);
+    p->methods->killVoice(p, voice);
+    p->methods->releaseVoice(p, 12345);
+    p->methods->killVoice(p, -1);
+    p->methods->triggerVoice(p, nullptr, 2);
+    p->methods->onTick(p);
+    p->methods->onMidiTick(p);
+    p->methods->receiveMessage(p, 0);
+    p->methods->processOutputVoiceEvent(p, 7, 1, 2);
+    p->methods->killOutputVoice(p, 7);
+    p->methods->idle(p);
+    out = in.render(input, 64);
+    r.check(allFinite(out, out.size()), "every entry of the table is survived");
 
     for (int i = 0; i < 20000; ++i) in.plug.receiveMidi(0x7f3c90);
     out = in.render(input, 64);

@@ -71,16 +71,23 @@ class FakeGraphics : public IGraphics {
   ~FakeGraphics() override {
     if (onDestroy_) onDestroy_();
   }
-  intptr_t openUI(void*, void*, IClient* client, int32_t) override {
+  intptr_t openUI(void* parent, void*, IClient* client, int32_t) override {
     client_ = client;
+    parent_ = parent;
+    ++opens_;
     return 42;
   }
-  void closeUI() override { client_ = nullptr; }
+  void closeUI() override {
+    client_ = nullptr;
+    ++closes_;
+  }
   void getNearestValidSize(int32_t& w, int32_t& h) override {
     w = w < 400 ? 400 : w;
     h = h < 300 ? 300 : h;
   }
   IClient* client_ = nullptr;
+  void* parent_ = nullptr;  // of the last open
+  int opens_ = 0, closes_ = 0;
 
  private:
   std::function<void()> onDestroy_;

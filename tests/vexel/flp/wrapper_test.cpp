@@ -173,11 +173,22 @@ TEST(FLPMessages, EditorOpensClosesAndReopens) {
     auto* gui = static_cast<FakeGraphics*>(w.client->graphics());
     EXPECT_EQ(w.plug.object()->editorWindow, 42);
     EXPECT_EQ(gui->client_, w.client);
-    w.plug.dispatch(kMsgShowEditor, 0, 0x1234);
+    EXPECT_EQ(gui->parent_, reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(gui->opens_, 1);
+    EXPECT_EQ(gui->closes_, 0);
+    // A second open moves the editor: the old window is closed before the new one opens.
+    w.plug.dispatch(kMsgShowEditor, 0, 0x5678);
     EXPECT_EQ(w.client->graphics(), gui);  // one editor object for the client's life
+    EXPECT_EQ(gui->parent_, reinterpret_cast<void*>(0x5678));
+    EXPECT_EQ(gui->opens_, 2);
+    EXPECT_EQ(gui->closes_, 1);
     w.plug.dispatch(kMsgShowEditor, 0, 0);
     EXPECT_EQ(w.plug.object()->editorWindow, 0);
     EXPECT_EQ(gui->client_, nullptr);
+    EXPECT_EQ(gui->closes_, 2);
+    w.plug.dispatch(kMsgShowEditor, 0, 0x1234);  // and reopens
+    EXPECT_EQ(gui->opens_, 3);
+    EXPECT_EQ(w.plug.object()->editorWindow, 42);
     EXPECT_EQ(destroyed, 0);
   }
   EXPECT_EQ(destroyed, 1);
