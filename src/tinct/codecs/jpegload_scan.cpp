@@ -170,10 +170,15 @@ bool JpegDecodeState::buildHuffmanTable(int32_t slot, JpegHuffmanTable* table) {
   for (int32_t length = 1; length <= 16; ++length, code <<= 1) {
     for (int32_t i = 0; i < counts[length]; ++i, ++code) {
       const int32_t rs = symbols[k++], extra = rs & 15;
-      if (extra == 0 || length + extra > kJpegFastAcBits) continue;
+      if (length + extra > kJpegFastAcBits) continue;
       const int32_t spread = kJpegFastAcBits - length;
       for (int32_t j = 0; j < (1 << spread); ++j) {
         const int32_t index = int32_t(code << spread) | j;
+        if (extra == 0) {
+          // A run of 16 zeros is a zero coefficient after a run of 15; the rest end a block.
+          table->fastAc[index] = rs == 0xF0 ? 15 << 8 | length : kJpegFastAcEnd | length;
+          continue;
+        }
         const int32_t value = extend(uint32_t(index >> (spread - extra)) & ((1u << extra) - 1), extra);
         table->fastAc[index] = int32_t(uint32_t(value) << 16) | (rs >> 4) << 8 | (length + extra);
       }
@@ -232,6 +237,7 @@ bool JpegDecodeState::decodeSequentialRow() {
         const int32_t fast = acTable->fastAc[bitBuffer >> (32 - kJpegFastAcBits)];
         if (fast != 0) {
           readDataBits(fast & 15);
+          if (fast & kJpegFastAcEnd) break;
           k += (fast >> 8) & 15;
           if (k > 63) {
             raiseError(kJpegCorruptData);
@@ -401,8 +407,9 @@ bool JpegDecodeState::decodeAcFirst(int32_t component, int32_t bx, int32_t by) {
   const JpegHuffmanTable* table = huffmanTables[acSlot[component]];
   int16_t* p = acCoefficients[component]->block(bx, by);
   for (int32_t k = spectralStart; k <= spectralEnd; ++k) {
+    // Only coefficients: a zero run and the end-of-band codes mean other things here.
     const int32_t fast = table->fastAc[bitBuffer >> (32 - kJpegFastAcBits)];
-    if (fast != 0) {
+    if ((fast >> 16) != 0) {
       readDataBits(fast & 15);
       k += (fast >> 8) & 15;
       if (k > 63) {

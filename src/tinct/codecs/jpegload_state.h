@@ -19,6 +19,7 @@ constexpr int32_t kJpegGuardBytes = 128;
 constexpr int32_t kJpegMaxProgressiveScans = 1000;
 // Window of the combined lookup of an AC code with its extra bits.
 constexpr int32_t kJpegFastAcBits = 10;
+constexpr int32_t kJpegFastAcEnd = 0x80;
 
 // T.81 zig-zag order: zig-zag position to natural index (row x 8 + column).
 inline constexpr uint8_t kJpegZigzag[64] = {
@@ -39,7 +40,8 @@ struct JpegHuffmanTable {
   uint8_t codeLength[256];
   int32_t tree[512];
   // An AC code and its extra bits that fit in the next kJpegFastAcBits bits: the extended
-  // coefficient << 16 | run << 8 | bits taken; 0 where the window holds no such pair.
+  // coefficient << 16 | run << 8 | bits taken, or kJpegFastAcEnd | bits taken for a code
+  // that ends a sequential block; 0 where the window holds no whole code.
   int32_t fastAc[1 << kJpegFastAcBits];
 };
 
