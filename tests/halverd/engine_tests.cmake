@@ -25,3 +25,10 @@ add_dependencies(halverd_plugin_library_test halverd_plugin)
 halverd_test(halverd_render_checksum_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_checksum_test.cpp
   DEPS halverd_engine)
+
+if(WIN32)
+  add_test(NAME halverd_user_dll_is_stripped
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=x86_64-w64-mingw32-objdump
+                   -DDLL=$<TARGET_FILE_DIR:halverd_plugin>/user/Halverd.dll
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check-stripped.cmake)
+endif()
