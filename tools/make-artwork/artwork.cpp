@@ -15,6 +15,7 @@
 #include "sqz_encoder.h"
 #include "surface.h"
 #include "tinct/codecs/sqz_format.h"
+#include "tinct/codecs/sqz_scan.h"
 #include "vexel/graphics/font.h"
 
 namespace artwork {
@@ -32,6 +33,7 @@ std::vector<uint8_t> encodeSqzColour(const std::vector<uint8_t>& rgb, int32_t w,
   tinct::encode::SqzEncodeOptions options;
   options.colourMode = tinct::codecs::kSqzYCoCgR;
   options.levels = uint32_t(tinct::codecs::sqzMaxLevels(uint64_t(w), uint64_t(h)));
+  options.scanOrder = tinct::codecs::kSqzScanSerpentineTiles;  // the smallest file, as fast to decode
   vexel::Vec<uint8_t> out;
   if (tinct::encode::encodeSQZ(rgb.data(), uint64_t(w), uint64_t(h), uint64_t(w) * 3, options, out) !=
       tinct::encode::kSqzEncoded)

@@ -29,7 +29,7 @@ constexpr Finish kGroove{0.10f, 0.11f, 0.05f, 0.7f, 0.2f, 0.15f};
 constexpr Finish kWell{0.11f, 0.12f, 0.05f, 0.38f, 0.1f, 0.45f};
 constexpr Finish kDish{0.085f, 0.09f, 0.035f, 0.22f, 0.15f, 0.55f};
 constexpr Finish kCap{0.64f, 0.68f, 0.58f, 0.5f, 0.05f, 0.35f};
-constexpr Finish kScreen{0.90f, 0.90f, 0.86f, 0.92f, 0.0f, 0.05f};
+constexpr Finish kScreen{0.87f, 0.91f, 0.85f, 0.92f, 0.0f, 0.05f};
 constexpr Finish kSlot{0.06f, 0.065f, 0.02f, 0.6f, 0.0f, 0.2f};
 constexpr Finish kLightInk{0.84f, 0.88f, 0.76f, 0.75f, 0.0f, 0.15f};
 constexpr Finish kDarkInk{0.12f, 0.13f, 0.06f, 0.75f, 0.0f, 0.1f};
@@ -73,7 +73,7 @@ class PanelPainter {
   }
 
  private:
-  // Brushed metal: streaks along x, a little grain across.
+  // Brushed metal: streaks along x, varying from row to row.
   void base() {
     for (int32_t y = 0; y < s_.height(); ++y) {
       const float rowTone = hashNoise(0, y, 11) * 0.5f + hashNoise(0, y / 3, 12) * 0.5f;
@@ -82,7 +82,7 @@ class PanelPainter {
         const int32_t cell = int32_t(t);
         const float f = t - float(cell);
         const float streak = hashNoise(cell, y, 13) * (1.0f - f) + hashNoise(cell + 1, y, 13) * f;
-        const float grain = 0.012f * rowTone + 0.010f * streak + 0.004f * hashNoise(x, y, 14);
+        const float grain = 0.012f * rowTone + 0.010f * streak;
         const size_t i = s_.index(x, y);
         s_.red[i] = kPanel.r + grain;
         s_.green[i] = kPanel.g + grain;
