@@ -4,6 +4,7 @@
 // output sample is finite and within kCeiling times the largest input so far (at least
 // 1). The one exception is audio the plug-in passes through untouched, outside the
 // supported formats or while bypassed: it is the host's own input, bit for bit.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "flsim/plug.h"
+#include "fuzz_input.h"
 #include "flsim/simhost.h"
 #include "vexel/flp/entry.h"
 #include "vexel/flp/types.h"
@@ -19,49 +21,12 @@ using namespace vexel::flp;
 
 extern "C" TFruityPlug* CreatePlugInstance(TFruityPlugHost* host, intptr_t hostTag);
 
+using fuzz::Input;
+
 namespace {
 
 constexpr float kCeiling = 1e4f;
 constexpr int32_t kParameterCount = 44;
-
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : p_(data), n_(size) {}
-  bool empty() const { return n_ == 0; }
-  uint8_t byte() {
-    if (!n_) return 0;
-    --n_;
-    return *p_++;
-  }
-  uint32_t u32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(byte()) << (8 * i);
-    return v;
-  }
-  std::vector<uint8_t> bytes(size_t count) {
-    count = count < n_ ? count : n_;
-    std::vector<uint8_t> out(p_, p_ + count);
-    p_ += count;
-    n_ -= count;
-    return out;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-};
-
-float floatOf(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-int32_t bitsOf(float f) {
-  int32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return bits;
-}
 
 // A sample or plain value: ordinary levels most of the time, then the awkward ones.
 float pickFloat(Input& in) {
@@ -69,7 +34,7 @@ float pickFloat(Input& in) {
   const uint8_t kind = in.byte();
   if (kind < 160) return float(int8_t(in.byte())) / 64.0f;
   if (kind < 220) return kAwkward[in.byte() % (sizeof kAwkward / sizeof kAwkward[0])];
-  return floatOf(in.u32());
+  return std::bit_cast<float>(in.u32());
 }
 
 }  // namespace
@@ -98,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: {
         const int32_t index = int32_t(in.byte() % (kParameterCount + 4)) - 2;
         const uint8_t flags = in.byte();
-        const int32_t value = flags & 0x20 ? int32_t(in.u32()) : bitsOf(pickFloat(in));
+        const int32_t value = flags & 0x20 ? int32_t(in.u32()) : std::bit_cast<int32_t>(pickFloat(in));
         plug.exchangeParameter(index, value, flags & (kExchangeSet | kExchangeGet | kExchangeFromController));
         break;
       }
@@ -137,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 6: {
-        const uint32_t bits = bitsOf(pickFloat(in));
-        plug.handleEvent(kEventTempo, int32_t(bits));
+        plug.handleEvent(kEventTempo, std::bit_cast<int32_t>(pickFloat(in)));
         break;
       }
       case 7: {

@@ -8,41 +8,16 @@
 #include <vector>
 
 #include "flsim/plug.h"
+#include "fuzz_input.h"
 #include "flsim/simhost.h"
 #include "vexel/flp/client.h"
 #include "vexel/flp/test_plug.h"
 
 using namespace vexel;
 using namespace vexel::flp;
+using fuzz::Input;
 
 namespace {
-
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : p_(data), n_(size) {}
-  bool empty() const { return n_ == 0; }
-  uint8_t byte() {
-    if (!n_) return 0;
-    --n_;
-    return *p_++;
-  }
-  int32_t i32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(byte()) << (8 * i);
-    return int32_t(v);
-  }
-  std::vector<uint8_t> bytes(size_t count) {
-    count = count < n_ ? count : n_;
-    std::vector<uint8_t> out(p_, p_ + count);
-    p_ += count;
-    n_ -= count;
-    return out;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-};
 
 float floatOf(int32_t bits) {
   float f;
