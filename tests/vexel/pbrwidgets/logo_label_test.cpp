@@ -87,11 +87,13 @@ TEST_F(Logo, AClickOpensTheConfiguredPageOnceAndKeepsTheLogoHeld) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+#if !defined(_WIN32)  // on Windows the opener is the shell's: tests never call it there
 TEST(WebPage, TheNativeOpenerOnlyRecords) {
   const uint64_t before = webPagesOpenedWithoutShell();
   openWebPage(kMakerPage);
   EXPECT_EQ(webPagesOpenedWithoutShell(), before + 1);
 }
+#endif
 
 TEST_F(Logo, TheLogoIsLaidOverByItsAlphaAndTheEmissionScaledAndSaturated) {
   OwnedImage<RGBA8> diffuse;
