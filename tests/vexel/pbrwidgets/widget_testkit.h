@@ -122,7 +122,8 @@ class WidgetGUI : public gui::GUIGraphics {
       graphics::fillRectAlpha(material, a.x0, a.y0, a.x1, a.y1, kBackgroundMaterial, 1.0f);
       for (const IntRect& p : plates) {
         const IntRect c = p.intersected(a);
-        graphics::fillRectAlpha(diffuse, c.x0, c.y0, c.x1, c.y1, {92, 95, 101, 0}, 1.0f);
+        if (c.empty()) continue;
+        graphics::fillRectAlpha(diffuse, c.x0, c.y0, c.x1, c.y1, {150, 153, 160, 0}, 1.0f);
         graphics::fillRectAlphaL16(depth, c.x0, c.y0, c.x1, c.y1, 40000, 1.0f);
       }
     }
