@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "halverd/editor_assets.h"
+#include "halverd/editor_layout.h"
 #include "tinct/image.h"
 #include "vexel/core/object.h"
 #include "vexel/pbrwidgets/pbrbackgroundgui.h"
@@ -13,20 +14,6 @@ namespace {
 using namespace vexel;
 using namespace vexel::pbrwidgets;
 namespace assets = halverd::assets;
-
-gui::SizeConstraints editorConstraints() {
-  gui::SizeConstraints c;
-  c.kind = gui::SizeConstraintsKind::scaleList;
-  c.defaultWidth = 824;
-  c.defaultHeight = 584;
-  c.scaleCountX = 15;
-  for (int32_t i = 0; i < 15; ++i) c.scalesX[i] = 0.75f + 0.125f * float(i);
-  return c;
-}
-
-BackgroundMaps editorMaps() {
-  return {assets::baseColor(), assets::emissive(), assets::material(), assets::depth(), assets::skybox()};
-}
 
 void BM_DecodeEmbeddedAssets(benchmark::State& state) {
   for (auto _ : state) {
@@ -59,7 +46,7 @@ BENCHMARK_CAPTURE(BM_DecodeAsset, skybox, assets::skybox())->Unit(benchmark::kMi
 
 void BM_BackgroundResize(benchmark::State& state) {
   const int32_t scale = int32_t(state.range(0));
-  PBRBackgroundGUI gui(editorConstraints(), editorMaps());
+  PBRBackgroundGUI gui(halverd::layout::editorSizeConstraints(), assets::backgroundMaps());
   graphics::OwnedImage<graphics::RGBA8> diffuse, material;
   graphics::OwnedImage<graphics::L16> depth;
   diffuse.setSize(824 * scale, 584 * scale);

@@ -18,4 +18,4 @@ add_custom_command(OUTPUT ${editor_assets_source}
   COMMAND ${CMAKE_COMMAND} -DOUT=${editor_assets_source} "-DENTRIES=${editor_asset_entry_text}"
           -P ${PROJECT_SOURCE_DIR}/cmake/embed-files.cmake
   DEPENDS ${editor_asset_files} ${PROJECT_SOURCE_DIR}/cmake/embed-files.cmake VERBATIM)
-halverd_library(halverd_editor_assets SOURCES ${editor_assets_source} DEPS vexel_graphics)
+halverd_library(halverd_editor_assets SOURCES ${editor_assets_source} DEPS vexel_pbrwidgets vexel_graphics)

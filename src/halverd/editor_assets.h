@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "vexel/graphics/image.h"
+#include "vexel/pbrwidgets/pbrbackgroundgui.h"
 
 extern const unsigned char kEditorBaseColor[], kEditorEmissive[], kEditorMaterial[], kEditorDepth[],
     kEditorSkybox[], kEditorLogo[], kEditorWaveMenu[], kEditorInterfaceFont[];
@@ -22,5 +23,9 @@ inline ImageData skybox() { return {kEditorSkyboxSize, kEditorSkybox}; }
 inline ImageData logo() { return {kEditorLogoSize, kEditorLogo}; }
 inline ImageData waveMenu() { return {kEditorWaveMenuSize, kEditorWaveMenu}; }
 inline ImageData interfaceFont() { return {kEditorInterfaceFontSize, kEditorInterfaceFont}; }
+
+inline vexel::pbrwidgets::BackgroundMaps backgroundMaps() {
+  return {baseColor(), emissive(), material(), depth(), skybox()};
+}
 
 }  // namespace halverd::assets

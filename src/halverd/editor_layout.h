@@ -4,6 +4,8 @@
 // scale from the same numbers, so a control can never drift from what lies under it.
 #include <cstdint>
 
+#include "vexel/gui/sizeconstraints.h"
+
 namespace halverd::layout {
 
 // Half-open rectangle in design pixels.
@@ -17,6 +19,17 @@ struct DesignRect {
 
 inline constexpr int32_t kDesignWidth = 824;
 inline constexpr int32_t kDesignHeight = 584;
+
+// The editor's sizes: the design canvas at one of fifteen scales, 0.75 to 2.5 in steps of 0.125.
+inline vexel::gui::SizeConstraints editorSizeConstraints() {
+  vexel::gui::SizeConstraints c;
+  c.kind = vexel::gui::SizeConstraintsKind::scaleList;
+  c.defaultWidth = kDesignWidth;
+  c.defaultHeight = kDesignHeight;
+  c.scaleCountX = 15;
+  for (int32_t i = 0; i < 15; ++i) c.scalesX[i] = 0.75f + 0.125f * float(i);
+  return c;
+}
 
 inline constexpr DesignRect kLogo{7, 536, 50, 574};
 inline constexpr DesignRect kOutputLevel{743, 11, 775, 157};

@@ -132,8 +132,7 @@ TEST(EditorAssets, TheWaveMenuHasOneIconInEachBand) {
 // The background as the editor lights and grades it.
 class LitBackground : public vexel::pbrwidgets::PBRBackgroundGUI {
  public:
-  LitBackground() : PBRBackgroundGUI(constraints(), {assets::baseColor(), assets::emissive(), assets::material(),
-                                                     assets::depth(), assets::skybox()}) {
+  LitBackground() : PBRBackgroundGUI(L::editorSizeConstraints(), assets::backgroundMaps()) {
     auto& c = static_cast<vexel::gui::PBRCompositor&>(compositor());
     c.setLight1Color({0.28665f, 0.2646f, 0.24255f});
     c.setLight2Direction({-0.4380407f, 0.8760814f, 0.2014987f});
@@ -151,15 +150,6 @@ class LitBackground : public vexel::pbrwidgets::PBRBackgroundGUI {
     grading->setLevelsMatrix(levels);
   }
   void onReflow() override { grading->setPosition({0, 0, width(), height()}); }
-  static vexel::gui::SizeConstraints constraints() {
-    vexel::gui::SizeConstraints c;
-    c.kind = vexel::gui::SizeConstraintsKind::scaleList;
-    c.defaultWidth = L::kDesignWidth;
-    c.defaultHeight = L::kDesignHeight;
-    c.scaleCountX = 15;
-    for (int32_t i = 0; i < 15; ++i) c.scalesX[i] = 0.75f + 0.125f * float(i);
-    return c;
-  }
   vexel::window::HeadlessWindow& headless() { return *static_cast<vexel::window::HeadlessWindow*>(window()); }
   vexel::pbrwidgets::UIColorCorrection* grading;
 };

@@ -8,26 +8,12 @@
 #include <cstring>
 
 #include "halverd/editor_assets.h"
+#include "halverd/editor_layout.h"
 #include "vexel/graphics/resize.h"
 #include "vexel/gui/legacypbr.h"
 
 namespace vexel::pbrwidgets {
 namespace {
-
-gui::SizeConstraints editorConstraints() {
-  gui::SizeConstraints c;
-  c.kind = gui::SizeConstraintsKind::scaleList;
-  c.defaultWidth = 824;
-  c.defaultHeight = 584;
-  c.scaleCountX = 15;
-  for (int32_t i = 0; i < 15; ++i) c.scalesX[i] = 0.75f + 0.125f * float(i);
-  return c;
-}
-
-BackgroundMaps editorMaps() {
-  namespace a = halverd::assets;
-  return {a::baseColor(), a::emissive(), a::material(), a::depth(), a::skybox()};
-}
 
 template <typename P>
 bool samePixels(const OwnedImage<P>& a, const OwnedImage<P>& b) {
@@ -61,7 +47,7 @@ struct Layers {
 class Background : public ::testing::Test {
  protected:
   void sizeTo(int32_t w, int32_t h) { gui.setPosition({0, 0, w, h}); }
-  PBRBackgroundGUI gui{editorConstraints(), editorMaps()};
+  PBRBackgroundGUI gui{halverd::layout::editorSizeConstraints(), halverd::assets::backgroundMaps()};
 };
 
 TEST_F(Background, ConstructionDecodesEveryMapAndTheResizedOnesStartEmpty) {
