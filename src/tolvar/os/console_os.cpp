@@ -49,8 +49,10 @@ TolvarOSApp& TolvarOSLogic::app(int32_t id) {
   }
 }
 
-TolvarOSInput TolvarOSLogic::frameInput() const {
+TolvarOSInput TolvarOSLogic::frameInput(int32_t column, int32_t row) const {
   TolvarOSInput input;
+  input.mouseColumn = column;
+  input.mouseRow = row;
   input.appTime = appTime_;
   input.idleTime = idleTime_;
   input.active = active;
@@ -61,43 +63,32 @@ void TolvarOSLogic::eventFrames(TextConsole& console, TolvarOSInput input) {
   idleTime_ = 0.0;
   input.idleTime = 0.0;
   runFrame(console, input);
-  TolvarOSInput after = frameInput();
-  after.mouseColumn = input.mouseColumn;
-  after.mouseRow = input.mouseRow;
-  runFrame(console, after);
+  runFrame(console, frameInput(input.mouseColumn, input.mouseRow));
 }
 
 void TolvarOSLogic::onKey(TextConsole& console, int32_t key, int32_t column, int32_t row) {
-  TolvarOSInput input = frameInput();
+  TolvarOSInput input = frameInput(column, row);
   input.keyPressed = true;
   input.key = key;
-  input.mouseColumn = column;
-  input.mouseRow = row;
   eventFrames(console, input);
 }
 
 bool TolvarOSLogic::onMouseClick(TextConsole& console, int32_t column, int32_t row) {
-  TolvarOSInput input = frameInput();
+  TolvarOSInput input = frameInput(column, row);
   input.clicked = true;
-  input.mouseColumn = column;
-  input.mouseRow = row;
   eventFrames(console, input);
   return true;
 }
 
 void TolvarOSLogic::onMouseMove(TextConsole& console, int32_t column, int32_t row) {
-  TolvarOSInput input = frameInput();
+  TolvarOSInput input = frameInput(column, row);
   input.moved = true;
-  input.mouseColumn = column;
-  input.mouseRow = row;
   eventFrames(console, input);
 }
 
 void TolvarOSLogic::onMouseWheel(TextConsole& console, int32_t steps, int32_t column, int32_t row) {
-  TolvarOSInput input = frameInput();
+  TolvarOSInput input = frameInput(column, row);
   input.wheel = steps;
-  input.mouseColumn = column;
-  input.mouseRow = row;
   eventFrames(console, input);
 }
 
@@ -123,10 +114,7 @@ void TolvarOSLogic::animate(TextConsole& console, double dt, int32_t column, int
   if (console.blinkPhase != console.blinkPhaseRendered()) console.markCellsChanged();
   console.blinkClock = std::max(0.0, std::fmod(x, period));
 
-  TolvarOSInput input = frameInput();
-  input.mouseColumn = column;
-  input.mouseRow = row;
-  runFrame(console, input);
+  runFrame(console, frameInput(column, row));
 }
 
 void TolvarOSLogic::loadPalette(TextConsole& console) {

@@ -79,7 +79,8 @@ class TolvarOSLogic final : public ITolvarOSAPI {
   AppPresets& presets() { return *presets_; }
 
  private:
-  TolvarOSInput frameInput() const;
+  // The current times and flag at a mouse cell, without any input.
+  TolvarOSInput frameInput(int32_t column = -1, int32_t row = -1) const;
   void eventFrames(TextConsole& console, TolvarOSInput input);
   TolvarOSApp& app(int32_t id);
   void loadPalette(TextConsole& console);

@@ -22,19 +22,14 @@ using testkit::textAt;
 using vexel::client::makeText;
 namespace Key = vexel::gui::Key;
 
-class ConsoleApps : public ::testing::Test {
+class ConsoleApps : public testkit::WithHalverdClient {
  protected:
-  ConsoleApps() : client(vexel::client::createClient<halverd::HalverdClient>()) {}
-  ~ConsoleApps() override { vexel::destroyObject(client); }
-
   // The row of the browser line showing a text, or -1.
   static int32_t rowShowing(const OSRig& rig, const std::string& text) {
     for (int32_t r = 0; r < 20; ++r)
       if (rig.row(r).find(text) != std::string::npos) return r;
     return -1;
   }
-
-  halverd::HalverdClient* client;
 };
 
 TEST_F(ConsoleApps, TheBootAnimationKeepsItsTiming) {

@@ -17,13 +17,9 @@ using testkit::textAt;
 using vexel::client::makeText;
 namespace Key = vexel::gui::Key;
 
-class ConsoleOS : public ::testing::Test {
+class ConsoleOS : public testkit::WithHalverdClient {
  protected:
-  ConsoleOS() : client(vexel::client::createClient<halverd::HalverdClient>()), rig(*client) {}
-  ~ConsoleOS() override { vexel::destroyObject(client); }
-
-  halverd::HalverdClient* client;
-  OSRig rig;
+  OSRig rig{*client};
 };
 
 TEST_F(ConsoleOS, TheAppStackStacksOnceAndNeverEmpties) {

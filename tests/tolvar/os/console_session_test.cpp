@@ -32,13 +32,11 @@ void expectScreen(ConsoleTestGUI& gui, const std::string& name) {
   vexel::gui::testing::expectMatchesGolden(rgba.view(), (name + ".png").c_str());
 }
 
-class ConsoleSession : public ::testing::Test {
+class ConsoleSession : public testkit::WithHalverdClient {
  protected:
-  explicit ConsoleSession(int32_t width = 320, int32_t height = 200)
-      : client(vexel::client::createClient<halverd::HalverdClient>()), gui(*client, &log, width, height) {
+  explicit ConsoleSession(int32_t width = 320, int32_t height = 200) : gui(*client, &log, width, height) {
     gui.open();
   }
-  ~ConsoleSession() override { vexel::destroyObject(client); }
 
   halverd::TextConsole& grid() { return gui.console->console(); }
   TolvarOSLogic& os() { return gui.console->os(); }
@@ -53,7 +51,6 @@ class ConsoleSession : public ::testing::Test {
   }
 
   testkit::EventLog log;
-  halverd::HalverdClient* client;
   ConsoleTestGUI gui;
 };
 

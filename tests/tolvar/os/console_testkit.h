@@ -1,7 +1,10 @@
 #pragma once
 // The console OS on a bare grid, and the grid as text, for tests that need no window.
+#include <gtest/gtest.h>
+
 #include <string>
 
+#include "halverd/main.h"
 #include "halverd/textmode.h"
 #include "tolvar/os/console_art.h"
 #include "tolvar/os/console_os.h"
@@ -53,6 +56,15 @@ inline uint8_t foregroundAt(const halverd::TextConsole& console, int32_t column,
 inline uint8_t backgroundAt(const halverd::TextConsole& console, int32_t column, int32_t row) {
   return console.cell(column, row).colours >> 4;
 }
+
+// Tests over the plug-in's own client and its factory bank.
+class WithHalverdClient : public ::testing::Test {
+ protected:
+  WithHalverdClient() : client(vexel::client::createClient<halverd::HalverdClient>()) {}
+  ~WithHalverdClient() override { vexel::destroyObject(client); }
+
+  halverd::HalverdClient* client;
+};
 
 // A 32 x 20 grid with the OS of a client, open, as the widget sets them up.
 struct OSRig {
