@@ -140,6 +140,11 @@ void jpegIdct(const int16_t* coefficients, uint8_t* destination, int32_t blockMa
     for (int i = 0; i < 64; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), fill);
     return;
   }
+  // The first ten zig-zag positions lie in the top-left 4 x 4.
+  if (blockMaxZag <= 10) {
+    jpegIdct4x4(coefficients, destination);
+    return;
+  }
   idctFull(coefficients, destination);
 }
 
