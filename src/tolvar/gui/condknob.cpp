@@ -15,13 +15,7 @@ RGBA8 UICondKnob::greyedTrail(RGBA8 c) {
   return {g, g, g, c.a};
 }
 
-bool UICondKnob::addEqualsCondition(Parameter* p, int32_t value) {
-  CondRule rule;
-  rule.kind = CondKind::equal;
-  rule.param = p;
-  rule.compareValue = double(value);
-  return condition_.addCondition(rule);
-}
+bool UICondKnob::addEqualsCondition(Parameter* p, int32_t value) { return condition_.addEqualsCondition(p, value); }
 
 bool UICondKnob::containsPoint(int32_t x, int32_t y) {
   if (disabledWhenFalse_ && condition_.isFalse()) return false;

@@ -115,6 +115,14 @@ bool CondLogic::addCondition(const CondRule& rule) {
   return true;
 }
 
+bool CondLogic::addEqualsCondition(Parameter* p, int32_t value) {
+  CondRule rule;
+  rule.kind = CondKind::equal;
+  rule.param = p;
+  rule.compareValue = double(value);
+  return addCondition(rule);
+}
+
 void CondLogic::setMode(int32_t mode) {
   if (mode == mode_.load(std::memory_order_relaxed)) return;
   mode_.store(mode, std::memory_order_relaxed);

@@ -58,6 +58,8 @@ class CondLogic final : public vexel::client::IParameterListener {
   // Listens to the rule's parameter and evaluates. A rule beyond the twelfth is refused
   // (false) and changes nothing.
   bool addCondition(const CondRule& rule);
+  // The rule "parameter equals value", the form the editor's controls use.
+  bool addEqualsCondition(Parameter* p, int32_t value);
   void setMode(int32_t mode);
   int32_t mode() const { return mode_.load(std::memory_order_relaxed); }
   bool isTrue() const { return result_.load(std::memory_order_acquire) == 1; }

@@ -28,16 +28,10 @@ UIPushRadio::UIPushRadio(vexel::gui::UIContext* context, Param param, BoolParame
       condition_(this),
       listener_(*this, *param),
       valueCount_(valueCountOf(*param)) {
-  if (enable) addCondition(enable, 1);
+  if (enable) condition_.addEqualsCondition(enable, 1);
 }
 
-bool UIPushRadio::addCondition(Parameter* p, int32_t value) {
-  CondRule rule;
-  rule.kind = CondKind::equal;
-  rule.param = p;
-  rule.compareValue = double(value);
-  return condition_.addCondition(rule);
-}
+bool UIPushRadio::addCondition(Parameter* p, int32_t value) { return condition_.addEqualsCondition(p, value); }
 
 int32_t UIPushRadio::currentIndex() {
   if (IntegerParameter* i = param_->asInteger()) {

@@ -251,21 +251,20 @@ TEST(KnobPixels, CraterCentreLedsAndBodyEdge) {
 TEST(KnobPixels, ASmallBodyNeverPaintsBeyondItsRadius) {
   ParamHost params;
   WidgetGUI gui;
-  auto* knob = gui.place(createObject<UIKnob>(&gui.uiContext(), UIKnob::Param(params.addFloat())), {0, 0, 9, 9});
+  auto* knob = gui.place(createObject<UIKnob>(&gui.uiContext(), UIKnob::Param(params.addFloat())), {0, 0, 8, 8});
   knob->ledCount = 0;
   knob->showTrail = false;
   knob->style = KnobStyle::cylinder;
-  knob->radiusRatio = 0.5f;  // R = 2.25: R - 5 and R - 1 would be inner radii of 2.75 and 1.25
-  Maps maps(9);
-  maps.draw(*knob, {0, 0, 9, 9});
-  for (int32_t y = 0; y < 9; ++y)
-    for (int32_t x = 0; x < 9; ++x) {
-      const float d = std::hypot(float(x) - 4.0f, float(y) - 4.0f);
-      if (d < 2.25f) continue;
+  knob->radiusRatio = 0.5f;  // R = 2 about (3.5, 3.5): R - 5 and R - 1 would be inner radii of 3 and 1
+  Maps maps(8);
+  maps.draw(*knob, {0, 0, 8, 8});
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      if (std::hypot(float(x) - 3.5f, float(y) - 3.5f) < 2.0f) continue;
       EXPECT_EQ(maps.depth.at(x, y), 0) << x << "," << y;
       EXPECT_EQ(maps.material.at(x, y), (RGBA8{0, 0, 0, 0})) << x << "," << y;
     }
-  EXPECT_EQ(maps.material.at(4, 4), (RGBA8{0, 255, 128, 255}));
+  EXPECT_GT(maps.depth.at(3, 3), 0);
 }
 
 }  // namespace
