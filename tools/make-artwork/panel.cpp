@@ -366,6 +366,11 @@ class PanelPainter {
         text(light_, sc.text, dot.centreX() + 14.0f, dot.centreY(), 15.0f);
         continue;
       }
+      // The room size's second value would touch the tail knob's well: its number goes below.
+      if (sc.spot == 10) {
+        text(light_, sc.text, dot.centreX(), dot.centreY() + 10.0f, 15.0f);
+        continue;
+      }
       const float dx = dot.centreX() - sc.knob->centreX(), dy = dot.centreY() - sc.knob->centreY();
       const float len = std::hypot(dx, dy);
       const float reach = sc.knob->width() > 80 ? 13.0f : 10.0f;
