@@ -29,6 +29,7 @@ constexpr double kPluginTailSeconds = 60.0;  // what the plug-in declares as its
 constexpr double kQuietSeconds = 0.5;
 const float kQuietLevel = 3.1622776e-5f;      // -90 dBFS
 constexpr double kLateReverbMinRate = 40000;  // below it the plug-in has no late reverb
+constexpr double kMinRate = 8000, kMaxRate = 384000;  // the plug-in's supported rates
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "halverd-render: %s\n", message.c_str());
@@ -210,6 +211,9 @@ int run(int argc, char** argv) {
   if (!out.open(o.output, format, rate, o.force, error)) return fail(error);
 
   FILE* report = o.output == "-" ? stderr : stdout;  // standard output may carry the audio
+  if (rate < kMinRate || rate > kMaxRate)
+    std::fprintf(stderr, "halverd-render: warning: the plug-in processes %.0f to %.0f Hz; at %.0f Hz it passes the "
+                 "audio through unchanged\n", kMinRate, kMaxRate, rate);
   std::string ignored;
   const int late = findParameter(host, "Reverb Late Mix", ignored);
   const int reverb = findParameter(host, "Reverb Enable", ignored);

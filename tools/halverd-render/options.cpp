@@ -77,7 +77,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (a == "--plugin") o.plugin = v;
       if (a == "--bits") o.bits = v;
     } else if (a == "--rate") {
-      if (!number(8000, 768000, n)) return false;
+      if (!number(8000, 384000, n)) return false;
       o.rate = n;
     } else if (a == "--block") {
       if (!number(1, 65536, n)) return false;

@@ -159,6 +159,8 @@ expect_match("${err}" "warning: at 32000 Hz the plug-in has no late reverb")
 # Clear errors and a non-zero exit.
 run(FALSE --rate abc x.wav)
 expect_match("${err}" "--rate takes a number")
+run(FALSE --rate 500000 x.wav)
+expect_match("${err}" "--rate takes a number from 8000 to 384000")
 run(FALSE --bits 12 x.wav)
 expect_match("${err}" "--bits takes 16, 24, 32 or float")
 run(FALSE --bits float x.flac)
