@@ -50,8 +50,9 @@ class ConsoleTestGUI final : public vexel::gui::GUIGraphics {
   void onReflow() override { console->updateLayout(float(width()) / 824.0f); }
 
   vexel::window::HeadlessWindow& headless() { return *static_cast<vexel::window::HeadlessWindow*>(window()); }
-  void open() {
-    openUI(nullptr, nullptr, nullptr, vexel::gui::WindowBackend::headless);
+  // The client answers the root's resize questions (it has no host: the window resizes itself).
+  void open(vexel::client::IClient* client) {
+    openUI(nullptr, nullptr, client, vexel::gui::WindowBackend::headless);
     frame();
   }
   // One period of the 15 ms timer: tick, then paint what it invalidated.

@@ -35,7 +35,7 @@ void expectScreen(ConsoleTestGUI& gui, const std::string& name) {
 class ConsoleSession : public testkit::WithHalverdClient {
  protected:
   explicit ConsoleSession(int32_t width = 320, int32_t height = 200) : gui(*client, &log, width, height) {
-    gui.open();
+    gui.open(client);
   }
 
   halverd::TextConsole& grid() { return gui.console->console(); }
@@ -160,6 +160,20 @@ TEST_F(ConsoleSession, TheHintClosesAndReopensAtTheSameApplication) {
   EXPECT_EQ(os().presets().selectedLine(), 2);
   gui.frame();
   EXPECT_EQ(textAt(grid(), 2, 8, 2), "→ ");
+}
+
+TEST_F(ConsoleSession, ResetUISizeReturnsTheEditorToItsDefaultSize) {
+  gui.nativeWindowResize(400, 250);
+  EXPECT_EQ(gui.console->position(), (IntRect{0, 0, 400, 250}));
+  openAtMainMenu();
+  EXPECT_TRUE(gui.key(VK::down));
+  EXPECT_TRUE(gui.key(VK::enter));
+  EXPECT_EQ(gui.uiSize(), (vexel::gui::UISize{320, 200}));
+  EXPECT_EQ(gui.console->position(), (IntRect{0, 0, 320, 200}));
+  EXPECT_TRUE(gui.isOpen());
+  EXPECT_EQ(os().topApp(), AppId::mainMenu);
+  frames(2);
+  EXPECT_EQ(grid().offsetX(), 32);
 }
 
 TEST_F(ConsoleSession, FramesStopASecondAfterClosing) {
