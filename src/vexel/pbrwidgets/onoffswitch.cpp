@@ -96,7 +96,7 @@ void UIOnOffSwitch::drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>&
     const IntRect& area = areas[k];
     if (area.empty()) continue;
     const IntRect f = faceRect.intersected(area);
-    if (!f.empty() && !faceRect.empty()) {
+    if (!f.empty()) {
       if (drawDiffuse) {
         graphics::fillRectAlpha(diffuse, f.x0, f.y0, f.x1, f.y1, face, 1.0f);
       } else if (drawEmissiveOnly) {
@@ -106,14 +106,16 @@ void UIOnOffSwitch::drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>&
     }
     if (!drawDepth) continue;
     if (fillDepthBase) graphics::fillRectAlphaL16(depth, area.x0, area.y0, area.x1, area.y1, depthBase, 1.0f);
-    if (f.empty() || faceRect.empty()) continue;
+    // The ramp value once per row (or column), written across it.
     const IntRect c = f.intersected({0, 0, depth.width, depth.height});
-    for (int32_t y = c.y0; y < c.y1; ++y) {
-      L16* row = depth.row(y);
-      if (orientation == 0) {
-        std::fill(row + c.x0, row + c.x1, rampValue(y, faceRect.y0, faceRect.y1, endNear, endFar));
-      } else {
-        for (int32_t x = c.x0; x < c.x1; ++x) row[x] = rampValue(x, faceRect.x0, faceRect.x1, endNear, endFar);
+    if (c.empty()) continue;
+    if (orientation == 0) {
+      for (int32_t y = c.y0; y < c.y1; ++y)
+        std::fill(depth.row(y) + c.x0, depth.row(y) + c.x1, rampValue(y, faceRect.y0, faceRect.y1, endNear, endFar));
+    } else {
+      for (int32_t x = c.x0; x < c.x1; ++x) {
+        const L16 v = rampValue(x, faceRect.x0, faceRect.x1, endNear, endFar);
+        for (int32_t y = c.y0; y < c.y1; ++y) depth.row(y)[x] = v;
       }
     }
   }

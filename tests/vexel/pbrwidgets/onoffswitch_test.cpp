@@ -126,6 +126,21 @@ TEST(SwitchPixels, RampRowsAndEmission) {
   gui.uiContext().setHovered(nullptr);
 }
 
+TEST(SwitchPixels, ASidewaysSwitchRampsAcrossItsColumns) {
+  ParamHost params;
+  WidgetGUI gui;
+  auto* sw = gui.place(createObject<UIOnOffSwitch>(&gui.uiContext(), params.addBool(false)), {0, 0, 40, 20});
+  sw->orientation = 1;
+  Maps maps(40, 20);
+  maps.draw(*sw, {0, 0, 40, 20});
+  for (int32_t y : {2, 10, 17}) {
+    EXPECT_EQ(maps.depth.at(4, y), 30000);
+    EXPECT_EQ(maps.depth.at(20, y), 14999);
+    EXPECT_EQ(maps.depth.at(35, y), 937);
+  }
+  EXPECT_EQ(maps.depth.at(20, 1), 0);
+}
+
 TEST(SwitchPixels, WideMarginsLeaveOnlyTheBase) {
   ParamHost params;
   WidgetGUI gui;
