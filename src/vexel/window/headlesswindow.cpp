@@ -66,15 +66,18 @@ void HeadlessWindow::mouseMove(int32_t x, int32_t y, uint32_t keyFlags, bool alt
 }
 
 bool HeadlessWindow::mouseDown(int32_t button, uint32_t keyFlags, bool altDown) {
-  return translator_.buttonDown(button, false, mouseStateFromKeyFlags(keyFlags, altDown));
+  return translator_.buttonDown(translator_.lastMouseX(), translator_.lastMouseY(), button, false,
+                                mouseStateFromKeyFlags(keyFlags, altDown));
 }
 
 bool HeadlessWindow::doubleClick(int32_t button, uint32_t keyFlags, bool altDown) {
-  return translator_.buttonDown(button, true, mouseStateFromKeyFlags(keyFlags, altDown));
+  return translator_.buttonDown(translator_.lastMouseX(), translator_.lastMouseY(), button, true,
+                                mouseStateFromKeyFlags(keyFlags, altDown));
 }
 
 bool HeadlessWindow::mouseUp(int32_t button, uint32_t keyFlags, bool altDown) {
-  return translator_.buttonUp(button, mouseStateFromKeyFlags(keyFlags, altDown));
+  return translator_.buttonUp(translator_.lastMouseX(), translator_.lastMouseY(), button,
+                              mouseStateFromKeyFlags(keyFlags, altDown));
 }
 
 bool HeadlessWindow::mouseWheel(int32_t x, int32_t y, int16_t delta, uint32_t keyFlags, bool altDown) {

@@ -39,6 +39,7 @@ class HeadlessWindow final : public IWindow, private PointerPlatform {
   void invalidate(const graphics::IntRect& rect);
 
   void mouseMove(int32_t x, int32_t y, uint32_t keyFlags = 0, bool altDown = false);
+  // Buttons act where the pointer is, as the last move left it.
   bool mouseDown(int32_t button, uint32_t keyFlags = 0, bool altDown = false);
   bool doubleClick(int32_t button, uint32_t keyFlags = 0, bool altDown = false);
   bool mouseUp(int32_t button, uint32_t keyFlags = 0, bool altDown = false);

@@ -88,16 +88,20 @@ void MessageTranslator::mouseMove(int32_t x, int32_t y, gui::MouseState state) {
   }
 }
 
-bool MessageTranslator::buttonDown(int32_t button, bool isDoubleClick, gui::MouseState state) {
+bool MessageTranslator::buttonDown(int32_t x, int32_t y, int32_t button, bool isDoubleClick, gui::MouseState state) {
+  lastMouseX_ = x;
+  lastMouseY_ = y;
   platform_.takeFocus();
   if (!platform_.hasCapture()) platform_.setCapture();
-  return listener_.onMouseClick(lastMouseX_, lastMouseY_, button, isDoubleClick, state);
+  return listener_.onMouseClick(x, y, button, isDoubleClick, state);
 }
 
-bool MessageTranslator::buttonUp(int32_t button, gui::MouseState state) {
+bool MessageTranslator::buttonUp(int32_t x, int32_t y, int32_t button, gui::MouseState state) {
+  lastMouseX_ = x;
+  lastMouseY_ = y;
   // Releasing the capture reports its loss first: the drag ends before the release.
   if (platform_.hasCapture()) platform_.releaseCapture();
-  return listener_.onMouseRelease(lastMouseX_, lastMouseY_, button, state);
+  return listener_.onMouseRelease(x, y, button, state);
 }
 
 bool MessageTranslator::wheel(int32_t x, int32_t y, int16_t delta, gui::MouseState state) {

@@ -5,6 +5,7 @@
 // window feeds injected ones, so both run the same logic.
 #include <cstdint>
 
+#include "vexel/core/convert.h"
 #include "vexel/graphics/image.h"
 #include "vexel/graphics/rect.h"
 #include "vexel/gui/element.h"
@@ -60,6 +61,14 @@ struct TickTimes {
 };
 TickTimes tickTimes(uint32_t nowMs, uint32_t lastTickMs, uint32_t startMs);
 
+// The wrapping millisecond clock from a performance counter, rounded to the nearest
+// millisecond. Through 64 bits: after about 49.7 days the milliseconds no longer fit
+// 32 bits, and converting such a double straight to 32 bits is undefined.
+constexpr uint32_t millisecondsFromCounter(int64_t counter, int64_t frequency) {
+  const double ms = (double(counter) * 1000.0 + double(frequency) / 2.0) / double(frequency);
+  return uint32_t(saturateCast<uint64_t>(ms));
+}
+
 // What the window system does around pointer input.
 class PointerPlatform {
  public:
@@ -97,9 +106,10 @@ class MessageTranslator {
   void beforePaint();
 
   void mouseMove(int32_t x, int32_t y, gui::MouseState state);
-  // Buttons act at the position of the last mouse move.
-  bool buttonDown(int32_t button, bool isDoubleClick, gui::MouseState state);
-  bool buttonUp(int32_t button, gui::MouseState state);
+  // Buttons act where the message says, which also becomes the last pointer position:
+  // a click needs no move before it.
+  bool buttonDown(int32_t x, int32_t y, int32_t button, bool isDoubleClick, gui::MouseState state);
+  bool buttonUp(int32_t x, int32_t y, int32_t button, gui::MouseState state);
   bool wheel(int32_t x, int32_t y, int16_t delta, gui::MouseState state);
   void captureChanged();
   void mouseLeft();

@@ -73,6 +73,30 @@ TEST(TickTimes, DifferencesWrapWithTheClock) {
   EXPECT_DOUBLE_EQ(t.time, 0.266);
 }
 
+// Counted at 10 MHz, a usual performance-counter rate.
+constexpr int64_t kTicksPerMs = 10000;
+// Past 2^32 ms (about 49.7 days of uptime) the clock wraps instead of being undefined;
+// a constant expression refuses an out-of-range conversion outright.
+static_assert(millisecondsFromCounter((int64_t(1) << 32) * kTicksPerMs + 5 * kTicksPerMs, 1000 * kTicksPerMs) == 5);
+
+TEST(CounterClock, RoundsToTheNearestMillisecondAndWrapsAfter32Bits) {
+  struct Case {
+    int64_t counter;
+    uint32_t ms;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {kTicksPerMs / 2 - 1, 0},
+      {kTicksPerMs / 2, 1},
+      {1234 * kTicksPerMs, 1234},
+      {int64_t(0xFFFFFFFFu) * kTicksPerMs, 0xFFFFFFFFu},
+      {(int64_t(1) << 32) * kTicksPerMs, 0},
+      {(int64_t(1) << 32) * kTicksPerMs + 5 * kTicksPerMs, 5},
+      {(int64_t(3) << 32) * kTicksPerMs + 77 * kTicksPerMs, 77},
+  };
+  for (const Case& c : cases) EXPECT_EQ(millisecondsFromCounter(c.counter, 1000 * kTicksPerMs), c.ms) << c.counter;
+}
+
 // Capture as Windows keeps it: releasing reports the loss at once.
 struct FakePlatform : PointerPlatform {
   MessageTranslator* translator = nullptr;
@@ -111,22 +135,26 @@ TEST_F(TranslatorFixture, MovesCarryDeltasAndAskForOneLeaveNotice) {
                                            "exited", "move -5,18 d-18,0 --------", "track leave"));
 }
 
-TEST_F(TranslatorFixture, ButtonsActAtTheLastMovePositionAndReleaseEndsTheCaptureFirst) {
+TEST_F(TranslatorFixture, ButtonsActWhereTheMessageSaysAndReleaseEndsTheCaptureFirst) {
   translator.mouseMove(7, 9, {});
   listener.take();
-  EXPECT_TRUE(translator.buttonDown(gui::MouseButton::left, false, mouseStateFromKeyFlags(1, false)));
+  // A click with no move before it still lands at its own position.
+  EXPECT_TRUE(translator.buttonDown(30, 40, gui::MouseButton::left, false, mouseStateFromKeyFlags(1, false)));
   // A second button while captured does not capture again.
-  translator.buttonDown(gui::MouseButton::right, false, mouseStateFromKeyFlags(3, false));
-  translator.buttonUp(gui::MouseButton::right, mouseStateFromKeyFlags(1, false));
-  translator.buttonUp(gui::MouseButton::left, {});
+  translator.buttonDown(31, 40, gui::MouseButton::right, false, mouseStateFromKeyFlags(3, false));
+  translator.buttonUp(32, 41, gui::MouseButton::right, mouseStateFromKeyFlags(1, false));
+  translator.buttonUp(-3, 41, gui::MouseButton::left, {});
+  // The buttons moved the pointer: the next move's delta starts from the last release.
+  translator.mouseMove(0, 45, {});
   EXPECT_THAT(listener.take(),
-              ElementsAre("focus", "set capture", "click 7,9 b0 L-------", "focus", "click 7,9 b1 LR------",
-                          "release capture", "capture cancelled", "release 7,9 b1 L-------", "release 7,9 b0 --------"));
+              ElementsAre("focus", "set capture", "click 30,40 b0 L-------", "focus", "click 31,40 b1 LR------",
+                          "release capture", "capture cancelled", "release 32,41 b1 L-------",
+                          "release -3,41 b0 --------", "move 0,45 d3,4 --------"));
 }
 
 TEST_F(TranslatorFixture, DoubleClickIsOneClickEvent) {
-  translator.buttonDown(gui::MouseButton::left, true, {});
-  EXPECT_THAT(listener.take(), ElementsAre("focus", "set capture", "click 0,0 b0 double --------"));
+  translator.buttonDown(2, 3, gui::MouseButton::left, true, {});
+  EXPECT_THAT(listener.take(), ElementsAre("focus", "set capture", "click 2,3 b0 double --------"));
 }
 
 TEST_F(TranslatorFixture, WheelGivesVerticalNotchesAndTheHandledAnswer) {
