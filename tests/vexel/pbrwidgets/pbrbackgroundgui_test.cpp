@@ -9,6 +9,7 @@
 
 #include "halverd/editor_assets.h"
 #include "halverd/editor_layout.h"
+#include "vexel/core/object.h"
 #include "vexel/graphics/resize.h"
 #include "vexel/gui/legacypbr.h"
 
@@ -74,6 +75,19 @@ TEST_F(Background, TheSkyboxReachesTheReflectionPass) {
     EXPECT_EQ(pass->skybox->level(0).height, 768);
   }
   EXPECT_EQ(passes, 1);
+}
+
+TEST_F(Background, EachReflectionPassGetsItsOwnSkybox) {
+  auto& compositor = static_cast<gui::MultipassCompositor&>(gui.compositor());
+  auto* second = createObject<gui::PassSkyboxReflections>(1);
+  compositor.addPass(second);
+  gui.loadSkybox(halverd::assets::skybox());
+  auto* first = dynamic_cast<gui::PassSkyboxReflections*>(&compositor.pass(gui::PBRCompositor::kSkyboxReflections));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->skybox, nullptr);
+  ASSERT_NE(second->skybox, nullptr);
+  EXPECT_NE(first->skybox, second->skybox);
+  EXPECT_EQ(second->skybox->level(0).width, 1024);
 }
 
 TEST_F(Background, AtTheMapsOwnSizeTheFirstDrawingCopiesThemExactly) {
