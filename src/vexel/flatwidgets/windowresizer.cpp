@@ -64,16 +64,21 @@ void UIWindowResizer::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, c
     canvas_.translate(-float(r.x0), -float(r.y0));
     canvas_.setFillColor(colour);
     canvas_.beginPath();
-    const float stripes[3][4][2] = {
-        {{0, h}, {w, 0}, {w, h / 5}, {w / 5, h}},
-        {{2 * w / 5, h}, {w, 2 * h / 5}, {w, 3 * h / 5}, {3 * w / 5, h}},
-        {{4 * w / 5, h}, {w, 4 * h / 5}, {w, h}, {w, h}},
-    };
-    for (int32_t s = 0; s < 3; ++s) {
-      canvas_.moveTo(stripes[s][0][0], stripes[s][0][1]);
-      for (int32_t p = 1; p < (s == 2 ? 3 : 4); ++p) canvas_.lineTo(stripes[s][p][0], stripes[s][p][1]);
-      canvas_.closePath();
-    }
+    // Three bands below the diagonal, in s = x / W + y / H: [1, 6/5], [7/5, 8/5] and [9/5, 2].
+    canvas_.moveTo(0, h);
+    canvas_.lineTo(w, 0);
+    canvas_.lineTo(w, h / 5);
+    canvas_.lineTo(w / 5, h);
+    canvas_.closePath();
+    canvas_.moveTo(2 * w / 5, h);
+    canvas_.lineTo(w, 2 * h / 5);
+    canvas_.lineTo(w, 3 * h / 5);
+    canvas_.lineTo(3 * w / 5, h);
+    canvas_.closePath();
+    canvas_.moveTo(4 * w / 5, h);
+    canvas_.lineTo(w, 4 * h / 5);
+    canvas_.lineTo(w, h);
+    canvas_.closePath();
     canvas_.fill();
   }
 }
