@@ -1,6 +1,7 @@
 #include "tinct/codecs/qoi10b.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tinct::codecs {
 namespace {
@@ -18,8 +19,9 @@ class BitReader {
     const size_t byte = pos_ >> 3;
     uint32_t word;
     if (pos_ + 32 <= end_ + (pos_ & 7)) {
-      word = uint32_t(bytes_[byte]) << 24 | uint32_t(bytes_[byte + 1]) << 16 |
-             uint32_t(bytes_[byte + 2]) << 8 | bytes_[byte + 3];
+      // One load: the compiler does not merge the four byte loads here.
+      std::memcpy(&word, bytes_ + byte, 4);
+      word = __builtin_bswap32(word);
     } else {
       word = 0;
       for (size_t i = 0; i < 4; ++i) {
