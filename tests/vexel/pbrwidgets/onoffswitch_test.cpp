@@ -49,6 +49,11 @@ TEST_F(SwitchRig, ABoolToggles) {
   EXPECT_TRUE(b->value());
   gui.click(30, 40, 0, true);  // alt: the default
   EXPECT_FALSE(b->value());
+  // A double click is two clicks: the second press arrives as the double click and toggles again.
+  gui.click(30, 40);
+  gui.headless().doubleClick(gui::MouseButton::left, Keys::left);
+  gui.release();
+  EXPECT_FALSE(b->value());
 }
 
 TEST_F(SwitchRig, IntegersToggleThroughZeroAndOneClampedToTheirRange) {
