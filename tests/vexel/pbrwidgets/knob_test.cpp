@@ -248,6 +248,24 @@ TEST(KnobPixels, CraterCentreLedsAndBodyEdge) {
   EXPECT_EQ(maps.diffuse.at(24, 3), (RGBA8{0, 0, 0, 0}));
 }
 
+TEST(KnobPixels, BelowTheBaseTheTrailIsLitFromTheValueUpToTheBase) {
+  ParamHost params;
+  WidgetGUI gui;
+  auto* p = params.addFloat(0.0, 1.0, 0.25);  // knob angle -3 pi / 8
+  auto* knob = gui.place(createObject<UIKnob>(&gui.uiContext(), UIKnob::Param(p)), {0, 0, 49, 49});
+  knob->angleTrailBase = 0.0f;
+  knob->useTrailLitBelowBase = true;
+  Maps maps(49);
+  maps.draw(*knob, {0, 0, 49, 49});
+  // On the ring (radius 22.1 about (24, 24)) at knob angles -0.32, +0.32 and -1.9 radians.
+  EXPECT_EQ(maps.diffuse.at(17, 3), knob->trailLitBelowBase);
+  EXPECT_EQ(maps.diffuse.at(31, 3), knob->trailUnlit);
+  EXPECT_EQ(maps.diffuse.at(3, 31), knob->trailUnlit);
+  knob->useTrailLitBelowBase = false;
+  maps.draw(*knob, {0, 0, 49, 49});
+  EXPECT_EQ(maps.diffuse.at(17, 3), knob->trailLit);
+}
+
 TEST(KnobPixels, ASmallBodyNeverPaintsBeyondItsRadius) {
   ParamHost params;
   WidgetGUI gui;
