@@ -6,15 +6,21 @@ function(halverd_library name)
   target_link_libraries(${name} PUBLIC halverd_flags ${A_DEPS} PRIVATE halverd_noexcept)
 endfunction()
 
-# halverd_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
+# halverd_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [WINDOWS_DISPLAY])
 #   One googletest program run as one test, so that the Windows build starts
-#   wine once per program rather than once per case.
+#   wine once per program rather than once per case. WINDOWS_DISPLAY: the Windows
+#   build runs the program on a virtual X display of its own (it opens windows).
 function(halverd_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWS_DISPLAY" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE halverd_flags ${A_DEPS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(WIN32 AND A_WINDOWS_DISPLAY)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/cmake/with-virtual-display.sh
+             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "unit;${A_LABELS}" TIMEOUT 600)
   if(WIN32)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix)

@@ -1,13 +1,12 @@
 #include "vexel/window/nativewindow.h"
 
-#include "vexel/core/alloc.h"
+#include "vexel/core/object.h"
+#include "vexel/window/win32window.h"
 
 namespace vexel::window {
 
-// The Win32 child window is not part of this build yet; nothing opens the editor
-// through it, and asking for it must not silently give an invisible window.
-IWindow* createNativeWindow(void*, IWindowListener&, int32_t, int32_t) {
-  fatalTrap("the Win32 editor window is not available in this build");
+IWindow* createNativeWindow(void* parentWindow, IWindowListener& listener, int32_t width, int32_t height) {
+  return createObject<Win32Window>(static_cast<HWND>(parentWindow), &listener, width, height);
 }
 
 }  // namespace vexel::window
