@@ -127,6 +127,7 @@ void UIDropdown::setBackgroundImage(OwnedImage<RGBA8>* image) {
   backgroundImage_ = image;
   if (!backgroundResized_) backgroundResized_ = vexel::createObject<OwnedImage<RGBA8>>();
   drawLabels = false;
+  onReflow();  // a replacement shows at once; before the first placement this fits nothing
   setDirtyWhole(vexel::gui::UpdateKind::byFlags);
 }
 

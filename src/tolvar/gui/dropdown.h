@@ -46,8 +46,8 @@ class UIDropdown : public vexel::gui::UIBufferedElementRaw {
   void drawBufferedRaw(const ImageRef<RGBA8>& colour, const ImageRef<L8>& opacity) override;
 
   // Takes ownership of an image whose rows hold the look of every row in value order,
-  // top to bottom; it replaces the labels and is fitted to the rows at each reflow. A
-  // later image replaces the earlier one.
+  // top to bottom; it replaces the labels and is fitted to the rows now and at each reflow.
+  // A later image replaces the earlier one.
   virtual void setBackgroundImage(OwnedImage<RGBA8>* image);
 
   bool isOpen() const { return isOpen_; }
