@@ -182,6 +182,10 @@ inline float BandSplitter::processSample(float in) {
   const __m128d b73 = stepPair(c[10], h[10], b62);
   b62 = stepPair(c[11], h[11], b62);
 
+  return sumBands(b40, b51, b62, b73);
+}
+
+inline float BandSplitter::sumBands(__m128d b40, __m128d b51, __m128d b62, __m128d b73) {
   float sum = lane1(b40) * gains_[0];
   sum += lane1(b51) * gains_[1];
   sum += lane1(b62) * gains_[2];
@@ -202,12 +206,58 @@ void BandSplitter::process(const float* in, float* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = processSample(in[i]);
 }
 
-// Two independent trees per sample give the processor twice the work to overlap.
+namespace {
+
+// One section pair over n samples with its history in registers for the whole block; the
+// arithmetic of stepPair, sample by sample in order.
+template <typename Pair, typename History>
+inline void runPair(const Pair& c, History& h, const __m128d* x, __m128d* out, int32_t n) {
+  const __m128d b0 = _mm_loadu_pd(c.b0), b1 = _mm_loadu_pd(c.b1), b2 = _mm_loadu_pd(c.b2);
+  const __m128d a1 = _mm_loadu_pd(c.a1), a2 = _mm_loadu_pd(c.a2);
+  __m128d x1 = _mm_loadu_pd(h.x1), x2 = _mm_loadu_pd(h.x2);
+  __m128d y1 = _mm_loadu_pd(h.y1), y2 = _mm_loadu_pd(h.y2);
+  for (int32_t j = 0; j < n; ++j) {
+    __m128d y = _mm_mul_pd(b1, x1);
+    y = _mm_add_pd(y, _mm_mul_pd(b2, x2));
+    y = _mm_sub_pd(y, _mm_mul_pd(a2, y2));
+    y = _mm_sub_pd(y, _mm_mul_pd(a1, y1));
+    y = _mm_add_pd(y, _mm_mul_pd(b0, x[j]));
+    x2 = x1;
+    x1 = x[j];
+    y2 = y1;
+    y1 = y;
+    out[j] = _mm_cvtps_pd(_mm_cvtpd_ps(y));
+  }
+  _mm_storeu_pd(h.x1, x1);
+  _mm_storeu_pd(h.x2, x2);
+  _mm_storeu_pd(h.y1, y1);
+  _mm_storeu_pd(h.y2, y2);
+}
+
+// The pair whose outputs each pair filters, as processSample wires them (pair 0 takes the input).
+constexpr int kPairInput[] = {-1, 0, 1, 2, 3, 3, 5, 4, 6, 6, 7, 7};
+
+}  // namespace
+
+// Section by section over blocks of up to kMaxBlock samples, the two trees' sections
+// alternating: a section's recursion waits on its own last output only, so consecutive
+// sections and the other tree overlap. Every section still sees its samples in order.
 void BandSplitter::processTwo(BandSplitter& first, float* firstInOut, BandSplitter& second, float* secondInOut,
                               int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    firstInOut[i] = first.processSample(firstInOut[i]);
-    secondInOut[i] = second.processSample(secondInOut[i]);
+  BandSplitter* trees[2] = {&first, &second};
+  float* data[2] = {firstInOut, secondInOut};
+  for (int32_t i = 0; i < count; i += kMaxBlock) {
+    const int32_t n = count - i < kMaxBlock ? count - i : kMaxBlock;
+    __m128d input[2][kMaxBlock], signal[2][kPairs][kMaxBlock];
+    for (int t = 0; t < 2; ++t)
+      for (int32_t j = 0; j < n; ++j) input[t][j] = _mm_set1_pd(double(data[t][i + j]));
+    for (int p = 0; p < kPairs; ++p)
+      for (int t = 0; t < 2; ++t)
+        runPair(trees[t]->sections_[size_t(p)], trees[t]->histories_[size_t(p)],
+                p == 0 ? input[t] : signal[t][kPairInput[p]], signal[t][p], n);
+    for (int t = 0; t < 2; ++t)
+      for (int32_t j = 0; j < n; ++j)
+        data[t][i + j] = trees[t]->sumBands(signal[t][9][j], signal[t][8][j], signal[t][11][j], signal[t][10][j]);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The reverb's eight octave bands (125 Hz to 16 kHz): wall reflection factors by room,
 // air absorption after ISO 9613-1, and the crossover that applies a gain per band.
+#include <emmintrin.h>
+
 #include <array>
 #include <cstdint>
 
@@ -64,6 +66,8 @@ class BandSplitter {
 
  private:
   float processSample(float in);
+  // The gains' sum of the bands (lane 1 bands 0..3, lane 0 bands 4..7) through the output pole.
+  float sumBands(__m128d b40, __m128d b51, __m128d b62, __m128d b73);
 
   // Two sections side by side, lane 0 on the upper half of the tree, lane 1 on the lower.
   // The tree pairs up exactly: every step of one half has its twin in the other.
