@@ -143,6 +143,14 @@ TEST_F(Win32WindowTest, KeysMapThroughTheTableAndUnusedOnesGoToTheHostWindow) {
   EXPECT_THAT(inputEvents(listener.take()), ElementsAre("keydown 71", "host keydown 112"));
 }
 
+TEST_F(Win32WindowTest, WaitEventAndDispatchRunsOneMessageOfTheWindow) {
+  drainQueue();
+  listener.take();
+  PostMessageW(hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(9, 8));
+  window->waitEventAndDispatch();
+  EXPECT_THAT(inputEvents(listener.take()), ElementsAre("move 9,8 d9,8 --------"));
+}
+
 TEST_F(Win32WindowTest, OnlyAChangedSizeReachesTheListener) {
   drainQueue();
   EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), "resized 160x120"), 1);
