@@ -1,4 +1,8 @@
 # Third-party libraries, all from Debian packages (see scripts/install-deps).
+# Windows links zlib in: the plug-in DLL may import system DLLs only.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(ZLIB REQUIRED)
 
 if(WIN32)
