@@ -30,18 +30,23 @@ RGBA8 UILabel::drawColor() const {
   return c;
 }
 
-void UILabel::drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>&, const ImageRef<RGBA8>&,
-                      int32_t areaCount, const IntRect* areas) {
-  const RGBA8 colour = drawColor();
-  const float w = float(width()), h = float(height());
+void drawCentredText(const ImageRef<RGBA8>& target, int32_t areaCount, const IntRect* areas, graphics::Font& font,
+                     std::string_view text, float size, float letterSpacing, RGBA8 colour, int32_t elementWidth,
+                     int32_t elementHeight) {
+  const float w = float(elementWidth), h = float(elementHeight);
   for (int32_t i = 0; i < areaCount; ++i) {
     const IntRect& r = areas[i];
-    const ImageRef<RGBA8> target = diffuse.crop(r);
-    if (target.width <= 0 || target.height <= 0) continue;
-    graphics::fillText(target, *font_, text_, textSize_, letterSpacing_, colour, w * 0.5f - float(r.x0),
-                       h * 0.5f - float(r.y0), graphics::HorizontalPlacement::centre,
-                       graphics::VerticalPlacement::centre, {0, 0, target.width, target.height});
+    const ImageRef<RGBA8> t = target.crop(r);
+    if (t.width <= 0 || t.height <= 0) continue;
+    graphics::fillText(t, font, text, size, letterSpacing, colour, w * 0.5f - float(r.x0), h * 0.5f - float(r.y0),
+                       graphics::HorizontalPlacement::centre, graphics::VerticalPlacement::centre,
+                       {0, 0, t.width, t.height});
   }
+}
+
+void UILabel::drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>&, const ImageRef<RGBA8>&,
+                      int32_t areaCount, const IntRect* areas) {
+  drawCentredText(diffuse, areaCount, areas, *font_, text_, textSize_, letterSpacing_, drawColor(), width(), height());
 }
 
 void UILabel::setFont(graphics::Font* font) {

@@ -16,6 +16,12 @@ using gui::IntRect;
 using gui::L16;
 using gui::RGBA8;
 
+// Text centred on an element of elementWidth x elementHeight, in every area of the target (the
+// target cropped to the element, areas relative to it), as a label draws it.
+void drawCentredText(const ImageRef<RGBA8>& target, int32_t areaCount, const IntRect* areas, graphics::Font& font,
+                     std::string_view text, float size, float letterSpacing, RGBA8 colour, int32_t elementWidth,
+                     int32_t elementHeight);
+
 class UILabel : public gui::UIElement {
  public:
   static constexpr gui::MouseCursor kLinkCursor = 1;
