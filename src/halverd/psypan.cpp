@@ -1,5 +1,6 @@
 #include "halverd/psypan.h"
 
+#include <bit>
 #include <cmath>
 
 #include "halverd/design_frequency.h"
@@ -105,21 +106,25 @@ BiquadSection PsyPan::shelfDesign(float gainDb) const {
           held((a + 1.0) - (a - 1.0) * c - beta)};
 }
 
-float PsyPan::fractionalRead(const vexel::dsp::DelayLine& ring, float delay) const {
+float PsyPan::fractionalRead(const vexel::dsp::DelayLine& ring, float delay, TapWeights& cache) const {
   // Limited to the written history whatever the smoother holds (NaN included).
   float d = delay > kSmallestRead ? delay : kSmallestRead;
   d = d < largestRead_ ? d : largestRead_;
   const double back = -double(d);
   const double e = std::floor(back);
   const float f = float(back - e);
-  const float f2 = f * f, f3 = f2 * f, f4 = f3 * f, f5 = f4 * f;
+  const uint32_t fractionBits = std::bit_cast<uint32_t>(f);
+  if (fractionBits != cache.fractionBits) {
+    const float f2 = f * f, f3 = f2 * f, f4 = f3 * f, f5 = f4 * f;
+    for (int k = 0; k < 6; ++k) {
+      const float* c = kTaps[k];
+      cache.w[k] = c[0] + c[1] * f + c[2] * f2 + c[3] * f3 + c[4] * f4 + c[5] * f5;
+    }
+    cache.fractionBits = fractionBits;
+  }
   const float* r = ring.newest() + int32_t(e);  // r[k] is r(e + k)
   float sum = 0.0f;
-  for (int k = 0; k < 6; ++k) {
-    const float* c = kTaps[k];
-    float w = c[0] + c[1] * f + c[2] * f2 + c[3] * f3 + c[4] * f4 + c[5] * f5;
-    sum += w * r[k - 2];
-  }
+  for (int k = 0; k < 6; ++k) sum += cache.w[k] * r[k - 2];
   return sum;
 }
 
@@ -145,8 +150,8 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
     const float back = float(frames - 1 - j);
     const float vL = delayLeft_.step(target.left);
     const float vR = delayRight_.step(target.right);
-    left[j] = fractionalRead(ringLeft_, vL + back);
-    right[j] = fractionalRead(ringRight_, vR + back);
+    left[j] = fractionalRead(ringLeft_, vL + back, tapsLeft_);
+    right[j] = fractionalRead(ringRight_, vR + back, tapsRight_);
   }
 
   // Head shadow: the far ear loses highs, the near ear gains a little; the unclamped pan

@@ -39,10 +39,17 @@ class PsyPan {
   int32_t ringCapacity() const { return ringLeft_.capacity(); }
 
  private:
-  float fractionalRead(const vexel::dsp::DelayLine& ring, float delay) const;
+  // The six tap weights of the last fraction read from one ring: a settled delay reads the
+  // same fraction for long stretches (an integer added within one binade keeps it).
+  struct TapWeights {
+    uint32_t fractionBits = ~0u;  // a NaN pattern: no fraction has it
+    float w[6] = {};
+  };
+  float fractionalRead(const vexel::dsp::DelayLine& ring, float delay, TapWeights& cache) const;
 
   float sampleRate_ = 0.0f;
   vexel::dsp::DelayLine ringLeft_, ringRight_;
+  TapWeights tapsLeft_, tapsRight_;
   tolvar::dsp::SnappingSmoother delayLeft_, delayRight_;
   tolvar::dsp::BiquadCascade levelLeft_, levelRight_;
   tolvar::dsp::InterpBiquad shelfLeft_, shelfRight_;
