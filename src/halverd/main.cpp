@@ -1,6 +1,7 @@
 #include "halverd/main.h"
 
 #include "halverd/factory_bank.h"
+#include "halverd/gui.h"
 #include "halverd/predelay_parameter.h"
 #include "vexel/client/preset.h"
 #include "vexel/core/object.h"
@@ -129,7 +130,15 @@ int32_t HalverdClient::latencySamples(double) { return PsyPan::kLatencySamples; 
 float HalverdClient::tailSizeInSeconds() { return 60.0f; }
 int32_t HalverdClient::maxFramesInProcess() { return 128; }
 
-// The editor is not part of this build: the plug-in reports no GUI to create.
-IGraphics* HalverdClient::createGraphics() { return nullptr; }
+IGraphics* HalverdClient::createGraphics() {
+#ifdef _WIN32
+  // This build has no Win32 editor window yet, so the host gets no editor to open.
+  return nullptr;
+#else
+  auto* editor = createObject<HalverdGUI>(*this);
+  setDisplayFeeds(editor);
+  return editor;
+#endif
+}
 
 }  // namespace halverd

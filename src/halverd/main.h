@@ -1,8 +1,10 @@
 #pragma once
 // The plug-in's client: declares the 44 parameters, the factory presets and the channel
 // layouts, sizes its processing state on reset and renders each chunk.
+#include <atomic>
 #include <cstdint>
 
+#include "halverd/display_feeds.h"
 #include "halverd/distance.h"
 #include "halverd/halverd_param.h"
 #include "halverd/lfo.h"
@@ -55,6 +57,11 @@ class HalverdClient : public vexel::client::Client {
   const LFO& lfo() const { return lfo_; }
   size_t scratchBytes() const { return scratchBytes_; }
 
+ protected:
+  // The editor's displays, which the audio thread feeds while it holds the GUI flag. Set
+  // by createGraphics before the flag publishes the editor.
+  void setDisplayFeeds(HalverdDisplayFeeds* feeds) { displayFeeds_.store(feeds, std::memory_order_release); }
+
  private:
   struct Slice {
     int32_t length;
@@ -101,6 +108,7 @@ class HalverdClient : public vexel::client::Client {
   bool fresh_ = true;  // no chunk processed since the reset
   Scratch scratch_ = {};
   size_t scratchBytes_ = 0;
+  std::atomic<HalverdDisplayFeeds*> displayFeeds_{nullptr};
 };
 
 }  // namespace halverd

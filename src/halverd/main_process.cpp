@@ -146,9 +146,9 @@ float HalverdClient::predelaySeconds(const ParameterSnapshot& P, float roomSize,
 
 void HalverdClient::feedDisplays(float pan, float nearFar, float tilt, float gainModulation, const float* left,
                                  const float* right, int32_t frames) {
-  IGraphics* gui = tryAcquireGraphics();
-  if (!gui) return;
-  if (auto* feeds = dynamic_cast<HalverdDisplayFeeds*>(gui)) {
+  // Holding the flag keeps the editor, and with it the displays, alive.
+  if (!tryAcquireGraphics()) return;
+  if (HalverdDisplayFeeds* feeds = displayFeeds_.load(std::memory_order_acquire)) {
     feeds->sendPanoramaFeedback(pan, nearFar, tilt, gainModulation, sampleRate_);
     feeds->sendPhaseSamples(left, right, frames, sampleRate_);
   }

@@ -102,7 +102,11 @@ class DisplaysTestEditor final : public vexel::gui::GUIGraphics, public HalverdD
 // The real client, whose editor is the stand-in.
 class DisplaysTestClient final : public HalverdClient {
  public:
-  vexel::client::IGraphics* createGraphics() override { return vexel::createObject<DisplaysTestEditor>(*this); }
+  vexel::client::IGraphics* createGraphics() override {
+    auto* editor = vexel::createObject<DisplaysTestEditor>(*this);
+    setDisplayFeeds(editor);
+    return editor;
+  }
   DisplaysTestEditor& editor() { return *static_cast<DisplaysTestEditor*>(ensureGraphics()); }
 };
 

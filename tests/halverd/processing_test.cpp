@@ -298,7 +298,11 @@ class RecordingEditor : public IGraphics, public HalverdDisplayFeeds {
 
 class ClientWithRecordingEditor : public HalverdClient {
  public:
-  IGraphics* createGraphics() override { return vexel::createObject<RecordingEditor>(); }
+  IGraphics* createGraphics() override {
+    auto* editor = vexel::createObject<RecordingEditor>();
+    setDisplayFeeds(editor);
+    return editor;
+  }
 };
 
 TEST(DisplayFeeds, EveryChunkFeedsPlacementAndOutput) {

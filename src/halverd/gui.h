@@ -1,0 +1,109 @@
+#pragma once
+// The plug-in's editor: the lit background with every control bound to its parameter, the
+// two displays fed from the audio thread, and the console. The client creates it at the
+// first request for its graphics and keeps it for its own lifetime.
+#include <cstdint>
+
+#include "halverd/display_feeds.h"
+#include "vexel/graphics/font.h"
+#include "vexel/pbrwidgets/pbrbackgroundgui.h"
+
+namespace vexel::pbrwidgets {
+class UIColorCorrection;
+class UIKnob;
+class UILogo;
+class UIOnOffSwitch;
+class UISlider;
+}  // namespace vexel::pbrwidgets
+namespace vexel::flatwidgets {
+class UIWindowResizer;
+}
+namespace tolvar::gui {
+class UICondKnob;
+class UIPushRadio;
+}  // namespace tolvar::gui
+namespace tolvar::os {
+class UITolvarConsole;
+class UITolvarConsoleHint;
+}  // namespace tolvar::os
+
+namespace halverd {
+
+class HalverdClient;
+class PanoramaDisplay;
+class PhaseDisplay;
+
+class HalverdGUI final : public vexel::pbrwidgets::PBRBackgroundGUI, public HalverdDisplayFeeds {
+ public:
+  // The sizes the host may give the editor: the design size times each of these.
+  static constexpr int32_t kScaleCount = 15;
+  static constexpr float kScales[kScaleCount] = {0.75f,  0.875f, 1.0f,   1.125f, 1.25f,  1.375f, 1.5f, 1.625f,
+                                                 1.75f,  1.875f, 2.0f,   2.125f, 2.25f,  2.375f, 2.5f};
+  static vexel::gui::SizeConstraints editorSizeConstraints();
+
+  explicit HalverdGUI(HalverdClient& client);
+  ~HalverdGUI() override;
+
+  // Lays the controls out on the design canvas scaled to the root's width.
+  void onReflow() override;
+
+  // Audio thread, while it holds the client's GUI flag: only the displays' feeds.
+  void sendPanoramaFeedback(float pan, float far, float tiltDb, float gainModulation, float sampleRate) override;
+  void sendPhaseSamples(const float* left, const float* right, int32_t frames, float sampleRate) override;
+
+  // The controls, for the host tools and tests; the element tree owns them.
+  struct Controls {
+    vexel::pbrwidgets::UISlider* outputLevel;
+    vexel::pbrwidgets::UIKnob* stereoWidth;
+    vexel::pbrwidgets::UIKnob* globalAmount;
+    vexel::pbrwidgets::UIKnob* tiltFilter;
+    tolvar::gui::UICondKnob* reverbDecay;
+    PhaseDisplay* phase;
+    vexel::pbrwidgets::UIKnob* panDelay;
+    vexel::pbrwidgets::UIKnob* panLevel;
+    vexel::pbrwidgets::UIKnob* panSpectral;
+    vexel::pbrwidgets::UIKnob* farWidth;
+    tolvar::gui::UICondKnob* farEarly;
+    tolvar::gui::UICondKnob* farLateMix;
+    tolvar::gui::UICondKnob* roomSize;
+    tolvar::gui::UICondKnob* predelayTime;
+    tolvar::gui::UICondKnob* reverbLateMix;
+    vexel::pbrwidgets::UIOnOffSwitch* checkMono;
+    vexel::pbrwidgets::UIOnOffSwitch* reverbEnable;
+    vexel::pbrwidgets::UIKnob* lfoPan;
+    vexel::pbrwidgets::UIKnob* lfoFar;
+    vexel::pbrwidgets::UIKnob* lfoTilt;
+    vexel::pbrwidgets::UIKnob* lfoGain;
+    vexel::pbrwidgets::UIKnob* lfoPhase;
+    tolvar::gui::UICondKnob* lfoFreq;
+    tolvar::gui::UIPushRadio* roomAlgorithm;
+    tolvar::gui::UIPushRadio* predelayMode;
+    tolvar::gui::UICondKnob* roomBass;
+    tolvar::gui::UICondKnob* roomTail;
+    vexel::pbrwidgets::UIColorCorrection* colorCorrection;
+    vexel::pbrwidgets::UILogo* logo;
+    PanoramaDisplay* panorama;
+    vexel::pbrwidgets::UIOnOffSwitch* circuitBend[6];
+    vexel::pbrwidgets::UIOnOffSwitch* delayEnable;
+    tolvar::gui::UICondKnob* delayTime;
+    tolvar::gui::UICondKnob* delayHighCut;
+    tolvar::gui::UICondKnob* delayLowCut;
+    tolvar::gui::UICondKnob* delayDiffusion;
+    vexel::flatwidgets::UIWindowResizer* resizer;
+    tolvar::os::UITolvarConsole* console;
+    tolvar::os::UITolvarConsoleHint* consoleHint;
+  };
+  const Controls& controls() const { return c_; }
+  HalverdClient& client() const { return client_; }
+  vexel::graphics::Font& uiFont() { return uiFont_; }
+
+ private:
+  void setLighting();
+  void createControls();
+
+  HalverdClient& client_;
+  vexel::graphics::Font uiFont_;
+  Controls c_{};
+};
+
+}  // namespace halverd

@@ -1,0 +1,171 @@
+// The editor through the real plug-in library, opened by the simulated host's message:
+// its size answers, a knob drag, a button click and a click in the panorama reach the
+// parameters and the host, closing and reopening keeps them, and destroying the plug-in
+// with its editor open is clean. Natively the library opens the headless window, whose
+// events the test injects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "flsim/plug.h"
+#include "flsim/simhost.h"
+#include "halverd/editor_layout.h"
+#include "halverd/halverd_param.h"
+#include "vexel/core/platform.h"
+#include "vexel/flp/types.h"
+#include "vexel/window/headlesswindow.h"
+#include "vexel/window/messagetranslation.h"
+
+namespace halverd {
+namespace {
+
+using vexel::window::HeadlessWindow;
+namespace L = layout;
+
+constexpr int32_t kGet = 2;
+
+class EditorThroughTheHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library = vexel::platform::openLibrary(HALVERD_PLUGIN_PATH);
+    ASSERT_NE(library, nullptr) << HALVERD_PLUGIN_PATH;
+    auto entry = reinterpret_cast<flsim::CreateEntry>(vexel::platform::librarySymbol(library, "CreatePlugInstance"));
+    ASSERT_NE(entry, nullptr);
+    std::vector<std::string> faults;
+    plug = flsim::Plug::create(entry, host.object(), flsim::SimHost::kTag, faults);
+    ASSERT_TRUE(plug);
+    plug.dispatch(vexel::flp::kMsgBlockSize, 0, 512);
+    plug.dispatch(vexel::flp::kMsgSampleRate, 0, 48000);
+  }
+  void TearDown() override {
+    if (plug) plug.destroy();
+    if (library) vexel::platform::closeLibrary(library);
+  }
+
+  HeadlessWindow* open() {
+    plug.dispatch(vexel::flp::kMsgShowEditor, 0, 0x10010);
+    auto* window = reinterpret_cast<HeadlessWindow*>(plug.object()->editorWindow);
+    if (window) frame(*window);
+    return window;
+  }
+  void close() { plug.dispatch(vexel::flp::kMsgShowEditor, 0, 0); }
+  static void frame(HeadlessWindow& w) {
+    w.advanceClock(15);
+    w.tick();
+    w.paint();
+  }
+  static void press(HeadlessWindow& w, int32_t x, int32_t y) {
+    w.mouseMove(x, y);
+    w.mouseDown(vexel::gui::MouseButton::left, vexel::window::MouseKeyFlags::left);
+  }
+  static void click(HeadlessWindow& w, int32_t x, int32_t y) {
+    press(w, x, y);
+    w.mouseUp(vexel::gui::MouseButton::left);
+    frame(w);
+  }
+  float value(int32_t index) {
+    const int32_t bits = plug.exchangeParameter(index, 0, kGet);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  bool hostToldOf(int32_t index) {
+    for (const auto& [i, bits] : host.parameterNotices())
+      if (i == index) return true;
+    return false;
+  }
+  void renderBlock() {
+    std::vector<float> in(1024, 0.1f), out(1024);
+    plug.renderEffect(in.data(), out.data(), 512);
+  }
+
+  flsim::SimHost host;
+  flsim::Plug plug;
+  vexel::platform::Library* library = nullptr;
+};
+
+TEST_F(EditorThroughTheHost, OpensAtTheHostsMessageAndAnswersItsSizes) {
+  int32_t limits[4] = {-7, -7, -7, -7}, pair[2] = {-7, -7};
+  plug.dispatch(vexel::flp::kMsgEditorSizeLimits, reinterpret_cast<intptr_t>(limits), reinterpret_cast<intptr_t>(pair));
+  EXPECT_EQ(limits[0], 618);
+  EXPECT_EQ(limits[1], 438);
+  EXPECT_EQ(limits[2], 2060);
+  EXPECT_EQ(limits[3], 1460);
+  EXPECT_EQ(pair[0], 1);
+  EXPECT_EQ(pair[1], 1);
+  HeadlessWindow* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->width(), 824);
+  EXPECT_EQ(w->height(), 584);
+  close();
+  EXPECT_EQ(plug.object()->editorWindow, 0);
+}
+
+TEST_F(EditorThroughTheHost, GesturesReachTheParametersAndTheHost) {
+  HeadlessWindow* w = open();
+  ASSERT_NE(w, nullptr);
+  renderBlock();
+
+  // An upward drag on the Stereo Width knob widens the image.
+  const float widthBefore = value(kStereoWidth);
+  const int32_t kx = int32_t(L::kStereoWidth.centreX()), ky = int32_t(L::kStereoWidth.centreY());
+  press(*w, kx, ky);
+  // The frame after each step redraws the knob.
+  bool knobRedrawn = true;
+  for (int32_t dy = 5; dy <= 40; dy += 5) {
+    w->mouseMove(kx, ky - dy, vexel::window::MouseKeyFlags::left);
+    w->advanceClock(15);
+    w->tick();
+    bool covered = false;
+    for (const vexel::gui::IntRect& r : w->invalidRegion())
+      covered |= r.x0 <= L::kStereoWidth.x0 && r.x1 >= L::kStereoWidth.x1 && r.y0 <= L::kStereoWidth.y0 &&
+                 r.y1 >= L::kStereoWidth.y1;
+    knobRedrawn &= covered;
+    w->paint();
+  }
+  w->mouseUp(vexel::gui::MouseButton::left);
+  frame(*w);
+  EXPECT_GT(value(kStereoWidth), widthBefore);
+  EXPECT_TRUE(hostToldOf(kStereoWidth));
+  EXPECT_TRUE(knobRedrawn);
+
+  // The cap labelled "Heaven" selects Heaven (value 3), switching the reverb on.
+  const L::PushButton& heaven = L::kRoomAlgorithmButtons[1];
+  click(*w, L::kRoomAlgorithm.x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
+        L::kRoomAlgorithm.y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
+  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, kGet), 3);
+  EXPECT_EQ(plug.exchangeParameter(kReverbEnable, 0, kGet), 1);
+  EXPECT_TRUE(hostToldOf(kRoomAlgorithm));
+
+  // Pan and Far have no knob: a click up and to the left in the panorama sets both.
+  const float panBefore = value(kPan), farBefore = value(kFar);
+  click(*w, L::kPanorama.x0 + 120, L::kPanorama.y0 + 110);
+  EXPECT_LT(value(kPan), panBefore);
+  EXPECT_NE(value(kFar), farBefore);
+  EXPECT_TRUE(hostToldOf(kPan));
+  EXPECT_TRUE(hostToldOf(kFar));
+  renderBlock();
+  EXPECT_TRUE(plug.fpFaults.empty());
+
+  // Closing and reopening keeps every value.
+  const float width = value(kStereoWidth), pan = value(kPan);
+  close();
+  w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(value(kStereoWidth), width);
+  EXPECT_EQ(value(kPan), pan);
+  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, kGet), 3);
+  EXPECT_TRUE(host.faults().empty());
+}
+
+// TearDown destroys the plug-in with the window still open.
+TEST_F(EditorThroughTheHost, DestroyingThePlugInWithItsEditorOpenIsClean) {
+  HeadlessWindow* w = open();
+  ASSERT_NE(w, nullptr);
+  renderBlock();
+  frame(*w);
+}
+
+}  // namespace
+}  // namespace halverd

@@ -1,0 +1,306 @@
+// The plug-in's editor on its real client: every control at its design rectangle scaled to
+// each of the fifteen sizes, the push-button rows, the conditions between controls, and
+// the audio thread's way to the displays. One opened editor serves every case.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "editor_testkit.h"
+#include "halverd/editor_layout.h"
+#include "halverd/panorama.h"
+#include "halverd/phasedisplay.h"
+#include "tolvar/gui/condknob.h"
+#include "tolvar/gui/pushradio.h"
+#include "tolvar/os/console.h"
+#include "vexel/flatwidgets/windowresizer.h"
+#include "vexel/gui/context.h"
+#include "vexel/pbrwidgets/colorcorrection.h"
+#include "vexel/pbrwidgets/knob.h"
+#include "vexel/pbrwidgets/logo.h"
+#include "vexel/pbrwidgets/onoffswitch.h"
+#include "vexel/pbrwidgets/slider.h"
+
+namespace halverd {
+namespace {
+
+using testkit::EditorSession;
+using vexel::gui::IntRect;
+using vexel::gui::UIElement;
+namespace L = layout;
+
+struct Placed {
+  const char* name;
+  UIElement* element;
+  L::DesignRect rect;
+};
+
+std::vector<Placed> designTable(const HalverdGUI::Controls& c) {
+  std::vector<Placed> t = {
+      {"logo", c.logo, L::kLogo},
+      {"Output Level", c.outputLevel, L::kOutputLevel},
+      {"Stereo Width", c.stereoWidth, L::kStereoWidth},
+      {"Tilt Filter", c.tiltFilter, L::kTiltFilter},
+      {"Global Amount", c.globalAmount, L::kGlobalAmount},
+      {"Reverb Decay", c.reverbDecay, L::kReverbDecay},
+      {"Check Mono", c.checkMono, L::kCheckMono},
+      {"Delay Enable", c.delayEnable, L::kDelayEnable},
+      {"Delay Time", c.delayTime, L::kDelayTime},
+      {"Delay Low Cut", c.delayLowCut, L::kDelayLowCut},
+      {"Delay High Cut", c.delayHighCut, L::kDelayHighCut},
+      {"Delay Diffusion", c.delayDiffusion, L::kDelayDiffusion},
+      {"Reverb Enable", c.reverbEnable, L::kReverbEnable},
+      {"Room Size", c.roomSize, L::kRoomSize},
+      {"Predelay Time", c.predelayTime, L::kPredelayTime},
+      {"Reverb Late Mix", c.reverbLateMix, L::kReverbLateMix},
+      {"Predelay Mode", c.predelayMode, L::kPredelayMode},
+      {"Pan > Delay", c.panDelay, L::kPanDelay},
+      {"Pan > Level", c.panLevel, L::kPanLevel},
+      {"Pan > Spectral", c.panSpectral, L::kPanSpectral},
+      {"Far > Width", c.farWidth, L::kFarWidth},
+      {"Far > Early", c.farEarly, L::kFarEarly},
+      {"Far > Late Mix", c.farLateMix, L::kFarLateMix},
+      {"phase display", c.phase, L::kPhaseDisplay},
+      {"panorama", c.panorama, L::kPanorama},
+      {"Room Algorithm", c.roomAlgorithm, L::kRoomAlgorithm},
+      {"Room Bass", c.roomBass, L::kRoomBass},
+      {"Room Tail", c.roomTail, L::kRoomTail},
+      {"LFO Phase", c.lfoPhase, L::kLfoPhase},
+      {"LFO > Pan", c.lfoPan, L::kLfoPan},
+      {"LFO > Far", c.lfoFar, L::kLfoFar},
+      {"LFO > Gain", c.lfoGain, L::kLfoGain},
+      {"LFO > Tilt", c.lfoTilt, L::kLfoTilt},
+      {"LFO Freq", c.lfoFreq, L::kLfoFreq},
+      {"console hint", c.consoleHint, {2, 2, 24, 24}},
+  };
+  for (int32_t i = 0; i < 6; ++i) t.push_back({"Circuit Bend", c.circuitBend[i], L::kCircuitBend[i]});
+  return t;
+}
+
+// The scaled coordinate worked out in double precision: every scale is a multiple of
+// 1/8, so the products are exact and only the rounding of halves matters.
+int32_t expected(int32_t v, double scale) { return int32_t(std::lround(double(v) * scale)); }
+
+IntRect expected(const L::DesignRect& r, double scale) {
+  return {expected(r.x0, scale), expected(r.y0, scale), expected(r.x1, scale), expected(r.y1, scale)};
+}
+
+class Editor : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session = new EditorSession(); }
+  static void TearDownTestSuite() {
+    delete session;
+    session = nullptr;
+  }
+  void SetUp() override {
+    s().resize(824, 584);
+    s().host.clear();
+  }
+  static EditorSession& s() { return *session; }
+  static const HalverdGUI::Controls& c() { return session->editor->controls(); }
+  // Empties both dirty lists; true when something had been marked.
+  static bool pullDirty() {
+    vexel::Vec<IntRect> rects;
+    s().editor->uiContext().pbrDirty().pullAll(rects);
+    s().editor->uiContext().rawDirty().pullAll(rects);
+    return !rects.empty();
+  }
+
+  static inline EditorSession* session = nullptr;
+};
+
+TEST_F(Editor, EveryControlSitsAtItsDesignRectangleAtTheDesignSize) {
+  for (const Placed& p : designTable(c()))
+    EXPECT_EQ(p.element->position(), (IntRect{p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1})) << p.name;
+  EXPECT_EQ(c().colorCorrection->position(), (IntRect{0, 0, 824, 584}));
+  EXPECT_EQ(c().resizer->position(), (IntRect{796, 556, 824, 584}));
+}
+
+TEST_F(Editor, AtThreeQuartersHalvesRoundAwayFromZero) {
+  s().resize(618, 438);
+  EXPECT_EQ(c().logo->position(), (IntRect{5, 402, 38, 431}));
+  EXPECT_EQ(c().resizer->position(), (IntRect{590, 410, 618, 438}));
+}
+
+TEST_F(Editor, EachOfTheFifteenSizesScalesEveryRectangle) {
+  for (float scale : HalverdGUI::kScales) {
+    const int32_t w = expected(824, scale), h = expected(584, scale);
+    s().resize(w, h);
+    ASSERT_EQ(s().editor->uiSize().width, w) << scale;
+    ASSERT_EQ(s().editor->uiSize().height, h) << scale;
+    for (const Placed& p : designTable(c())) EXPECT_EQ(p.element->position(), expected(p.rect, scale)) << p.name << " at " << scale;
+    EXPECT_EQ(c().colorCorrection->position(), (IntRect{0, 0, w, h})) << scale;
+    EXPECT_EQ(c().resizer->position(), (IntRect{w - 28, h - 28, w, h})) << scale;
+  }
+}
+
+TEST_F(Editor, TheSizesAreTheFifteenScalesOfTheDesignSize) {
+  int32_t w = 1, h = 1;
+  s().editor->nearestValidSize(&w, &h);
+  EXPECT_EQ(w, 618);
+  EXPECT_EQ(h, 438);
+  w = h = 32768;
+  s().editor->nearestValidSize(&w, &h);
+  EXPECT_EQ(w, 2060);
+  EXPECT_EQ(h, 1460);
+}
+
+TEST_F(Editor, ARepeatedReflowAtTheSameSizeMarksNothing) {
+  s().frame();
+  pullDirty();
+  s().editor->onReflow();
+  EXPECT_FALSE(pullDirty());
+}
+
+TEST_F(Editor, TheHandleAndTheGradingFollowARootThatIsNoMultipleOfTheDesign) {
+  s().editor->setPosition({0, 0, 700, 500});
+  EXPECT_EQ(c().colorCorrection->position(), (IntRect{0, 0, 700, 500}));
+  EXPECT_EQ(c().resizer->position(), (IntRect{672, 472, 700, 500}));
+  EXPECT_EQ(c().logo->position(), expected(L::kLogo, 700.0 / 824.0));
+  s().editor->setPosition({0, 0, 824, 584});
+}
+
+TEST_F(Editor, ARootWithoutAreaLeavesTheLayoutAlone) {
+  for (IntRect empty : {IntRect{0, 0, 0, 0}, IntRect{0, 0, -10, 584}, IntRect{0, 0, 824, 0}}) {
+    s().editor->setPosition(empty);
+    EXPECT_EQ(c().logo->position(), (IntRect{7, 536, 50, 574}));
+    EXPECT_EQ(c().panorama->position(), (IntRect{207, 328, 615, 555}));
+    EXPECT_EQ(c().resizer->position(), (IntRect{796, 556, 824, 584}));
+  }
+  s().editor->setPosition({0, 0, 824, 584});
+}
+
+TEST_F(Editor, PushButtonRowsHaveTheirButtonsAtEveryScale) {
+  for (float scale : {1.0f, 0.75f, 2.5f}) {
+    s().resize(expected(824, scale), expected(584, scale));
+    const auto& predelay = c().predelayMode->clippedRects();
+    ASSERT_EQ(predelay.size(), 5u);
+    for (const L::PushButton& b : L::kPredelayModeButtons) EXPECT_EQ(predelay[size_t(b.value)], expected(b.rect, scale));
+    const auto& room = c().roomAlgorithm->clippedRects();
+    ASSERT_EQ(room.size(), 5u);
+    for (const L::PushButton& b : L::kRoomAlgorithmButtons) EXPECT_EQ(room[size_t(b.value)], expected(b.rect, scale)) << b.label;
+  }
+}
+
+// A click on each cap selects the value its label in the artwork names.
+TEST_F(Editor, ClickingACapSelectsTheValueItsLabelNames) {
+  struct Row {
+    tolvar::gui::UIPushRadio* row;
+    const L::PushButton* buttons;
+    HalverdParam param;
+  };
+  const Row rows[] = {{c().roomAlgorithm, L::kRoomAlgorithmButtons, kRoomAlgorithm},
+                      {c().predelayMode, L::kPredelayModeButtons, kPredelayMode}};
+  for (const Row& r : rows)
+    for (int32_t i = 0; i < 5; ++i) {
+      const L::PushButton& b = r.buttons[i];
+      const IntRect at = r.row->position();
+      s().click(at.x0 + (b.rect.x0 + b.rect.x1) / 2, at.y0 + (b.rect.y0 + b.rect.y1) / 2);
+      EXPECT_EQ(s().param(r.param).asInteger()->value(), b.value) << b.label;
+    }
+  // Clicking a row of a switched-off reverb switches it on.
+  EXPECT_EQ(s().param(kReverbEnable).asBool()->value(), true);
+}
+
+TEST_F(Editor, TheWheelStepsTheRoomAlgorithmInTheOrderOfTheTable) {
+  s().setFromHost(kReverbEnable, 1.0);
+  s().setFromHost(kRoomAlgorithm, 0.25);  // Concrete
+  const IntRect at = c().roomAlgorithm->position();
+  std::vector<int32_t> seen;
+  for (int32_t i = 0; i < 5; ++i) {
+    s().window().mouseWheel(at.x0 + 5, at.y0 + 5, -120);
+    seen.push_back(s().param(kRoomAlgorithm).asInteger()->value());
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{3, 2, 4, 0, 1}));
+}
+
+TEST_F(Editor, ConditionsFollowTheirParameters) {
+  s().setFromHost(kReverbEnable, 0.0);
+  s().setFromHost(kDelayEnable, 1.0);
+  s().setFromHost(kPredelayMode, 0.25);  // Manual
+  tolvar::gui::UICondKnob* reverbKnobs[] = {c().reverbDecay, c().roomSize,  c().predelayTime, c().reverbLateMix,
+                                            c().farEarly,    c().farLateMix, c().roomBass,    c().roomTail,
+                                            c().delayDiffusion};
+  for (auto* k : reverbKnobs) EXPECT_TRUE(k->condition().isFalse());
+  EXPECT_TRUE(c().roomAlgorithm->condition().isFalse());
+  EXPECT_TRUE(c().predelayMode->condition().isFalse());
+  s().setFromHost(kReverbEnable, 1.0);
+  for (auto* k : reverbKnobs) EXPECT_TRUE(k->condition().isTrue());
+  EXPECT_TRUE(c().roomAlgorithm->condition().isTrue());
+
+  struct Case {
+    tolvar::gui::UICondKnob* knob;
+    HalverdParam param;
+    double normalized;
+    bool holds;
+  };
+  const Case cases[] = {
+      {c().predelayTime, kPredelayMode, 0.0, false},  // Auto
+      {c().predelayTime, kPredelayMode, 0.25, true},  // Manual
+      {c().delayTime, kDelaySync, 0.1, false},        // a synced length
+      {c().delayTime, kDelaySync, 0.0, true},         // Free
+      {c().delayTime, kDelayEnable, 0.0, false},
+      {c().delayLowCut, kDelayEnable, 0.0, false},
+      {c().delayLowCut, kDelayEnable, 1.0, true},
+      {c().lfoFreq, kLfoTempo, 0.5, false},
+      {c().lfoFreq, kLfoTempo, 0.0, true},  // Free
+  };
+  for (const Case& k : cases) {
+    s().setFromHost(k.param, k.normalized);
+    EXPECT_EQ(k.knob->condition().isTrue(), k.holds) << s().param(k.param).name().chars << " " << k.normalized;
+  }
+}
+
+TEST_F(Editor, TurningRoomSizeSwitchesTheReverbOnAndTellsTheHost) {
+  s().setFromHost(kReverbEnable, 0.0);
+  const double before = s().value(kRoomSize);
+  s().drag(c().roomSize, -30);
+  EXPECT_GT(s().value(kRoomSize), before);
+  EXPECT_EQ(s().param(kReverbEnable).asBool()->value(), true);
+  EXPECT_TRUE(s().host.sawGestureOn(kRoomSize));
+  EXPECT_TRUE(s().host.sawGestureOn(kReverbEnable));
+}
+
+// The audio thread reaches the displays through the feeds the client registered, never
+// through the editor object it borrows.
+class FeedsApartFromTheEditor final : public HalverdClient {
+ public:
+  struct Recorder final : HalverdDisplayFeeds {
+    void sendPanoramaFeedback(float, float, float, float, float) override { ++panorama; }
+    void sendPhaseSamples(const float*, const float*, int32_t frames, float) override { phaseFrames += frames; }
+    int panorama = 0;
+    int phaseFrames = 0;
+  };
+  struct PlainEditor final : vexel::client::IGraphics {
+    intptr_t openUI(void*, void*, vexel::client::IClient*, int32_t) override { return 0; }
+    void closeUI() override {}
+    void getNearestValidSize(int32_t&, int32_t&) override {}
+  };
+  vexel::client::IGraphics* createGraphics() override {
+    setDisplayFeeds(&recorder);
+    return vexel::createObject<PlainEditor>();
+  }
+  Recorder recorder;
+};
+
+TEST(EditorFeeds, TheAudioThreadFeedsTheRegisteredDisplays) {
+  auto* client = vexel::client::createClient<FeedsApartFromTheEditor>();
+  client->resetFromHost(48000.0, 256, 2, 2);
+  std::vector<float> l(256, 0.25f), r(256, -0.25f), outL(256), outR(256);
+  auto render = [&] {
+    const float* in[2] = {l.data(), r.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    vexel::client::TimeInfo time{120.0, 0, 0};
+    client->processAudioFromHost(2, in, 2, out, 256, time, false);
+  };
+  render();
+  EXPECT_EQ(client->recorder.panorama, 0);  // no editor yet
+  client->ensureGraphics();
+  render();
+  EXPECT_EQ(client->recorder.panorama, 2);  // two chunks of 128
+  EXPECT_EQ(client->recorder.phaseFrames, 256);
+  vexel::destroyObject(client);
+}
+
+}  // namespace
+}  // namespace halverd
