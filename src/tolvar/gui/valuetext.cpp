@@ -1,0 +1,40 @@
+#include "tolvar/gui/valuetext.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "vexel/pbrwidgets/label.h"
+
+namespace tolvar::gui {
+
+void ValueText::format(const vexel::client::Parameter* p, bool showUnit, bool spaceBeforeUnit) {
+  vexel::LockGuard guard(lock_);
+  if (!p) {
+    value_[0] = text_[0] = 0;
+    length_ = 0;
+    return;
+  }
+  p->toDisplay(value_, sizeof value_);
+  const vexel::client::Text unit = p->label();
+  if (showUnit && unit.length > 0) {
+    std::snprintf(text_, sizeof text_, "%s%s%.*s", value_, spaceBeforeUnit ? " " : "", int(unit.length), unit.chars);
+  } else {
+    std::snprintf(text_, sizeof text_, "%s", value_);
+  }
+  length_ = std::strlen(text_);
+}
+
+void ValueText::drawCentred(const ImageRef<RGBA8>& target, int32_t areaCount, const IntRect* areas,
+                            vexel::graphics::Font& font, float size, float letterSpacing, RGBA8 colour,
+                            int32_t elementWidth, int32_t elementHeight) {
+  vexel::LockGuard guard(lock_);
+  vexel::pbrwidgets::drawCentredText(target, areaCount, areas, font, {text_, length_}, size, letterSpacing, colour, elementWidth,
+                  elementHeight);
+}
+
+void ValueText::copy(char* out, size_t size) {
+  vexel::LockGuard guard(lock_);
+  std::snprintf(out, size, "%s", text_);
+}
+
+}  // namespace tolvar::gui
