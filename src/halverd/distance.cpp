@@ -65,12 +65,10 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
 float DistanceFilter::process(const float* inLeft, const float* inRight, float far, float* outLeft, float* outRight,
                               int32_t frames) {
   const Targets t = targets(far);
-  lowPassLeft_.process(inLeft, outLeft, frames, t.lowPass);
-  lowPassRight_.process(inRight, outRight, frames, t.lowPass);
-  lowCutLeft_.process(outLeft, outLeft, frames, t.lowCut);
-  lowCutRight_.process(outRight, outRight, frames, t.lowCut);
-  shelfLeft_.process(outLeft, outLeft, frames, t.shelf);
-  shelfRight_.process(outRight, outRight, frames, t.shelf);
+  using tolvar::dsp::InterpBiquad;
+  InterpBiquad::processPair(lowPassLeft_, inLeft, outLeft, lowPassRight_, inRight, outRight, frames, t.lowPass);
+  InterpBiquad::processPair(lowCutLeft_, outLeft, outLeft, lowCutRight_, outRight, outRight, frames, t.lowCut);
+  InterpBiquad::processPair(shelfLeft_, outLeft, outLeft, shelfRight_, outRight, outRight, frames, t.shelf);
   const float f = clampFinite(far, kFarmost, kNearest);
   const float k = f > 0.0f ? 0.8f : 1.32f;
   return std::exp(f * k * 0.115129255f);

@@ -15,6 +15,10 @@ class InterpBiquad {
   // in and out may be the same buffer. A block that leaves the history non-finite
   // clears it.
   void process(const float* in, float* out, int32_t frames, const BiquadSection& target);
+  // Two filters given the same targets since their reset glide alike: one glide serves both,
+  // with the results of two process calls (filters whose glides differ take those).
+  static void processPair(InterpBiquad& first, const float* firstIn, float* firstOut, InterpBiquad& second,
+                          const float* secondIn, float* secondOut, int32_t frames, const BiquadSection& target);
 
   const BiquadSection& coefficients() const { return current_; }
   double glide() const { return glide_; }

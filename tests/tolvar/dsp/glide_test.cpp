@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -173,6 +175,35 @@ TEST(InterpBiquad, AnOverflowedHistoryClearsItself) {
     std::vector<float> y = dsp_testkit::sine(128, 0.01);
     b.process(y.data(), y.data(), 128, lowPass);
     for (size_t i = 0; i < y.size(); ++i) ASSERT_TRUE(std::isfinite(y[i])) << block << " " << i;
+  }
+}
+
+// One glide for two filters gives each the bits of its own process calls: alike-started
+// pairs share it, a pair whose glides have parted (different earlier targets) falls back,
+// and an overflow in one channel clears only that history.
+TEST(InterpBiquad, PairedFiltersGiveTheBitsOfSeparateCalls) {
+  const BiquadSection targets[] = {{0.02, 0.04, 0.02, -1.6, 0.68}, {0.9, -1.7, 0.8, -1.7, 0.75}, {1.0, 0.0, 0.0, 0.0, 0.0}};
+  for (bool parted : {false, true}) {
+    InterpBiquad pair[2], alone[2];
+    for (InterpBiquad* b : {&pair[0], &pair[1], &alone[0], &alone[1]}) b->reset(44100.0f);
+    std::vector<float> scratch(64);
+    if (parted) {
+      pair[1].process(scratch.data(), scratch.data(), 64, targets[1]);
+      alone[1].process(scratch.data(), scratch.data(), 64, targets[1]);
+    }
+    for (int block = 0; block < 9; ++block) {
+      std::vector<float> left = dsp_testkit::sine(64, 0.013 * (block + 1)), right = dsp_testkit::sine(64, 0.07);
+      if (block == 4) left[10] = INFINITY;
+      std::vector<float> pairLeft(64), pairRight(64), aloneLeft(64), aloneRight(64);
+      const BiquadSection& t = targets[block % 3];
+      InterpBiquad::processPair(pair[0], left.data(), pairLeft.data(), pair[1], right.data(), pairRight.data(), 64, t);
+      alone[0].process(left.data(), aloneLeft.data(), 64, t);
+      alone[1].process(right.data(), aloneRight.data(), 64, t);
+      for (size_t i = 0; i < 64; ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(pairLeft[i]), std::bit_cast<uint32_t>(aloneLeft[i])) << parted << block << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(pairRight[i]), std::bit_cast<uint32_t>(aloneRight[i])) << parted << block << i;
+      }
+    }
   }
 }
 
