@@ -27,7 +27,8 @@ uint8_t subtractSaturated(uint8_t v, int32_t amount) { return uint8_t(std::max(0
 PhaseDisplay::PhaseDisplay(vexel::gui::UIContext* context, int32_t largestChunk)
     : UIElement(context, vexel::gui::ElementFlags::raw | vexel::gui::ElementFlags::animated) {
   feed_.initialize(kFeedCapacity, kFeedSubsampling);
-  if (largestChunk > 0) growStaging(uint32_t(largestChunk));
+  stagingCapacity_ = largestChunk > 0 ? uint32_t(largestChunk) : kDefaultStaging;
+  staging_ = static_cast<Pair*>(vexel::mallocOrDie(size_t(stagingCapacity_) * sizeof(Pair)));
 }
 
 PhaseDisplay::~PhaseDisplay() {
@@ -35,17 +36,15 @@ PhaseDisplay::~PhaseDisplay() {
   std::free(accumulation_);
 }
 
-void PhaseDisplay::growStaging(uint32_t frames) {
-  staging_ = static_cast<Pair*>(vexel::reallocOrDie(staging_, size_t(frames) * sizeof(Pair)));
-  stagingCapacity_ = frames;
-}
-
 void PhaseDisplay::pushSamples(const float* left, const float* right, int32_t frames, float sampleRate) {
   const uint32_t n = frames > 0 ? uint32_t(frames) : 0;
-  // Only a chunk longer than the largest announced one lands here.
-  if (stagingCapacity_ < n) growStaging(n);
-  for (uint32_t i = 0; i < n; ++i) staging_[i] = {left[i], right[i]};
-  feed_.pushData(staging_, n, sampleRate);
+  // A chunk longer than the staging goes in pieces: the audio thread never allocates.
+  for (uint32_t done = 0; done < n;) {
+    const uint32_t piece = std::min(n - done, stagingCapacity_);
+    for (uint32_t i = 0; i < piece; ++i) staging_[i] = {left[done + i], right[done + i]};
+    feed_.pushData(staging_, piece, sampleRate);
+    done += piece;
+  }
 }
 
 void PhaseDisplay::onAnimate(double dt, double) {

@@ -22,12 +22,13 @@ class PhaseDisplay final : public vexel::gui::UIElement {
   static constexpr uint32_t kFeedCapacity = 16384;
   static constexpr uint32_t kFeedSubsampling = 4;
   static constexpr uint32_t kReadCapacity = 256;
+  static constexpr uint32_t kDefaultStaging = 512;
   // Frames of redrawing after the input turned silent or stopped arriving.
   static constexpr int32_t kQuietFramesDrawn = 20;
 
-  // largestChunk: the most frames one push may carry (the client's chunk limit); the
-  // staging buffer is sized for it here, so that pushes of the audio thread allocate
-  // nothing. Longer chunks still grow it there.
+  // largestChunk: the most frames one push carries (the client's chunk limit; 0 or less
+  // for a default); the staging buffer is sized for it here, and pushes of the audio
+  // thread never allocate: longer chunks are pushed in pieces.
   PhaseDisplay(vexel::gui::UIContext* context, int32_t largestChunk);
   ~PhaseDisplay() override;
 
@@ -36,7 +37,8 @@ class PhaseDisplay final : public vexel::gui::UIElement {
   void drawRaw(const vexel::gui::ImageRef<vexel::gui::RGBA8>& image, int32_t areaCount,
                const vexel::gui::IntRect* areas) override;
 
-  // Audio thread: never waits; a busy FIFO drops the whole chunk.
+  // Audio thread: never waits or allocates; a busy FIFO drops the chunk (or the piece of a
+  // chunk longer than the staging).
   void pushSamples(const float* left, const float* right, int32_t frames, float sampleRate);
 
   int32_t pairsRead() const { return pairsRead_; }
@@ -51,13 +53,12 @@ class PhaseDisplay final : public vexel::gui::UIElement {
  private:
   friend struct DisplayTestAccess;
 
-  void growStaging(uint32_t frames);
   void plot(int32_t cap, float peak);
 
   vexel::TimedFIFO<Pair> feed_;
   int32_t pairsRead_ = 0;
   Pair readBuffer_[kReadCapacity] = {};
-  uint32_t stagingCapacity_ = 0;  // audio thread only
+  uint32_t stagingCapacity_ = 0;  // fixed at construction
   Pair* staging_ = nullptr;
   int32_t quietFrames_ = 0;
   size_t accumulationCount_ = 0;

@@ -1,7 +1,7 @@
-// The audio thread's part of the display feeds allocates nothing and never waits once
-// the phase display's staging buffer is sized for the client's chunks.
+// The audio thread's part of the display feeds allocates nothing and never waits.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "halverd/displays_testkit.h"
@@ -37,30 +37,33 @@ TEST(DisplayFeedsRealtime, FeedingTheEditorAllocatesNothingAndNeverWaits) {
   EXPECT_EQ(allocations.exchange(0), 0);
   EXPECT_EQ(lockWaits.exchange(0), 0);
   EXPECT_EQ(editor.feeds.load(), 200);
-  // The hooks are live: a chunk longer than the client's limit still grows the buffer.
+  // A chunk longer than the client's limit goes in pieces, still without allocating.
   startCounting();
   editor.phase->pushSamples(l.data(), r.data(), 129, 48000.0f);
+  stopCounting();
+  EXPECT_EQ(allocations.exchange(0), 0);
+  // The hooks are live.
+  startCounting();
+  void* volatile probe = std::malloc(16);  // volatile: the pair is not elided
+  std::free(probe);
   stopCounting();
   EXPECT_EQ(allocations.exchange(0), 1);
   vexel::destroyObject(client);
 }
 
-// Without a chunk limit to size for, the first push grows the buffer and later ones of
-// no greater length reuse it.
-TEST(DisplayFeedsRealtime, AChunkLongerThanAnyBeforeGrowsTheStagingOnce) {
+// Without a chunk limit to size for, the staging has a default size; no push allocates,
+// however long, and every fourth pair of every piece arrives.
+TEST(DisplayFeedsRealtime, ChunksOfAnyLengthAllocateNothing) {
   vexel::gui::testkit::EventLog log;
   vexel::gui::testkit::TestRoot root(&log);
   PhaseDisplay phase(root.context(), 0);
-  const std::vector<float> samples(64, 0.5f);
+  const std::vector<float> samples(4000, 0.5f);
   allocations = 0;
   startCounting();
-  phase.pushSamples(samples.data(), samples.data(), 48, 44100.0f);
-  const int first = allocations.exchange(0);
-  phase.pushSamples(samples.data(), samples.data(), 48, 44100.0f);
-  phase.pushSamples(samples.data(), samples.data(), 7, 44100.0f);
+  for (int32_t n : {48, 7, 4000}) phase.pushSamples(samples.data(), samples.data(), n, 44100.0f);
   stopCounting();
-  EXPECT_EQ(first, 1);
   EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(DisplayTestAccess::feedCount(phase), (48u + 7u + 4000u) / PhaseDisplay::kFeedSubsampling);
 }
 
 }  // namespace

@@ -216,20 +216,26 @@ TEST_F(PhaseTest, ADensityBufferOfTheWrongSizeIsNeverPlotted) {
   EXPECT_EQ(image.at(100, 64), kPaper);
 }
 
-TEST(PhaseStaging, PreSizedForTheLargestChunkAndGrownOnlyBeyondIt) {
-  vexel::gui::testkit::EventLog log;
-  vexel::gui::testkit::TestRoot root(&log);
-  PhaseDisplay sized(root.context(), 128);
-  EXPECT_EQ(sized.stagingCapacity(), 128u);
-  PhaseDisplay unsized(root.context(), 0);
-  EXPECT_EQ(unsized.stagingCapacity(), 0u);
-  const std::vector<float> samples(300, 0.25f);
-  for (int32_t n : {0, 64, 128}) sized.pushSamples(samples.data(), samples.data(), n, 44100.0f);
-  EXPECT_EQ(sized.stagingCapacity(), 128u);
-  sized.pushSamples(samples.data(), samples.data(), 300, 44100.0f);
-  EXPECT_EQ(sized.stagingCapacity(), 300u);
-  unsized.pushSamples(samples.data(), samples.data(), 3, 44100.0f);
-  EXPECT_EQ(unsized.stagingCapacity(), 3u);
+// The staging is sized once, for the largest chunk or by default; longer chunks arrive
+// whole, in pieces.
+TEST(PhaseStaging, SizedOnceAndLongerChunksArriveInPieces) {
+  struct Case {
+    int32_t largestChunk;
+    uint32_t capacity;
+    int32_t pushed;
+  };
+  const Case cases[] = {{128, 128, 64}, {128, 128, 128}, {128, 128, 300}, {0, PhaseDisplay::kDefaultStaging, 3},
+                        {-5, PhaseDisplay::kDefaultStaging, 1500}};
+  const std::vector<float> samples(1500, 0.25f);
+  for (const Case& c : cases) {
+    vexel::gui::testkit::EventLog log;
+    vexel::gui::testkit::TestRoot root(&log);
+    PhaseDisplay display(root.context(), c.largestChunk);
+    display.pushSamples(samples.data(), samples.data(), c.pushed, 44100.0f);
+    EXPECT_EQ(display.stagingCapacity(), c.capacity) << c.largestChunk << " " << c.pushed;
+    EXPECT_EQ(DisplayTestAccess::feedCount(display), uint32_t(c.pushed) / PhaseDisplay::kFeedSubsampling)
+        << c.largestChunk << " " << c.pushed;
+  }
 }
 
 }  // namespace
