@@ -56,28 +56,37 @@ void Canvas::initialize(graphics::ImageRef<graphics::RGBA8> target) {
   states_.push({1, 0, 0, 0, 1, 0, int32_t(FillRule::nonZero), int32_t(CompositeOp::sourceOver)});
 }
 
+// initialize makes the state stack and destroy releases it; a call outside that span
+// would read before the stack's storage.
+size_t Canvas::top() const {
+  if (states_.size() == 0) fatalTrap("Canvas: used before initialize or after destroy");
+  return states_.size() - 1;
+}
+
+const CanvasState& Canvas::state() const { return states_[top()]; }
+
 void Canvas::translate(float tx, float ty) {
-  CanvasState& s = states_.back();
+  CanvasState& s = states_[top()];
   s.c = s.a * tx + s.b * ty + s.c;
   s.f = s.d * tx + s.e * ty + s.f;
 }
 
 void Canvas::scale(float sx, float sy) {
-  CanvasState& s = states_.back();
+  CanvasState& s = states_[top()];
   s.a *= sx;
   s.d *= sx;
   s.b *= sy;
   s.e *= sy;
 }
 
-void Canvas::save() { states_.push(states_.back()); }
+void Canvas::save() { states_.push(states_[top()]); }
 
 void Canvas::restore() {
   if (states_.size() > 1) states_.popBack();
 }
 
-void Canvas::setFillRule(FillRule rule) { states_.back().fillRule = int32_t(rule); }
-void Canvas::setCompositeOp(CompositeOp op) { states_.back().compositeOp = int32_t(op); }
+void Canvas::setFillRule(FillRule rule) { states_[top()].fillRule = int32_t(rule); }
+void Canvas::setCompositeOp(CompositeOp op) { states_[top()].compositeOp = int32_t(op); }
 
 void Canvas::setFillColor(uint32_t packedRGBA8) {
   colorPaint_.set(packedRGBA8);
@@ -117,7 +126,7 @@ void Canvas::setFillGradient(CanvasGradient* gradient) {
 // Maps target pixels back to user coordinates and from there to table entries: u (and v)
 // are linear in the pixel position, so the inverse transform folds into A, B, C, D.
 void Canvas::placeGradient() {
-  const CanvasState& s = states_[states_.size() - 1];
+  const CanvasState& s = states_[top()];
   const float* p = fillGradient_->parameters;
   Gradient* gradient = fillGradient_->gradient;
   float n = float(gradient->lookupTableSize());
@@ -167,7 +176,7 @@ void Canvas::placeGradient() {
 }
 
 Canvas::Point Canvas::transform(float x, float y) const {
-  const CanvasState& s = states_[states_.size() - 1];
+  const CanvasState& s = states_[top()];
   return {(s.a * x + s.b * y) + s.c, (s.d * x + s.e * y) + s.f};
 }
 
@@ -268,7 +277,7 @@ void Canvas::fill() {
   closePath();
   if (uint32_t(paintKind_) > uint32_t(PaintKind::angular)) fatalTrap("Canvas: paint kind out of range");
   if (paintKind_ != int32_t(PaintKind::solid)) placeGradient();
-  const CanvasState& s = states_[states_.size() - 1];
+  const CanvasState& s = states_[top()];
   const BlitterPair& pair = kBlitters[paintKind_];
   blitter_ = s.fillRule == int32_t(FillRule::nonZero) ? pair.nonZero : pair.evenOdd;
   int32_t op = s.compositeOp >= 1 && s.compositeOp <= 4 ? s.compositeOp : 0;

@@ -88,7 +88,7 @@ class Canvas {
   void fill();
   void destroy();
 
-  const CanvasState& state() const { return states_[states_.size() - 1]; }
+  const CanvasState& state() const;
   size_t stateCount() const { return states_.size(); }
   int32_t gradientCount() const { return gradientCount_; }
   Rasterizer& rasterizer() { return rasterizer_; }
@@ -98,6 +98,7 @@ class Canvas {
     float x, y;
   };
   Point transform(float x, float y) const;
+  size_t top() const;
   CanvasGradient* nextGradient(int32_t kind, std::initializer_list<float> parameters);
   void placeGradient();
 

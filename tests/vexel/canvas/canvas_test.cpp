@@ -259,5 +259,39 @@ TEST(CanvasDeathTest, CompositeOpOutOfRangeAtTheSweepIsFatal) {
   EXPECT_DEATH(r.rasterize(pixels.data(), 16, {&paint, nullptr}, CompositeOp(7)), "composite op");
 }
 
+// Without initialize, or after destroy, there is no state to transform with.
+TEST(CanvasDeathTest, UseOutsideInitializeAndDestroyIsFatal) {
+  struct Case {
+    const char* name;
+    void (*call)(Canvas&);
+  };
+  const Case cases[] = {
+      {"translate", [](Canvas& c) { c.translate(1, 1); }},
+      {"save", [](Canvas& c) { c.save(); }},
+      {"setFillRule", [](Canvas& c) { c.setFillRule(FillRule::evenOdd); }},
+      {"moveTo", [](Canvas& c) { c.moveTo(1, 1); }},
+      {"state", [](Canvas& c) { (void)c.state(); }},
+  };
+  for (const Case& k : cases) {
+    EXPECT_DEATH(
+        {
+          Canvas canvas;
+          k.call(canvas);
+        },
+        "before initialize")
+        << k.name;
+    EXPECT_DEATH(
+        {
+          std::vector<uint32_t> pixels(16);
+          Canvas canvas;
+          canvas.initialize({4, 4, 16, reinterpret_cast<graphics::RGBA8*>(pixels.data())});
+          canvas.destroy();
+          k.call(canvas);
+        },
+        "after destroy")
+        << k.name;
+  }
+}
+
 }  // namespace
 }  // namespace vexel::canvas
