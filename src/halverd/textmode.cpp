@@ -1,8 +1,10 @@
 #include "halverd/textmode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
+#include "vexel/core/alloc.h"
 #include "vexel/core/convert.h"
 #include "vexel/core/utf8.h"
 
@@ -35,6 +37,8 @@ TextConsole::TextConsole() {
 }
 
 void TextConsole::setSize(int32_t columns, int32_t rows) {
+  // The pixel sizes and positions are 32-bit.
+  if (columns > INT32_MAX / kGlyphSize || rows > INT32_MAX / kGlyphSize) vexel::fatalTrap("console size too large");
   columns = std::max(columns, 0);
   rows = std::max(rows, 0);
   const size_t count = vexel::checkedMul(size_t(columns), size_t(rows));

@@ -107,6 +107,7 @@ class TextConsole {
   TextConsole& operator=(const TextConsole&) = delete;
   ~TextConsole() { destroy(); }
 
+  // Negative sizes count as 0; sides of more than INT32_MAX / kGlyphSize cells are fatal.
   void setSize(int32_t columns, int32_t rows);
   int32_t columns() const { return columns_; }
   int32_t rows() const { return rows_; }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halverd {
@@ -94,6 +96,19 @@ TEST(ConsoleWithoutSize, PrintsNothing) {
   console.box(0, 0, 4, 4, chars);
   EXPECT_EQ(console.columns(), -1);
   EXPECT_EQ(console.cells(), nullptr);
+}
+
+// A side whose pixels would not fit 32 bits would wrap the console's pixel sizes.
+TEST(ConsoleSizeDeathTest, SidesWhosePixelsOverflowAreFatal) {
+  constexpr int32_t kTooMany = INT32_MAX / kGlyphSize + 1;
+  for (const auto& [columns, rows] : {std::pair{kTooMany, 1}, std::pair{1, kTooMany}, std::pair{INT32_MAX, INT32_MAX}})
+    EXPECT_DEATH(
+        {
+          TextConsole console;
+          console.setSize(columns, rows);
+        },
+        "console size too large")
+        << columns << " x " << rows;
 }
 
 TEST_F(ConsoleGrid, BothColourNibblesAreMasked) {
