@@ -76,7 +76,9 @@ void OwnedImage<P>::setSize(int32_t newWidth, int32_t newHeight, int32_t newBord
     return;
   }
   if (rowAlignment == 16) blockBytes = checkedAdd(blockBytes, 15);
-  allocation = reallocOrDie(allocation, blockBytes);
+  // Zeroed, so that a map no element draws into reads as the same bytes on every run.
+  std::free(allocation);
+  allocation = callocOrDie(1, blockBytes);
 
   uintptr_t base = reinterpret_cast<uintptr_t>(allocation);
   if (rowAlignment == 16) base = (base + 15) & ~uintptr_t(15);

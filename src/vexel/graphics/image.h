@@ -66,8 +66,8 @@ class OwnedImage {
   OwnedImage& operator=(const OwnedImage&) = delete;
   ~OwnedImage() { destroy(); }
 
-  // Reallocates for the new size; the old contents are not kept in any defined
-  // arrangement. rowAlignment 16 rounds the pitch up and aligns pixel (0, 0) to 16 bytes.
+  // Reallocates for the new size with every byte zero (the old contents are not kept).
+  // rowAlignment 16 rounds the pitch up and aligns pixel (0, 0) to 16 bytes.
   // Negative sizes count as 0; sizes whose bytes overflow are fatal.
   void setSize(int32_t width, int32_t height, int32_t border = 0, int32_t trailingSamples = 0,
                int32_t rowAlignment = 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace vexel::graphics {
 namespace {
@@ -43,6 +44,27 @@ TEST(OwnedImage, EmptyAndNegativeSizesHoldNoBlock) {
   image.setSize(-3, 2);
   EXPECT_EQ(image.width, 0);
   EXPECT_EQ(image.allocation, nullptr);
+}
+
+// A resized image starts zeroed, border and trailing samples included, whatever it held:
+// the frame pipeline composites map areas that no element has drawn into.
+TEST(OwnedImage, EveryResizeStartsFromZeroBytes) {
+  struct Case {
+    int32_t width, height, border, trailing, alignment;
+  };
+  const Case cases[] = {{6, 4, 0, 0, 1}, {6, 5, 1, 2, 1}, {3, 5, 0, 3, 16}, {40, 30, 1, 2, 16}};
+  OwnedImage<L16> image;
+  for (const Case& c : cases) {
+    if (image.allocation) {
+      const L16* lastRow = &image.row(image.height - 1 + image.border)[-image.border];
+      const auto* end = reinterpret_cast<const uint8_t*>(lastRow) + image.pitch;
+      std::memset(image.allocation, 0xA5, size_t(end - static_cast<uint8_t*>(image.allocation)));
+    }
+    image.setSize(c.width, c.height, c.border, c.trailing, c.alignment);
+    for (int32_t y = -c.border; y < c.height + c.border; ++y)
+      for (int32_t x = -c.border; x < c.width + c.trailing; ++x)
+        ASSERT_EQ(image.row(y)[x], 0) << c.width << "x" << c.height << " at " << x << "," << y;
+  }
 }
 
 TEST(OwnedImageDeath, SizeWhoseBytesOverflowIsFatal) {
