@@ -11,6 +11,9 @@ namespace vexel::graphics {
 // when the resizer refused, in which case `to` is cleared to transparent black.
 bool fitPicture(const ImageRef<RGBA8>& from, const ImageRef<RGBA8>& to, int32_t layout, int32_t dataType,
                 int32_t filter);
+bool fitPicture(const ImageRef<L16>& from, const ImageRef<L16>& to, int32_t layout, int32_t dataType, int32_t filter);
+bool fitPicture(const ImageRef<RGBA16>& from, const ImageRef<RGBA16>& to, int32_t layout, int32_t dataType,
+                int32_t filter);
 
 // Every pixel of `area` (target coordinates, clipped to the target and to the picture)
 // becomes floor((S * a + D * (255 - a)) / 255) on all four channels, S being the picture's

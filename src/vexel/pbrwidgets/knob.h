@@ -93,11 +93,13 @@ class UIKnob : public UIElement {
   void drawBodyWith(RGBA8 body, const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth,
                     const ImageRef<RGBA8>& material, int32_t areaCount, const IntRect* areas);
 
- private:
+  // The centre of the largest centred square, its half side and the body radius.
   struct Geometry {
     float cx, cy, halfSide, radius;
   };
   Geometry geometry() const;
+
+ private:
   bool onDisc(int32_t x, int32_t y) const;
   void drawLeds(const Geometry& g, float ox, float oy, const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth,
                 const ImageRef<RGBA8>& material);
