@@ -116,6 +116,7 @@ void UIElement::updateEffectiveVisibility(bool parentEffective) {
 }
 
 UIElement* UIElement::getElementById(const char* text) {
+  if (!text) return nullptr;
   if (std::strcmp(text, id_) == 0) return this;
   for (size_t i = 0; i < children_.size(); ++i) {
     if (UIElement* found = children_[i]->getElementById(text)) return found;
@@ -124,8 +125,8 @@ UIElement* UIElement::getElementById(const char* text) {
 }
 
 void UIElement::setId(const char* text) {
-  const size_t n = strnlen(text, kIdSize - 1);
-  std::memcpy(id_, text, n);
+  const size_t n = text ? strnlen(text, kIdSize - 1) : 0;
+  if (n != 0) std::memcpy(id_, text, n);
   id_[n] = 0;
 }
 

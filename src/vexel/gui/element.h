@@ -134,9 +134,9 @@ class UIElement {
   void setZOrder(int32_t z);
   void setVisible(bool visible);
   void updateEffectiveVisibility(bool parentEffective);
-  // Depth-first, pre-order; null when no id matches.
+  // Depth-first, pre-order; null when no id matches or text is null.
   UIElement* getElementById(const char* text);
-  // Longer ids are cut to 63 bytes.
+  // Longer ids are cut to 63 bytes; null sets the empty id.
   void setId(const char* text);
   void sortChildrenByZ();
 

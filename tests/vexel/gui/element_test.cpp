@@ -278,6 +278,9 @@ TEST_F(ElementTree, GetElementByIdSearchesPreOrder) {
   EXPECT_EQ(context().getElementById("__ROOT__"), &root);
   EXPECT_EQ(context().getElementById("group"), a);
   EXPECT_EQ(context().getElementById(nullptr), nullptr);
+  EXPECT_EQ(a->getElementById(nullptr), nullptr);
+  b->setId(nullptr);
+  EXPECT_STREQ(b->id(), "");
 
   a->setId("0123456789012345678901234567890123456789012345678901234567890123456789");
   EXPECT_EQ(std::string(a->id()).size(), 63u);
