@@ -136,7 +136,8 @@ void PassSpecularLight::render(int32_t worker, const IntRect& tile, const Compos
       using T = decltype(mR);
       return (T(1.0f) - T(0.5f) * mG) * T(10.0f) * (T(1.0f) - mR) * power * norm * mB;
     };
-    auto add = [&](int32_t px, float s) {
+    // The rows are copied in: clang 14 cannot capture structured bindings.
+    auto add = [&, base = base, a = a](int32_t px, float s) {
       addRGB(a[px - tile.x0], F4(s) * colour * (F4::fromRGBA8(base[px]) * F4(kInv255)));
     };
     for (x = tile.x0; x + 4 <= tile.x1; x += 4) {
