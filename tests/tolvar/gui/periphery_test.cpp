@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "periphery_fixtures.h"  // generated: kInterfaceFont
@@ -20,6 +22,7 @@
 #include "vexel/core/object.h"
 #include "vexel/core/thread.h"
 #include "vexel/gui/pbr_testkit.h"
+#include "vexel/pbrwidgets/imageknob.h"
 #include "vexel/pbrwidgets/textbox.h"
 #include "vexel/pbrwidgets/widget_testkit.h"
 
@@ -508,7 +511,25 @@ TEST(PeripherySheet, MatchesItsGoldenPicture) {
   vexel::graphics::Font font{kInterfaceFontSize, kInterfaceFont};
   vexel::client::LinearFloatParameter hz(90, "Rate", "Hz", 0.0, 10.0, 2.5);
   hz.setClient(params.client.client);
-  WidgetGUI gui(240, 120);  // its widgets go first
+  // A five-frame knob strip of side 32: a disc, a cream body with a dark pointer up, a dome.
+  vexel::pbrwidgets::KnobImage strip;
+  tinct::TinctImage& im = strip.image;
+  im.width = 160, im.height = 32, im.pitch = 640, im.type = tinct::PixelType::rgba8, im.errorMessage = nullptr;
+  im.allocation = std::calloc(640 * 32, 1);
+  im.data = static_cast<uint8_t*>(im.allocation);
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) {
+      const float dx = float(x) - 15.5f, dy = float(y) - 15.5f, d = std::sqrt(dx * dx + dy * dy);
+      const uint8_t cover = d < 13.0f ? 255 : d < 14.0f ? uint8_t(255.0f * (14.0f - d)) : 0;
+      const bool pointer = std::fabs(dx) < 1.5f && dy < -3.0f;
+      const uint8_t height = uint8_t(std::max(0.0f, 200.0f * (1.0f - d / 14.0f)));
+      const RGBA8 frames[4] = {{cover, 0, 0, 255},
+                               pointer ? RGBA8{40, 40, 44, 0} : RGBA8{236, 230, 214, 0},
+                               {height, height, height, 255},
+                               {150, 40, 160, 255}};
+      for (int32_t f = 0; f < 4; ++f) std::memcpy(im.data + y * 640 + (f * 32 + x) * 4, &frames[f], 4);
+    }
+  WidgetGUI gui(240, 150);  // its widgets go first
   auto* level = params.addFloat();
   level->setFromGUINormalized(0.7);
   gui.place(createObject<UIRawSlider>(&gui.uiContext(), level), {8, 8, 28, 112});
@@ -541,6 +562,12 @@ TEST(PeripherySheet, MatchesItsGoldenPicture) {
   auto* under = gui.place(createObject<UIRawSlider>(&gui.uiContext(), level), {140, 64, 232, 112});
   under->vertical = false;
   under->trackColor = {220, 60, 30, 255};
+  for (int32_t i = 0; i < 3; ++i) {
+    auto* turn = params.addFloat();
+    turn->setFromGUINormalized(0.2 + 0.3 * i);
+    gui.place(createObject<vexel::pbrwidgets::UIImageKnob>(&gui.uiContext(), &strip, turn),
+              {8 + 36 * i, 116, 40 + 36 * i, 148});
+  }
   auto* power = gui.place(createObject<UIPowerToggle>(&gui.uiContext(), params.addBool(true)), {84, 90, 106, 112});
   power->colorOn = {120, 230, 160, 255};
   gui.open();
