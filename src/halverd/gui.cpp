@@ -9,8 +9,12 @@
 #include "halverd/main.h"
 #include "halverd/panorama.h"
 #include "halverd/phasedisplay.h"
+#include "tolvar/gui/clickablevalue.h"
 #include "tolvar/gui/condknob.h"
+#include "tolvar/gui/dropdown.h"
+#include "tolvar/gui/globalhint.h"
 #include "tolvar/gui/pushradio.h"
+#include "tolvar/gui/xycontroller.h"
 #include "tolvar/os/console.h"
 #include "tolvar/os/console_art.h"
 #include "vexel/core/alloc.h"
@@ -277,7 +281,10 @@ void HalverdGUI::createControls() {
   lookB(*(c_.reverbDecay = condKnob(kReverbDecay, {{kReverbEnable, 1}})));
   c_.checkMono = onOff(kCheckMono, SwitchLook::mono);
   c_.delayEnable = onOff(kDelayEnable, SwitchLook::enable);
+  c_.xyPad = add(createObject<tolvar::gui::UIXYController>(ui, floatParam(kFeedback), floatParam(kDelayMix),
+                                                            boolParam(kDelayEnable)));
   lookC(*(c_.delayTime = condKnob(kDelayTime, {{kDelayEnable, 1}, {kDelaySync, 0}})), 1);
+  c_.delaySync = dropdown(kDelaySync, delaySyncLabels_, 11);
   lookD(*(c_.delayLowCut = condKnob(kDelayLowCut, {{kDelayEnable, 1}})), 1);
   c_.delayLowCut->trailLit = kCyanLit;
   c_.delayLowCut->angleTrailBase = kAngle07;
@@ -321,10 +328,31 @@ void HalverdGUI::createControls() {
   lookD(*(c_.lfoFar = knob(kLfoFar)), 4);
   lookD(*(c_.lfoGain = knob(kLfoGain)), 4);
   lookD(*(c_.lfoTilt = knob(kLfoTilt)), 4);
+  c_.lfoTempo = dropdown(kLfoTempo, lfoTempoLabels_, 14);
+  c_.lfoWave = dropdown(kLfoWave, lfoWaveLabels_, 10);
+  c_.lfoWave->setBackgroundImage(vexel::pbrwidgets::loadBuiltInRGBA(assets::waveMenu()));
   lookC(*(c_.lfoFreq = condKnob(kLfoFreq, {{kLfoTempo, 0}})), 3);
 
   for (int32_t i = 0; i < 6; ++i)
     c_.circuitBend[i] = onOff(HalverdParam(kCircuitBendRmulDry + i), SwitchLook::bend);
+
+  for (int32_t i = 0; i < 16; ++i) {
+    const layout::ClickableValueSpot& spot = layout::kClickableValues[i];
+    auto* v = add(createObject<tolvar::gui::UIClickableValue>(ui, floatParam(HalverdParam(spot.parameter)), spot.value));
+    // The top row's three knobs are cyan; every other control is amber.
+    const bool cyan = spot.parameter == kStereoWidth || spot.parameter == kTiltFilter;
+    v->colorIdle = cyan ? RGBA8{153, 155, 157, 0} : RGBA8{124, 125, 126, 0};
+    v->colorHovered = cyan ? kCyanLit : kAmberLit;
+    v->onlyWhenHovered = spot.parameter == kRoomSize;
+    v->dotShape = tolvar::gui::DotShape::square;
+    v->setZOrder(1);
+    c_.clickableValues[i] = v;
+  }
+
+  vexel::client::Parameter* params[kParamCount];
+  for (int32_t i = 0; i < kParamCount; ++i) params[i] = client_.parameter(size_t(i));
+  c_.hint = add(createObject<tolvar::gui::UIGlobalHint>(ui, int32_t(kParamCount), params, &uiFont_));
+  c_.hint->showOnHover = true;
 
   c_.resizer = add(createObject<vexel::flatwidgets::UIWindowResizer>(ui));
 
@@ -346,6 +374,19 @@ void HalverdGUI::createControls() {
   c_.consoleHint->frameColour = {120, 120, 130, 255};
   c_.consoleHint->innerColour = {120, 120, 130, 255};
   c_.consoleHint->hoverColour = {255, 236, 181, 255};
+}
+
+tolvar::gui::UIDropdown* HalverdGUI::dropdown(int32_t param, std::string_view* labels, int32_t capacity) {
+  vexel::client::EnumParameter* e = client_.parameter(size_t(param))->asEnum();
+  if (!e || int32_t(e->labelCount()) != capacity) vexel::fatalTrap("editor list bound to a parameter of other choices");
+  for (int32_t i = 0; i < capacity; ++i) {
+    const vexel::client::Text t = e->labelText(i);
+    labels[i] = std::string_view(t.chars, t.length);
+  }
+  auto* d = createObject<tolvar::gui::UIDropdown>(&uiContext(), &uiFont_, e, capacity, labels);
+  d->setZOrder(2);
+  addChild(d);
+  return d;
 }
 
 void HalverdGUI::sendPanoramaFeedback(float pan, float far, float tiltDb, float gainModulation, float sampleRate) {

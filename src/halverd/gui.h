@@ -3,6 +3,7 @@
 // two displays fed from the audio thread, and the console. The client creates it at the
 // first request for its graphics and keeps it for its own lifetime.
 #include <cstdint>
+#include <string_view>
 
 #include "halverd/display_feeds.h"
 #include "vexel/graphics/font.h"
@@ -19,8 +20,12 @@ namespace vexel::flatwidgets {
 class UIWindowResizer;
 }
 namespace tolvar::gui {
+class UIClickableValue;
 class UICondKnob;
+class UIDropdown;
+class UIGlobalHint;
 class UIPushRadio;
+class UIXYController;
 }  // namespace tolvar::gui
 namespace tolvar::os {
 class UITolvarConsole;
@@ -81,14 +86,20 @@ class HalverdGUI final : public vexel::pbrwidgets::PBRBackgroundGUI, public Halv
     tolvar::gui::UICondKnob* roomBass;
     tolvar::gui::UICondKnob* roomTail;
     vexel::pbrwidgets::UIColorCorrection* colorCorrection;
+    tolvar::gui::UIDropdown* lfoTempo;
+    tolvar::gui::UIDropdown* lfoWave;
+    tolvar::gui::UIDropdown* delaySync;
     vexel::pbrwidgets::UILogo* logo;
     PanoramaDisplay* panorama;
+    tolvar::gui::UIClickableValue* clickableValues[16];
     vexel::pbrwidgets::UIOnOffSwitch* circuitBend[6];
     vexel::pbrwidgets::UIOnOffSwitch* delayEnable;
     tolvar::gui::UICondKnob* delayTime;
     tolvar::gui::UICondKnob* delayHighCut;
     tolvar::gui::UICondKnob* delayLowCut;
     tolvar::gui::UICondKnob* delayDiffusion;
+    tolvar::gui::UIXYController* xyPad;
+    tolvar::gui::UIGlobalHint* hint;
     vexel::flatwidgets::UIWindowResizer* resizer;
     tolvar::os::UITolvarConsole* console;
     tolvar::os::UITolvarConsoleHint* consoleHint;
@@ -100,10 +111,15 @@ class HalverdGUI final : public vexel::pbrwidgets::PBRBackgroundGUI, public Halv
  private:
   void setLighting();
   void createControls();
+  tolvar::gui::UIDropdown* dropdown(int32_t param, std::string_view* labels, int32_t capacity);
 
   HalverdClient& client_;
   vexel::graphics::Font uiFont_;
   Controls c_{};
+  // The drop-downs show the parameters' own label texts.
+  std::string_view lfoTempoLabels_[14];
+  std::string_view lfoWaveLabels_[10];
+  std::string_view delaySyncLabels_[11];
 };
 
 }  // namespace halverd

@@ -4,10 +4,15 @@
 // size moves nothing and marks nothing.
 #include "halverd/editor_layout.h"
 #include "halverd/gui.h"
+#include "halverd/halverd_param.h"
 #include "halverd/panorama.h"
 #include "halverd/phasedisplay.h"
+#include "tolvar/gui/clickablevalue.h"
 #include "tolvar/gui/condknob.h"
+#include "tolvar/gui/dropdown.h"
+#include "tolvar/gui/globalhint.h"
 #include "tolvar/gui/pushradio.h"
+#include "tolvar/gui/xycontroller.h"
 #include "tolvar/os/console.h"
 #include "vexel/core/convert.h"
 #include "vexel/flatwidgets/windowresizer.h"
@@ -63,7 +68,9 @@ void HalverdGUI::onReflow() {
   place(c_.reverbDecay, L::kReverbDecay, s);
   place(c_.checkMono, L::kCheckMono, s);
   place(c_.delayEnable, L::kDelayEnable, s);
+  place(c_.xyPad, L::kXYPad, s);
   place(c_.delayTime, L::kDelayTime, s);
+  place(c_.delaySync, L::kDelaySync, s);
   place(c_.delayLowCut, L::kDelayLowCut, s);
   place(c_.delayHighCut, L::kDelayHighCut, s);
   place(c_.delayDiffusion, L::kDelayDiffusion, s);
@@ -93,12 +100,24 @@ void HalverdGUI::onReflow() {
   place(c_.lfoFar, L::kLfoFar, s);
   place(c_.lfoGain, L::kLfoGain, s);
   place(c_.lfoTilt, L::kLfoTilt, s);
+  place(c_.lfoTempo, L::kLfoTempo, s);
+  place(c_.lfoWave, L::kLfoWave, s);
   place(c_.lfoFreq, L::kLfoFreq, s);
   for (int32_t i = 0; i < 6; ++i) place(c_.circuitBend[i], L::kCircuitBend[i], s);
+  for (int32_t i = 0; i < 16; ++i) place(c_.clickableValues[i], L::kClickableValues[i].rect, s);
+  place(c_.hint, L::kHintLine, s);
+  c_.hint->textOffsetY = 6.0f * s;
+  c_.hint->fontSize = 15.0f * s;
 
   // These follow the window itself, whatever its scale.
   c_.colorCorrection->setPosition({0, 0, w, h});
   c_.resizer->setPosition({w - L::kResizerSize, h - L::kResizerSize, w, h});
+  for (tolvar::gui::UIDropdown* d : {c_.delaySync, c_.lfoTempo, c_.lfoWave}) d->fontSize = 13.0f * s;
+  // The knobs' own marks are smaller than the others.
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t p = L::kClickableValues[i].parameter;
+    c_.clickableValues[i]->dotRadius = (p == kStereoWidth || p == kTiltFilter ? 2.2f : 3.0f) * s;
+  }
 
   c_.console->updateLayout(s);
   c_.consoleHint->setPosition({scaled(2, s), scaled(2, s), scaled(24, s), scaled(24, s)});

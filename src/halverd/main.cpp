@@ -131,14 +131,9 @@ float HalverdClient::tailSizeInSeconds() { return 60.0f; }
 int32_t HalverdClient::maxFramesInProcess() { return 128; }
 
 IGraphics* HalverdClient::createGraphics() {
-#ifdef _WIN32
-  // This build has no Win32 editor window yet, so the host gets no editor to open.
-  return nullptr;
-#else
   auto* editor = createObject<HalverdGUI>(*this);
   setDisplayFeeds(editor);
   return editor;
-#endif
 }
 
 }  // namespace halverd

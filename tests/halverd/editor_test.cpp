@@ -10,8 +10,12 @@
 #include "halverd/editor_layout.h"
 #include "halverd/panorama.h"
 #include "halverd/phasedisplay.h"
+#include "tolvar/gui/clickablevalue.h"
 #include "tolvar/gui/condknob.h"
+#include "tolvar/gui/dropdown.h"
+#include "tolvar/gui/globalhint.h"
 #include "tolvar/gui/pushradio.h"
+#include "tolvar/gui/xycontroller.h"
 #include "tolvar/os/console.h"
 #include "vexel/flatwidgets/windowresizer.h"
 #include "vexel/gui/context.h"
@@ -71,9 +75,15 @@ std::vector<Placed> designTable(const HalverdGUI::Controls& c) {
       {"LFO > Gain", c.lfoGain, L::kLfoGain},
       {"LFO > Tilt", c.lfoTilt, L::kLfoTilt},
       {"LFO Freq", c.lfoFreq, L::kLfoFreq},
+      {"XY pad", c.xyPad, L::kXYPad},
+      {"Delay Sync", c.delaySync, L::kDelaySync},
+      {"LFO Tempo", c.lfoTempo, L::kLfoTempo},
+      {"LFO Wave", c.lfoWave, L::kLfoWave},
+      {"hint line", c.hint, L::kHintLine},
       {"console hint", c.consoleHint, {2, 2, 24, 24}},
   };
   for (int32_t i = 0; i < 6; ++i) t.push_back({"Circuit Bend", c.circuitBend[i], L::kCircuitBend[i]});
+  for (int32_t i = 0; i < 16; ++i) t.push_back({"clickable value", c.clickableValues[i], L::kClickableValues[i].rect});
   return t;
 }
 
@@ -119,7 +129,40 @@ TEST_F(Editor, EveryControlSitsAtItsDesignRectangleAtTheDesignSize) {
 TEST_F(Editor, AtThreeQuartersHalvesRoundAwayFromZero) {
   s().resize(618, 438);
   EXPECT_EQ(c().logo->position(), (IntRect{5, 402, 38, 431}));
+  EXPECT_EQ(c().lfoWave->position(), (IntRect{349, 158, 391, 346}));
+  EXPECT_EQ(c().lfoWave->rowHeight(), 18);
   EXPECT_EQ(c().resizer->position(), (IntRect{590, 410, 618, 438}));
+}
+
+// Font sizes, offsets and radii are the unrounded products with the scale.
+TEST_F(Editor, SizeDependentSettingsFollowTheScale) {
+  for (float scale : {0.75f, 1.0f, 2.375f}) {
+    s().resize(expected(824, scale), expected(584, scale));
+    for (auto* d : {c().delaySync, c().lfoTempo, c().lfoWave}) EXPECT_FLOAT_EQ(d->fontSize, 13.0f * scale);
+    EXPECT_FLOAT_EQ(c().hint->fontSize, 15.0f * scale);
+    EXPECT_FLOAT_EQ(c().hint->textOffsetY, 6.0f * scale);
+    for (int32_t i = 0; i < 16; ++i) {
+      const bool knobMark = i >= 3 && i <= 8;  // Stereo Width and Tilt Filter
+      EXPECT_FLOAT_EQ(c().clickableValues[i]->dotRadius, (knobMark ? 2.2f : 3.0f) * scale) << i;
+    }
+  }
+}
+
+TEST_F(Editor, TheDropDownsListTheirParametersLabels) {
+  EXPECT_EQ(c().lfoWave->rowCount(), 10);
+  EXPECT_EQ(c().lfoTempo->rowCount(), 14);
+  EXPECT_EQ(c().delaySync->rowCount(), 11);
+  EXPECT_FALSE(c().lfoWave->drawLabels);  // the wave pictures stand for the labels
+  EXPECT_TRUE(c().lfoTempo->drawLabels);
+}
+
+TEST_F(Editor, AClickableValueSetsItsValue) {
+  s().setFromHost(kStereoWidth, 0.0);
+  UIElement* mark = c().clickableValues[5];  // Stereo Width = 200
+  const IntRect r = mark->position();
+  s().click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+  EXPECT_DOUBLE_EQ(s().param(kStereoWidth).asFloat()->value(), 200.0);
+  EXPECT_TRUE(s().host.sawGestureOn(kStereoWidth));
 }
 
 TEST_F(Editor, EachOfTheFifteenSizesScalesEveryRectangle) {

@@ -10,9 +10,52 @@
 #include "flsim/blob.h"
 #include "flsim/simhost.h"
 
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace flsim {
 
 using namespace vexel::flp;
+
+namespace {
+
+// The host's window the editor opens in. On Windows the editor makes a child window of
+// it, so it must be a real one; elsewhere the editor's window is headless and any handle
+// serves.
+class HostWindow {
+ public:
+#ifdef _WIN32
+  HostWindow() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW c{};
+    if (!GetClassInfoW(instance, kClassName, &c)) {
+      c.lpfnWndProc = DefWindowProcW;
+      c.hInstance = instance;
+      c.lpszClassName = kClassName;
+      RegisterClassW(&c);
+    }
+    hwnd_ = CreateWindowExW(0, kClassName, L"flsim", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 700, nullptr,
+                            nullptr, instance, nullptr);
+  }
+  ~HostWindow() {
+    if (hwnd_) DestroyWindow(hwnd_);
+  }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+  intptr_t handle() const { return reinterpret_cast<intptr_t>(hwnd_); }
+
+ private:
+  static constexpr const wchar_t* kClassName = L"flsim_host";
+  HWND hwnd_;
+#else
+  intptr_t handle() const { return 0x10010; }
+#endif
+};
+
+}  // namespace
 
 void Report::check(bool ok, const std::string& what) {
   ++checks_;
@@ -504,11 +547,14 @@ void badInput(CreateEntry entry, Report& r) {
     in.plug.dispatch(kMsgShowEditor, 0, 0);
     r.check(in.plug.object()->editorWindow == 0, "closing an editor that is not open is harmless");
     if (in.hasEditor()) {
-      const intptr_t parent = 0x10010;
-      in.plug.dispatch(kMsgShowEditor, 0, parent);
-      in.plug.dispatch(kMsgShowEditor, 0, parent);
-      in.plug.dispatch(kMsgShowEditor, 0, 0);
-      r.check(in.plug.object()->editorWindow == 0, "opening twice and closing leaves no window");
+      // Without a window system (wine without a display) there is no window to open in.
+      const HostWindow window;
+      if (const intptr_t parent = window.handle()) {
+        in.plug.dispatch(kMsgShowEditor, 0, parent);
+        in.plug.dispatch(kMsgShowEditor, 0, parent);
+        in.plug.dispatch(kMsgShowEditor, 0, 0);
+        r.check(in.plug.object()->editorWindow == 0, "opening twice and closing leaves no window");
+      }
     }
   }
   {

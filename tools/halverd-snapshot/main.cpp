@@ -18,7 +18,9 @@
 #include "snapshot_options.h"
 #include "test_signal.h"
 #include "tolvar/gui/condknob.h"
+#include "tolvar/gui/dropdown.h"
 #include "tolvar/gui/pushradio.h"
+#include "tolvar/gui/xycontroller.h"
 #include "tolvar/os/console.h"
 #include "vexel/client/preset.h"
 #include "vexel/core/object.h"
@@ -101,7 +103,8 @@ bool setFromText(vexel::client::Parameter& p, std::string text, std::string& err
   return true;
 }
 
-// The control that shows a parameter; Pan and Far are set in the panorama.
+// The control that shows a parameter; Pan and Far are set in the panorama, Feedback and
+// Delay Mix in the XY pad.
 UIElement* controlOf(const HalverdGUI::Controls& c, int32_t param) {
   const std::pair<int32_t, UIElement*> table[] = {
       {kOutputLevel, c.outputLevel}, {kStereoWidth, c.stereoWidth},     {kGlobalAmount, c.globalAmount},
@@ -115,6 +118,8 @@ UIElement* controlOf(const HalverdGUI::Controls& c, int32_t param) {
       {kRoomBass, c.roomBass},       {kRoomTail, c.roomTail},           {kPan, c.panorama},
       {kFar, c.panorama},            {kDelayEnable, c.delayEnable},     {kDelayTime, c.delayTime},
       {kDelayHighCut, c.delayHighCut}, {kDelayLowCut, c.delayLowCut},   {kDelayDiffusion, c.delayDiffusion},
+      {kLfoTempo, c.lfoTempo},       {kLfoWave, c.lfoWave},             {kDelaySync, c.delaySync},
+      {kFeedback, c.xyPad},          {kDelayMix, c.xyPad},
   };
   for (const auto& [p, element] : table)
     if (p == param) return element;
@@ -175,10 +180,14 @@ class Snapshot {
   void frames(int32_t count) {
     for (int32_t i = 0; i < count; ++i) frame();
   }
+  // The centre of a control; of a drop-down, the centre of its closed row (the rest of its
+  // rectangle is the list it opens).
   void pointAt(UIElement* element, int32_t dy) {
     const vexel::gui::IntRect r = element->position();
     const vexel::gui::IntRect ui = editor_->uiRect();
-    window().mouseMove(ui.x0 + (r.x0 + r.x1) / 2, ui.y0 + (r.y0 + r.y1) / 2 + dy, dragging_ ? 1u : 0u);
+    const auto* list = dynamic_cast<tolvar::gui::UIDropdown*>(element);
+    const int32_t y = list ? r.y0 + list->rowHeight() / 2 : (r.y0 + r.y1) / 2;
+    window().mouseMove(ui.x0 + (r.x0 + r.x1) / 2, ui.y0 + y + dy, dragging_ ? 1u : 0u);
   }
   void press() {
     window().mouseDown(vexel::gui::MouseButton::left, vexel::window::MouseKeyFlags::left);

@@ -1,0 +1,139 @@
+// The editor through the real plug-in DLL in the Win32 window, inside a parent window
+// made here as the host would: the host's open message gives a child of it, mouse
+// messages sent to that child drag the Stereo Width knob, press a Room Algorithm cap and
+// click in the panorama, the host hears of each change, and closing, reopening and
+// destroying the plug-in with its window open are clean.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "flsim/plug.h"
+#include "flsim/simhost.h"
+#include "halverd/editor_layout.h"
+#include "halverd/halverd_param.h"
+#include "vexel/core/platform.h"
+#include "vexel/flp/types.h"
+#include "vexel/window/win32_testkit.h"
+
+namespace halverd {
+namespace {
+
+using vexel::window::testing::pumpTicks;
+using vexel::window::testing::TestParent;
+namespace L = layout;
+
+constexpr int32_t kGet = 2;
+
+class EditorInTheWin32Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library = vexel::platform::openLibrary(HALVERD_PLUGIN_PATH);
+    ASSERT_NE(library, nullptr) << HALVERD_PLUGIN_PATH;
+    auto entry = reinterpret_cast<flsim::CreateEntry>(vexel::platform::librarySymbol(library, "CreatePlugInstance"));
+    ASSERT_NE(entry, nullptr);
+    std::vector<std::string> faults;
+    plug = flsim::Plug::create(entry, host.object(), flsim::SimHost::kTag, faults);
+    ASSERT_TRUE(plug);
+  }
+  void TearDown() override {
+    if (plug) plug.destroy();
+    if (library) vexel::platform::closeLibrary(library);
+  }
+
+  HWND open() {
+    plug.dispatch(vexel::flp::kMsgShowEditor, 0, reinterpret_cast<intptr_t>(parent.hwnd));
+    HWND child = reinterpret_cast<HWND>(plug.object()->editorWindow);
+    if (child) pumpTicks(child, 2);
+    return child;
+  }
+  void close() { plug.dispatch(vexel::flp::kMsgShowEditor, 0, 0); }
+  static LPARAM at(int32_t x, int32_t y) { return MAKELPARAM(x, y); }
+  static void click(HWND w, int32_t x, int32_t y) {
+    SendMessageW(w, WM_MOUSEMOVE, 0, at(x, y));
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
+    SendMessageW(w, WM_LBUTTONUP, 0, at(x, y));
+    pumpTicks(w, 2);
+  }
+  float value(int32_t index) {
+    const int32_t bits = plug.exchangeParameter(index, 0, kGet);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  bool hostToldOf(int32_t index) {
+    for (const auto& [i, bits] : host.parameterNotices())
+      if (i == index) return true;
+    return false;
+  }
+
+  TestParent parent{nullptr, 824, 584};
+  flsim::SimHost host;
+  flsim::Plug plug;
+  vexel::platform::Library* library = nullptr;
+};
+
+TEST_F(EditorInTheWin32Window, TheHostsWindowGetsTheEditorAsAChild) {
+  HWND child = open();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), parent.hwnd);
+  RECT r;
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 824);
+  EXPECT_EQ(r.bottom, 584);
+  close();
+  EXPECT_EQ(plug.object()->editorWindow, 0);
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(EditorInTheWin32Window, MouseMessagesReachTheParametersAndTheHost) {
+  HWND w = open();
+  ASSERT_NE(w, nullptr);
+
+  const float widthBefore = value(kStereoWidth);
+  const int32_t kx = int32_t(L::kStereoWidth.centreX()), ky = int32_t(L::kStereoWidth.centreY());
+  SendMessageW(w, WM_MOUSEMOVE, 0, at(kx, ky));
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at(kx, ky));
+  for (int32_t dy = 5; dy <= 40; dy += 5) {
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, at(kx, ky - dy));
+    pumpTicks(w, 1);
+  }
+  SendMessageW(w, WM_LBUTTONUP, 0, at(kx, ky - 40));
+  pumpTicks(w, 2);
+  EXPECT_GT(value(kStereoWidth), widthBefore);
+  EXPECT_TRUE(hostToldOf(kStereoWidth));
+
+  const L::PushButton& heaven = L::kRoomAlgorithmButtons[1];
+  click(w, L::kRoomAlgorithm.x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
+        L::kRoomAlgorithm.y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
+  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, kGet), 3);
+  EXPECT_TRUE(hostToldOf(kRoomAlgorithm));
+
+  const float panBefore = value(kPan);
+  click(w, L::kPanorama.x0 + 120, L::kPanorama.y0 + 110);
+  EXPECT_LT(value(kPan), panBefore);
+  EXPECT_TRUE(hostToldOf(kPan));
+  EXPECT_TRUE(hostToldOf(kFar));
+
+  const float width = value(kStereoWidth);
+  close();
+  w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(value(kStereoWidth), width);
+  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, kGet), 3);
+  EXPECT_TRUE(host.faults().empty());
+  EXPECT_TRUE(plug.fpFaults.empty());
+}
+
+// TearDown destroys the plug-in with its window open.
+TEST_F(EditorInTheWin32Window, DestroyingThePlugInWithItsWindowOpenIsClean) {
+  HWND w = open();
+  ASSERT_NE(w, nullptr);
+  pumpTicks(w, 2);
+}
+
+}  // namespace
+}  // namespace halverd
