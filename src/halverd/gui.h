@@ -105,8 +105,6 @@ class HalverdGUI final : public vexel::pbrwidgets::PBRBackgroundGUI, public Halv
     tolvar::os::UITolvarConsoleHint* consoleHint;
   };
   const Controls& controls() const { return c_; }
-  HalverdClient& client() const { return client_; }
-  vexel::graphics::Font& uiFont() { return uiFont_; }
 
  private:
   void setLighting();
