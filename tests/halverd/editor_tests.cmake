@@ -14,10 +14,12 @@ if(NOT WIN32)
   add_dependencies(halverd_editor_host_test halverd_plugin)
 endif()
 
-# Under wine: the real DLL's Win32 window inside a parent window the test makes.
+# Under wine: the real DLL's Win32 window inside a parent window the test makes, on a
+# desktop of the program's own (another test program may have started the shared one
+# without a display).
 if(WIN32)
   halverd_test(halverd_editor_win32_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_win32_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_win32_test.cpp ${PROJECT_SOURCE_DIR}/tests/vexel/window/win32_test_desktop.cpp
     DEPS flsim_kit vexel_window
     WINDOWS_DISPLAY)
   target_compile_definitions(halverd_editor_win32_test PRIVATE HALVERD_PLUGIN_PATH="$<TARGET_FILE:halverd_plugin>")
