@@ -5,14 +5,11 @@
 // events the test injects.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "flsim/plug.h"
-#include "flsim/simhost.h"
 #include "halverd/editor_layout.h"
 #include "halverd/halverd_param.h"
-#include "vexel/core/platform.h"
+#include "halverd/loaded_plugin_test.h"
 #include "vexel/flp/types.h"
 #include "vexel/window/headlesswindow.h"
 #include "vexel/window/messagetranslation.h"
@@ -23,24 +20,12 @@ namespace {
 using vexel::window::HeadlessWindow;
 namespace L = layout;
 
-constexpr int32_t kGet = 2;
-
-class EditorThroughTheHost : public ::testing::Test {
+class EditorThroughTheHost : public LoadedPluginTest {
  protected:
   void SetUp() override {
-    library = vexel::platform::openLibrary(HALVERD_PLUGIN_PATH);
-    ASSERT_NE(library, nullptr) << HALVERD_PLUGIN_PATH;
-    auto entry = reinterpret_cast<flsim::CreateEntry>(vexel::platform::librarySymbol(library, "CreatePlugInstance"));
-    ASSERT_NE(entry, nullptr);
-    std::vector<std::string> faults;
-    plug = flsim::Plug::create(entry, host.object(), flsim::SimHost::kTag, faults);
-    ASSERT_TRUE(plug);
+    LoadedPluginTest::SetUp();
     plug.dispatch(vexel::flp::kMsgBlockSize, 0, 512);
     plug.dispatch(vexel::flp::kMsgSampleRate, 0, 48000);
-  }
-  void TearDown() override {
-    if (plug) plug.destroy();
-    if (library) vexel::platform::closeLibrary(library);
   }
 
   HeadlessWindow* open() {
@@ -49,7 +34,6 @@ class EditorThroughTheHost : public ::testing::Test {
     if (window) frame(*window);
     return window;
   }
-  void close() { plug.dispatch(vexel::flp::kMsgShowEditor, 0, 0); }
   static void frame(HeadlessWindow& w) {
     w.advanceClock(15);
     w.tick();
@@ -64,25 +48,10 @@ class EditorThroughTheHost : public ::testing::Test {
     w.mouseUp(vexel::gui::MouseButton::left);
     frame(w);
   }
-  float value(int32_t index) {
-    const int32_t bits = plug.exchangeParameter(index, 0, kGet);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  bool hostToldOf(int32_t index) {
-    for (const auto& [i, bits] : host.parameterNotices())
-      if (i == index) return true;
-    return false;
-  }
   void renderBlock() {
     std::vector<float> in(1024, 0.1f), out(1024);
     plug.renderEffect(in.data(), out.data(), 512);
   }
-
-  flsim::SimHost host;
-  flsim::Plug plug;
-  vexel::platform::Library* library = nullptr;
 };
 
 TEST_F(EditorThroughTheHost, OpensAtTheHostsMessageAndAnswersItsSizes) {
@@ -134,8 +103,8 @@ TEST_F(EditorThroughTheHost, GesturesReachTheParametersAndTheHost) {
   const L::PushButton& heaven = L::kRoomAlgorithmButtons[1];
   click(*w, L::kRoomAlgorithm.x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
         L::kRoomAlgorithm.y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
-  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, kGet), 3);
-  EXPECT_EQ(plug.exchangeParameter(kReverbEnable, 0, kGet), 1);
+  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);
+  EXPECT_EQ(plug.exchangeParameter(kReverbEnable, 0, vexel::flp::kExchangeGet), 1);
   EXPECT_TRUE(hostToldOf(kRoomAlgorithm));
 
   // Pan and Far have no knob: a click up and to the left in the panorama sets both.
@@ -155,7 +124,7 @@ TEST_F(EditorThroughTheHost, GesturesReachTheParametersAndTheHost) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(value(kStereoWidth), width);
   EXPECT_EQ(value(kPan), pan);
-  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, kGet), 3);
+  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);
   EXPECT_TRUE(host.faults().empty());
 }
 

@@ -7,15 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "flsim/plug.h"
-#include "flsim/simhost.h"
 #include "halverd/editor_layout.h"
 #include "halverd/halverd_param.h"
-#include "vexel/core/platform.h"
+#include "halverd/loaded_plugin_test.h"
 #include "vexel/flp/types.h"
 #include "vexel/window/win32_testkit.h"
 
@@ -26,31 +23,14 @@ using vexel::window::testing::pumpTicks;
 using vexel::window::testing::TestParent;
 namespace L = layout;
 
-constexpr int32_t kGet = 2;
-
-class EditorInTheWin32Window : public ::testing::Test {
+class EditorInTheWin32Window : public LoadedPluginTest {
  protected:
-  void SetUp() override {
-    library = vexel::platform::openLibrary(HALVERD_PLUGIN_PATH);
-    ASSERT_NE(library, nullptr) << HALVERD_PLUGIN_PATH;
-    auto entry = reinterpret_cast<flsim::CreateEntry>(vexel::platform::librarySymbol(library, "CreatePlugInstance"));
-    ASSERT_NE(entry, nullptr);
-    std::vector<std::string> faults;
-    plug = flsim::Plug::create(entry, host.object(), flsim::SimHost::kTag, faults);
-    ASSERT_TRUE(plug);
-  }
-  void TearDown() override {
-    if (plug) plug.destroy();
-    if (library) vexel::platform::closeLibrary(library);
-  }
-
   HWND open() {
     plug.dispatch(vexel::flp::kMsgShowEditor, 0, reinterpret_cast<intptr_t>(parent.hwnd));
     HWND child = reinterpret_cast<HWND>(plug.object()->editorWindow);
     if (child) pumpTicks(child, 2);
     return child;
   }
-  void close() { plug.dispatch(vexel::flp::kMsgShowEditor, 0, 0); }
   static LPARAM at(int32_t x, int32_t y) { return MAKELPARAM(x, y); }
   static void click(HWND w, int32_t x, int32_t y) {
     SendMessageW(w, WM_MOUSEMOVE, 0, at(x, y));
@@ -58,22 +38,8 @@ class EditorInTheWin32Window : public ::testing::Test {
     SendMessageW(w, WM_LBUTTONUP, 0, at(x, y));
     pumpTicks(w, 2);
   }
-  float value(int32_t index) {
-    const int32_t bits = plug.exchangeParameter(index, 0, kGet);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  bool hostToldOf(int32_t index) {
-    for (const auto& [i, bits] : host.parameterNotices())
-      if (i == index) return true;
-    return false;
-  }
 
   TestParent parent{nullptr, 824, 584};
-  flsim::SimHost host;
-  flsim::Plug plug;
-  vexel::platform::Library* library = nullptr;
 };
 
 TEST_F(EditorInTheWin32Window, TheHostsWindowGetsTheEditorAsAChild) {
@@ -109,7 +75,7 @@ TEST_F(EditorInTheWin32Window, MouseMessagesReachTheParametersAndTheHost) {
   const L::PushButton& heaven = L::kRoomAlgorithmButtons[1];
   click(w, L::kRoomAlgorithm.x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
         L::kRoomAlgorithm.y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
-  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, kGet), 3);
+  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);
   EXPECT_TRUE(hostToldOf(kRoomAlgorithm));
 
   const float panBefore = value(kPan);
@@ -123,7 +89,7 @@ TEST_F(EditorInTheWin32Window, MouseMessagesReachTheParametersAndTheHost) {
   w = open();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(value(kStereoWidth), width);
-  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, kGet), 3);
+  EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);
   EXPECT_TRUE(host.faults().empty());
   EXPECT_TRUE(plug.fpFaults.empty());
 }
