@@ -160,7 +160,10 @@ bool TextConsole::decodeGzipXP(const uint8_t* data, size_t length, XPImage& imag
       firstPass.skip(size_t(bytes));
     }
   }
-  if (int64_t(layerCount) * width * height > kMaxXPImageCells) return false;
+  // Each side may reach 2^31 - 1 from an empty layer, so the product is bounded before it is scaled.
+  if (width > 0 && height > 0 && uint64_t(width) * uint64_t(height) > uint64_t(kMaxXPImageCells / layerCount)) {
+    return false;
+  }
   image.resize(layerCount, width, height);
 
   vexel::ByteReader cells = header;

@@ -191,6 +191,8 @@ TEST_F(ConsoleArt, BadInputLeavesAnEmptyCachedImage) {
   overflowingProduct[12] = 0, overflowingProduct[13] = 0, overflowingProduct[14] = 1;  // 65536 high: 2^32 cells
   // Two thin layers whose largest width and height multiply to far more than the data.
   std::vector<uint8_t> crossedLayers = xpData({{100000, 1, {}, {'x', kRed, kBlack}}, {1, 100000, {}, {'x', kRed, kBlack}}});
+  // Empty layers carry no cells yet still set the largest width and height.
+  std::vector<uint8_t> emptyCrossedLayers = xpData({{0x7FFFFFFF, 0, {}, {}}, {0, 0x7FFFFFFF, {}, {}}, {0, 0, {}, {}}});
 
   const std::vector<uint8_t> inputs[] = {
       {},
@@ -205,6 +207,7 @@ TEST_F(ConsoleArt, BadInputLeavesAnEmptyCachedImage) {
       gzipMember(hugeLayer),
       gzipMember(overflowingProduct),
       gzipMember(crossedLayers),
+      gzipMember(emptyCrossedLayers),
   };
   size_t entries = 0;
   for (const std::vector<uint8_t>& input : inputs) {
