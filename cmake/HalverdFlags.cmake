@@ -3,6 +3,8 @@ add_library(halverd_flags INTERFACE)
 target_compile_options(halverd_flags INTERFACE
   -ffp-contract=off -fno-fast-math -Wall -Wextra -msse2)
 target_include_directories(halverd_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+# -O3 over CMake's -O2 for the shipped configuration: the same output bits, measurably faster.
+target_compile_options(halverd_flags INTERFACE $<$<CONFIG:RelWithDebInfo,Release>:-O3>)
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)

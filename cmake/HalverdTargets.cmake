@@ -6,12 +6,13 @@ function(halverd_library name)
   target_link_libraries(${name} PUBLIC halverd_flags ${A_DEPS} PRIVATE halverd_noexcept)
 endfunction()
 
-# halverd_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [WINDOWS_DISPLAY])
+# halverd_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [WINDOWS_DISPLAY] [BASELINE_SIMD])
 #   One googletest program run as one test, so that the Windows build starts
 #   wine once per program rather than once per case. WINDOWS_DISPLAY: the Windows
 #   build runs the program on a virtual X display of its own (it opens windows).
+#   BASELINE_SIMD: the program runs a second time with the SSE2 paths forced.
 function(halverd_test name)
-  cmake_parse_arguments(A "WINDOWS_DISPLAY" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWS_DISPLAY;BASELINE_SIMD" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE halverd_flags ${A_DEPS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -24,6 +25,15 @@ function(halverd_test name)
   set_tests_properties(${name} PROPERTIES LABELS "unit;${A_LABELS}" TIMEOUT 600)
   if(WIN32)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
+  endif()
+  if(A_BASELINE_SIMD)
+    # The same program again on the SSE2 paths, whatever the processor offers.
+    add_test(NAME ${name}_sse2 COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name}_sse2 PROPERTIES LABELS "unit;${A_LABELS}" TIMEOUT 600
+                         ENVIRONMENT HALVERD_SIMD=sse2)
+    if(WIN32)
+      set_tests_properties(${name}_sse2 PROPERTIES FIXTURES_REQUIRED wineprefix)
+    endif()
   endif()
 endfunction()
 

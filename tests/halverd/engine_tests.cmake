@@ -24,7 +24,8 @@ target_compile_definitions(halverd_plugin_library_test PRIVATE HALVERD_PLUGIN_PA
 add_dependencies(halverd_plugin_library_test halverd_plugin)
 halverd_test(halverd_render_checksum_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_checksum_test.cpp
-  DEPS halverd_engine)
+  DEPS halverd_engine
+  BASELINE_SIMD)
 
 if(WIN32)
   add_test(NAME halverd_user_dll_is_stripped
