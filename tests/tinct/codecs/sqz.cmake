@@ -4,6 +4,7 @@ halverd_test(tinct_sqz_test
     ${CMAKE_CURRENT_LIST_DIR}/sqz_transform_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sqz_bitplane_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sqz_decoder_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sqz_decode_hash_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sqz_roundtrip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../plugins/sqz_test.cpp
   DEPS tinct tinct_toolkit)
