@@ -71,9 +71,11 @@ void* JpegDecodeState::arenaAlloc(uint64_t size, bool zero) {
       raiseError(kJpegOverBudget);
       return nullptr;
     }
-    void* raw = capacity > std::numeric_limits<size_t>::max() - sizeof(JpegArenaBlock)
-                    ? nullptr
-                    : malloc(size_t(blockBytes));
+    // A fresh block asked to be zero comes zeroed from the allocator: large ones are new
+    // pages, which need no second pass.
+    void* raw = capacity > std::numeric_limits<size_t>::max() - sizeof(JpegArenaBlock) ? nullptr
+                : zero ? calloc(1, size_t(blockBytes))
+                       : malloc(size_t(blockBytes));
     if (!raw) {
       raiseError(kJpegOutOfMemory);
       return nullptr;
@@ -84,7 +86,7 @@ void* JpegDecodeState::arenaAlloc(uint64_t size, bool zero) {
     block->capacity = capacity;
     arena = block;
     arenaBytes += blockBytes;
-    result = reinterpret_cast<uint8_t*>(block + 1);
+    return block + 1;
   }
   if (zero) memset(result, 0, size_t(size));
   return result;
