@@ -189,17 +189,25 @@ void JpegDecodeState::assembleProgressiveRow() {
       const int16_t* ac = acCoefficients[c]->block(bx, by);
       int16_t* p = mcuCoefficients + 64 * b;
       // The AC store's position 0 is unused and stays zero; the DC comes from its own store.
-      __m128i any = _mm_setzero_si128();
+      // Rows 0 to 3 and 4 to 7 are gathered apart to tell the 4 x 4 case.
+      __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
       for (int32_t i = 0; i < 64; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
-        any = _mm_or_si128(any, v);
+        if (i < 32) {
+          top = _mm_or_si128(top, v);
+        } else {
+          bottom = _mm_or_si128(bottom, v);
+        }
         const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(&quant[c][i]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_mullo_epi16(v, q));
       }
       const int16_t dc = *dcCoefficients[c]->block(bx, by);
       p[0] = int16_t(uint16_t(uint32_t(dc) * uint16_t(quant[c][0])));
-      // Only whether any AC coefficient is set matters to the transforms that follow.
-      blockMaxZag[b] = _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF ? 1 : 64;
+      // The transforms that follow tell blocks apart by zig-zag extent: 1 for the DC alone,
+      // 10 for coefficients within the top-left 4 x 4, 64 otherwise.
+      const int32_t zeroLanes = _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_setzero_si128())) |
+                                _mm_movemask_epi8(_mm_cmpeq_epi16(bottom, _mm_setzero_si128())) << 16;
+      blockMaxZag[b] = zeroLanes == -1 ? 1 : (zeroLanes & int32_t(0xFFFFFF00)) == int32_t(0xFFFFFF00) ? 10 : 64;
       stepMcuBlock(c, ox, oy, colOf);
     }
     transformMcu(mcu);
