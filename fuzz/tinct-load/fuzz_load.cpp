@@ -8,8 +8,9 @@
 namespace {
 
 // A few bytes can describe a huge image; a small budget sends such headers down the
-// refusal path at once, so that every input stays quick.
-constexpr tinct::DecodeBudget kFuzzBudget{uint64_t(1) << 20, uint64_t(64) << 20};
+// refusal path at once, so that every input stays quick (a quarter megapixel of SQZ
+// takes about 0.2 s instrumented, and each input is loaded four times).
+constexpr tinct::DecodeBudget kFuzzBudget{uint64_t(1) << 18, uint64_t(64) << 20};
 
 }  // namespace
 
