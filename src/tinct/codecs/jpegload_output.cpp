@@ -174,12 +174,14 @@ void JpegDecodeState::transformMcu(int32_t mcu) {
 }
 
 void JpegDecodeState::assembleProgressiveRow() {
-  // Quantisation tables in natural order, so that a block dequantises in eight multiplies.
-  alignas(16) int16_t quant[4][64];
-  for (int32_t c = 0; c < componentsInFrame; ++c) {
-    const uint16_t* q = quantTables[quantSelector[c]];
-    for (int32_t i = 0; i < 64; ++i) quant[c][kJpegZigzag[i]] = int16_t(q[i]);
-  }
+  // Zig-zag positions of the top-left 4 x 4: a block with nothing else takes the 4 x 4
+  // transform.
+  constexpr uint64_t kQuarter = [] {
+    uint64_t mask = 0;
+    for (int32_t k = 0; k < 64; ++k)
+      if (kJpegZigzag[k] % 8 < 4 && kJpegZigzag[k] / 8 < 4) mask |= uint64_t(1) << k;
+    return mask;
+  }();
   int32_t colOf[4] = {};
   for (int32_t mcu = 0; mcu < mcusAcross; ++mcu) {
     int32_t ox = 0, oy = 0;
@@ -187,27 +189,21 @@ void JpegDecodeState::assembleProgressiveRow() {
       const int32_t c = mcuBlockComponent[b];
       const int32_t bx = colOf[c] + ox, by = blockRow[c] + oy;
       const int16_t* ac = acCoefficients[c]->block(bx, by);
+      const uint16_t* q = quantTables[quantSelector[c]];
       int16_t* p = mcuCoefficients + 64 * b;
-      // The AC store's position 0 is unused and stays zero; the DC comes from its own store.
-      // Rows 0 to 3 and 4 to 7 are gathered apart to tell the 4 x 4 case.
-      __m128i top = _mm_setzero_si128(), bottom = _mm_setzero_si128();
-      for (int32_t i = 0; i < 64; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
-        if (i < 32) {
-          top = _mm_or_si128(top, v);
-        } else {
-          bottom = _mm_or_si128(bottom, v);
-        }
-        const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(&quant[c][i]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_mullo_epi16(v, q));
+      for (int32_t i = 0; i < 64; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
+      // The AC store keeps zig-zag order and leaves its position 0 zero; the DC comes from
+      // its own store. Only the non-zero coefficients are dequantised into natural order.
+      const uint64_t nonzero = jpegNonZeroMask(ac);
+      for (uint64_t rest = nonzero; rest != 0; rest &= rest - 1) {
+        const int32_t k = __builtin_ctzll(rest);
+        p[kJpegZigzag[k]] = int16_t(uint16_t(uint32_t(ac[k]) * q[k]));
       }
       const int16_t dc = *dcCoefficients[c]->block(bx, by);
-      p[0] = int16_t(uint16_t(uint32_t(dc) * uint16_t(quant[c][0])));
+      p[0] = int16_t(uint16_t(uint32_t(dc) * q[0]));
       // The transforms that follow tell blocks apart by zig-zag extent: 1 for the DC alone,
       // 10 for coefficients within the top-left 4 x 4, 64 otherwise.
-      const int32_t zeroLanes = _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_setzero_si128())) |
-                                _mm_movemask_epi8(_mm_cmpeq_epi16(bottom, _mm_setzero_si128())) << 16;
-      blockMaxZag[b] = zeroLanes == -1 ? 1 : (zeroLanes & int32_t(0xFFFFFF00)) == int32_t(0xFFFFFF00) ? 10 : 64;
+      blockMaxZag[b] = nonzero == 0 ? 1 : (nonzero & ~kQuarter) == 0 ? 10 : 64;
       stepMcuBlock(c, ox, oy, colOf);
     }
     transformMcu(mcu);

@@ -416,7 +416,7 @@ bool JpegDecodeState::decodeAcFirst(int32_t component, int32_t bx, int32_t by) {
         raiseError(kJpegCorruptData);
         return false;
       }
-      p[kJpegZigzag[k]] = int16_t(uint16_t(uint32_t(fast >> 16) << approxLow));
+      p[k] = int16_t(uint16_t(uint32_t(fast >> 16) << approxLow));
       continue;
     }
     const int32_t rs = decodeSymbol(table);
@@ -427,8 +427,7 @@ bool JpegDecodeState::decodeAcFirst(int32_t component, int32_t bx, int32_t by) {
         raiseError(kJpegCorruptData);
         return false;
       }
-      p[kJpegZigzag[k]] =
-          int16_t(uint16_t(uint32_t(extend(readDataBits(s), s)) << approxLow));
+      p[k] = int16_t(uint16_t(uint32_t(extend(readDataBits(s), s)) << approxLow));
     } else if (r == 15) {
       k += 15;
       if (k > 63) {
@@ -450,6 +449,9 @@ bool JpegDecodeState::decodeAcRefine(int32_t component, int32_t bx, int32_t by) 
     if (readDataBits(1) && (coefficient & p1) == 0)
       coefficient = int16_t(uint16_t(coefficient + (coefficient >= 0 ? p1 : m1)));
   };
+  // Positions past the band are never visited, so a mask taken now stays true for every
+  // position the walk below reaches: a coefficient set on the way lies behind it.
+  uint64_t nonzero = jpegNonZeroMask(p);
   int32_t k = spectralStart;
   if (eobRun == 0) {
     const JpegHuffmanTable* table = huffmanTables[acSlot[component]];
@@ -469,21 +471,21 @@ bool JpegDecodeState::decodeAcRefine(int32_t component, int32_t bx, int32_t by) 
         break;
       }
       for (; k <= spectralEnd; ++k) {
-        int16_t& coefficient = p[kJpegZigzag[k]];
-        if (coefficient != 0) {
-          refine(coefficient);
+        if (nonzero >> k & 1) {
+          refine(p[k]);
         } else {
           if (r == 0) break;
           --r;
         }
       }
-      if (value != 0 && k <= 63) p[kJpegZigzag[k]] = int16_t(value);
+      if (value != 0 && k <= 63) p[k] = int16_t(value);
     }
   }
   if (eobRun > 0) {
-    for (; k <= spectralEnd; ++k) {
-      int16_t& coefficient = p[kJpegZigzag[k]];
-      if (coefficient != 0) refine(coefficient);
+    // Only the non-zero coefficients of the rest of the band take a correction bit each.
+    if (k <= spectralEnd) {
+      nonzero &= (~uint64_t(0) << k) & (~uint64_t(0) >> (63 - spectralEnd));
+      for (; nonzero != 0; nonzero &= nonzero - 1) refine(p[__builtin_ctzll(nonzero)]);
     }
     --eobRun;
   }

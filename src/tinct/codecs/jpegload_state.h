@@ -93,7 +93,7 @@ struct JpegDecodeState {
   int32_t bytesPerPixel = 0;
   JpegHuffmanTable* huffmanTables[8] = {};
   JpegCoefficientBuffer* dcCoefficients[4] = {};
-  JpegCoefficientBuffer* acCoefficients[4] = {};
+  JpegCoefficientBuffer* acCoefficients[4] = {};  // blocks in zig-zag order
   int32_t eobRun = 0;
   int32_t blockRow[4] = {};
   uint8_t* inputCursor = nullptr;
