@@ -40,6 +40,31 @@ float curvatureAt(const L16* up, const L16* mid, const L16* down, int32_t x) {
   return cx * cx + cy * cy;
 }
 
+__m128i loadFourDepths(const L16* p) {
+  return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// curvatureAt for columns x .. x + 3: the sums are exact in integers, whatever their order.
+__m128 curvature4(const L16* up, const L16* mid, const L16* down, int32_t x) {
+  const __m128i left = _mm_add_epi32(_mm_add_epi32(loadFourDepths(up + x - 1), loadFourDepths(mid + x - 1)),
+                                     loadFourDepths(down + x - 1));
+  const __m128i centre =
+      _mm_add_epi32(_mm_add_epi32(loadFourDepths(up + x), loadFourDepths(mid + x)), loadFourDepths(down + x));
+  const __m128i right = _mm_add_epi32(_mm_add_epi32(loadFourDepths(up + x + 1), loadFourDepths(mid + x + 1)),
+                                      loadFourDepths(down + x + 1));
+  const __m128i top = _mm_add_epi32(_mm_add_epi32(loadFourDepths(up + x - 1), loadFourDepths(up + x)),
+                                    loadFourDepths(up + x + 1));
+  const __m128i middle = _mm_add_epi32(_mm_add_epi32(loadFourDepths(mid + x - 1), loadFourDepths(mid + x)),
+                                       loadFourDepths(mid + x + 1));
+  const __m128i bottom = _mm_add_epi32(_mm_add_epi32(loadFourDepths(down + x - 1), loadFourDepths(down + x)),
+                                       loadFourDepths(down + x + 1));
+  const __m128i dxx = _mm_add_epi32(_mm_sub_epi32(left, _mm_add_epi32(centre, centre)), right);
+  const __m128i dyy = _mm_add_epi32(_mm_sub_epi32(top, _mm_add_epi32(middle, middle)), bottom);
+  const __m128 cx = _mm_mul_ps(_mm_cvtepi32_ps(dxx), _mm_set1_ps(1.0f / 256.0f));
+  const __m128 cy = _mm_mul_ps(_mm_cvtepi32_ps(dyy), _mm_set1_ps(1.0f / 256.0f));
+  return _mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy));
+}
+
 }  // namespace
 
 void PassComputeNormal::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
@@ -65,10 +90,8 @@ void PassComputeNormal::render(int32_t worker, const IntRect& tile, const Compos
       _mm_storeu_ps(xs, nx.v);
       _mm_storeu_ps(ys, ny.v);
       _mm_storeu_ps(zs, nz.v);
-      for (int32_t i = 0; i < 4; ++i) {
-        n[x + i - tile.x0] = {xs[i], ys[i], zs[i]};
-        k[x + i - tile.x0] = curvatureAt(rows[0], rows[1], rows[2], x + i);
-      }
+      for (int32_t i = 0; i < 4; ++i) n[x + i - tile.x0] = {xs[i], ys[i], zs[i]};
+      _mm_storeu_ps(k + (x - tile.x0), curvature4(rows[0], rows[1], rows[2], x));
     }
     for (; x < tile.x1; ++x) {
       float h[3][3];
@@ -161,10 +184,6 @@ float obliqueLit(const L16* const rowsAbove[10], int32_t f, int32_t x, int32_t l
 
 // out.rgb += (c / 255) x colour x w, channel by channel.
 void addLight(RGBAf& out, RGBA8 c, F4 colour, float w) { addRGB(out, F4::fromRGBA8(c) * F4(kInv255) * colour * F4(w)); }
-
-__m128i loadFourDepths(const L16* p) {
-  return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-}
 
 // clamp(1 + difference / 15360, 0, 1) on four lanes.
 __m128 shadowTerm(__m128i difference) {
