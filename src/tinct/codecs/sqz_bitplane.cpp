@@ -25,6 +25,38 @@ inline bool readRunCode(SqzBitReader& reader, uint64_t& n) {
   }
 }
 
+// The next 64 bits from p, first one most significant.
+inline uint64_t loadBits(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_bswap64(v);
+}
+
+// Bits 62, 60, ..., 0 of v packed into bits 31, 30, ..., 0.
+inline uint64_t evenBits(uint64_t v) {
+  v &= 0x5555555555555555ull;
+  v = (v | (v >> 1)) & 0x3333333333333333ull;
+  v = (v | (v >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v | (v >> 4)) & 0x00FF00FF00FF00FFull;
+  v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+  return (v | (v >> 16)) & 0x00000000FFFFFFFFull;
+}
+
+// Moves `n` list items from `from` down to `to`; the survivors of a significance pass.
+inline void moveDown(uint32_t* list, uint64_t to, uint64_t from, uint64_t n, uint64_t count) {
+  // Whole 4-item chunks, the last one reaching up to 3 items past the run: when the gap is
+  // at least 4 those stores land on items already consumed, and the reads stay in the list.
+  if (from - to >= 4 && n <= 32 && from + n + 3 <= count) {
+    for (uint64_t i = 0; i < n; i += 4) {
+      uint32_t chunk[4];
+      std::memcpy(chunk, list + from + i, sizeof chunk);
+      std::memcpy(list + to + i, chunk, sizeof chunk);
+    }
+  } else {
+    std::memmove(list + to, list + from, n * sizeof(uint32_t));
+  }
+}
+
 // Marks coefficients significant in plane p. The insignificant list is read from `cursor`
 // and its survivors packed down to `kept`, so that it stays in scan order.
 bool significancePass(SqzSubband& band, SqzBitReader& reader) {
@@ -39,8 +71,36 @@ bool significancePass(SqzSubband& band, SqzBitReader& reader) {
   const uint64_t count = band.insignificantCount;
   const uint16_t planeBit = uint16_t(1u << p);
   uint64_t cursor = 0, kept = 0, marked = 0;
-  bool more;
-  for (;;) {
+  bool more = true;    // stays true when the fast loop's run passes the end of the list
+  bool passed = false;
+  // While 16 bytes remain, a sign and a run code of up to 55 bits come from one window and
+  // no read can reach the end; longer codes and the stream's end take the loop after this.
+  while (r.end - r.cur >= 16) {
+    const uint64_t window = loadBits(r.cur) << r.bitPos;  // 57 bits or more are stream
+    const uint64_t code = window << 1;
+    // The code ends at its first 1 in an even place; the odd places hold the data bits.
+    const uint64_t stops = code & 0xAAAAAAAAAAAAAAAAull;
+    if (stops == 0) break;
+    const int k = __builtin_clzll(stops);
+    if (k > 54) break;
+    const int dataBits = k >> 1;
+    const uint64_t n = (uint64_t(1) << dataBits) | (evenBits(code) >> (32 - dataBits));
+    const uint32_t consumed = r.bitPos + uint32_t(k) + 2;
+    r.cur += consumed >> 3;
+    r.bitPos = consumed & 7;
+    if (n - 1 >= count - cursor) {
+      passed = true;
+      break;
+    }
+    const uint64_t target = cursor + n - 1;
+    if (kept != cursor) moveDown(list, kept, cursor, target - cursor, count);
+    kept += target - cursor;
+    const uint32_t index = list[target];
+    values[index] |= uint16_t(planeBit | uint16_t(window >> 63));
+    fresh[marked++] = index;
+    cursor = target + 1;
+  }
+  while (!passed) {
     const uint16_t s = uint16_t(r.readBit());
     uint64_t target;
     if (!r.hasBit()) {
@@ -92,7 +152,13 @@ bool decodeBitPlane(SqzSubband& band, SqzBitReader& reader) {
     uint16_t* values = band.values;
     const uint8_t* byte = reader.cur;
     uint32_t pos = reader.bitPos;
-    for (uint64_t i = 0; i < n; ++i) {
+    uint64_t i = 0;
+    // 56 bits (7 whole bytes) at a time from one window while 8 bytes can be loaded.
+    for (; n - i >= 56 && reader.end - byte >= 8; i += 56, byte += 7) {
+      const uint64_t window = loadBits(byte) << pos;
+      for (int k = 0; k < 56; ++k) values[list[i + uint64_t(k)]] |= uint16_t(((window >> (63 - k)) & 1) << p);
+    }
+    for (; i < n; ++i) {
       const uint32_t bit = (uint32_t(*byte) >> (7 - pos)) & 1;
       values[list[i]] |= uint16_t(bit << p);
       pos = (pos + 1) & 7;
