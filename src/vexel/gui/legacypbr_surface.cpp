@@ -104,60 +104,110 @@ void PassComputeNormal::render(int32_t worker, const IntRect& tile, const Compos
   }
 }
 
+namespace {
+
+// The horizontal blends of one coarse depth level over a strip of columns, for the two
+// source rows a tile row reads. Rows i0 and i0 + 1 differ in parity, so each parity keeps
+// its last row, and a source row is blended once for all the tile rows that read it.
+class DepthRowBlends {
+ public:
+  static constexpr int32_t kStrip = 64;
+
+  void begin(const OwnedImage<L16>& level, const BilinearAxis* columns, int32_t count) {
+    level_ = &level;
+    count_ = count;
+    for (int32_t c = 0; c < count; ++c) {
+      first_[c] = columns[c].i0;
+      second_[c] = columns[c].i1;
+      t_[c] = columns[c].t;
+      u_[c] = 1.0f - columns[c].t;
+    }
+    cached_[0] = cached_[1] = -1;
+  }
+
+  // ((1 - tx) p(i0) + tx p(i1)) of every column on source row r.
+  const float* row(int32_t r) {
+    float* out = blends_[r & 1];
+    if (cached_[r & 1] == r) return out;
+    cached_[r & 1] = r;
+    const L16* p = level_->row(r);
+    int32_t c = 0;
+    for (; c + 4 <= count_; c += 4) {
+      const F4 p0(_mm_set_ps(p[first_[c + 3]], p[first_[c + 2]], p[first_[c + 1]], p[first_[c]]));
+      const F4 p1(_mm_set_ps(p[second_[c + 3]], p[second_[c + 2]], p[second_[c + 1]], p[second_[c]]));
+      _mm_storeu_ps(out + c, (F4(_mm_loadu_ps(u_ + c)) * p0 + F4(_mm_loadu_ps(t_ + c)) * p1).v);
+    }
+    for (; c < count_; ++c) out[c] = u_[c] * float(p[first_[c]]) + t_[c] * float(p[second_[c]]);
+    return out;
+  }
+
+ private:
+  const OwnedImage<L16>* level_ = nullptr;
+  int32_t count_ = 0;
+  int32_t cached_[2];
+  int32_t first_[kStrip], second_[kStrip];
+  float t_[kStrip], u_[kStrip];
+  float blends_[2][kStrip];
+};
+
+}  // namespace
+
 void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
   // Depth units below the local average at which the ambient light is gone.
   constexpr float kOcclusionRange = 23040.0f;
+  constexpr int32_t kStrip = DepthRowBlends::kStrip;
   const Mipmap<L16>& depth = *context.depth;
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
   OwnedImage<RGBAf>& acc = context.accumulators[worker];
   const CoarseLevels<L16, 4> coarse(depth);
   const OwnedImage<L16>* const* levels = coarse.images;
   const float* scales = coarse.scales;
-  // Column taps are worked out once per strip of columns.
-  constexpr int32_t kStrip = 64;
+  const F4 share(amount);
+  // Strips of columns, each with its column taps and row blends.
   for (int32_t sx0 = tile.x0; sx0 < tile.x1; sx0 += kStrip) {
-    const int32_t sx1 = std::min(tile.x1, sx0 + kStrip);
-    BilinearAxis columns[4][kStrip];
-    for (int32_t l = 0; l < 4; ++l)
-      for (int32_t x = sx0; x < sx1; ++x) columns[l][x - sx0] = bilinearAxis(x, scales[l], levels[l]->width);
-
+    const int32_t sx1 = std::min(tile.x1, sx0 + kStrip), count = sx1 - sx0;
+    DepthRowBlends blends[4];
+    for (int32_t l = 0; l < 4; ++l) {
+      BilinearAxis columns[kStrip];
+      for (int32_t x = sx0; x < sx1; ++x) columns[x - sx0] = bilinearAxis(x, scales[l], levels[l]->width);
+      blends[l].begin(*levels[l], columns, count);
+    }
     for (int32_t y = tile.y0; y < tile.y1; ++y) {
-      BilinearAxis rows[4];
-      for (int32_t l = 0; l < 4; ++l) rows[l] = bilinearAxis(y, scales[l], levels[l]->height);
-      const L16* d = depth.level(0).row(y);
-      const RGBA8* base = diffuse.row(y);
-      RGBAf* a = acc.row(y - tile.y0);
-      // The coarse depth average of four pixels at a time, then of the rest one by one.
-      float means[kStrip];
-      int32_t x = sx0;
-      for (; x + 4 <= sx1; x += 4) {
+      // The bilinear sample of every level is the vertical blend of two row blends.
+      const float* upper[4];
+      const float* lower[4];
+      float ty[4], uy[4];
+      for (int32_t l = 0; l < 4; ++l) {
+        const BilinearAxis rows = bilinearAxis(y, scales[l], levels[l]->height);
+        upper[l] = blends[l].row(rows.i0);
+        lower[l] = blends[l].row(rows.i1);
+        ty[l] = rows.t;
+        uy[l] = 1.0f - rows.t;
+      }
+      const L16* d = depth.level(0).row(y) + sx0;
+      const RGBA8* base = diffuse.row(y) + sx0;
+      RGBAf* a = acc.row(y - tile.y0) + (sx0 - tile.x0);
+      float occlusion[kStrip];
+      int32_t c = 0;
+      for (; c + 4 <= count; c += 4) {
         F4 sum = F4::zero();
-        for (int32_t l = 0; l < 4; ++l) {
-          const BilinearAxis* c = &columns[l][x - sx0];
-          const L16* r0 = levels[l]->row(rows[l].i0);
-          const L16* r1 = levels[l]->row(rows[l].i1);
-          const F4 tx(_mm_set_ps(c[3].t, c[2].t, c[1].t, c[0].t));
-          const F4 ux = F4(1.0f) - tx, ty(rows[l].t), uy(1.0f - rows[l].t);
-          const F4 p00(_mm_set_ps(r0[c[3].i0], r0[c[2].i0], r0[c[1].i0], r0[c[0].i0]));
-          const F4 p10(_mm_set_ps(r0[c[3].i1], r0[c[2].i1], r0[c[1].i1], r0[c[0].i1]));
-          const F4 p01(_mm_set_ps(r1[c[3].i0], r1[c[2].i0], r1[c[1].i0], r1[c[0].i0]));
-          const F4 p11(_mm_set_ps(r1[c[3].i1], r1[c[2].i1], r1[c[1].i1], r1[c[0].i1]));
-          sum += (ux * p00 + tx * p10) * uy + (ux * p01 + tx * p11) * ty;
-        }
-        _mm_storeu_ps(means + (x - sx0), (sum * F4(0.25f)).v);
+        for (int32_t l = 0; l < 4; ++l)
+          sum += F4(_mm_loadu_ps(upper[l] + c)) * F4(uy[l]) + F4(_mm_loadu_ps(lower[l] + c)) * F4(ty[l]);
+        const F4 mean = sum * F4(0.25f);
+        const F4 v = (F4(_mm_cvtepi32_ps(loadFourDepths(d + c))) - mean + F4(kOcclusionRange)) *
+                     F4(1.0f / kOcclusionRange);
+        // std::clamp(v, 0, 1), zeros' signs included.
+        _mm_storeu_ps(occlusion + c, _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v.v)));
       }
-      for (; x < sx1; ++x) {
+      for (; c < count; ++c) {
         float sum = 0.0f;
-        for (int32_t l = 0; l < 4; ++l) sum += bilinearL16(*levels[l], columns[l][x - sx0], rows[l]);
-        means[x - sx0] = sum * 0.25f;
+        for (int32_t l = 0; l < 4; ++l) sum += upper[l][c] * uy[l] + lower[l][c] * ty[l];
+        occlusion[c] =
+            std::clamp((float(d[c]) - sum * 0.25f + kOcclusionRange) * (1.0f / kOcclusionRange), 0.0f, 1.0f);
       }
-      for (x = sx0; x < sx1; ++x) {
-        const float occlusion =
-            std::clamp((float(d[x]) - means[x - sx0] + kOcclusionRange) * (1.0f / kOcclusionRange), 0.0f, 1.0f);
-        RGBAf& out = a[x - tile.x0];
-        (F4::load(out) + F4::fromRGBA8(base[x]) * F4(kInv255) * F4(occlusion * amount)).store(out);
-      }
+      for (c = 0; c < count; ++c)
+        (F4::load(a[c]) + F4::fromRGBA8(base[c]) * F4(kInv255) * (F4(occlusion[c]) * share)).store(a[c]);
     }
   }
 }
