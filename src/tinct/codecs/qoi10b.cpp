@@ -42,6 +42,15 @@ class BitReader {
   }
   void skip(uint32_t n) { pos_ += n; }
 
+  // The 64 bits at the position (at least 57 of them from the data), for the frequent
+  // forms; only when the 8 bytes from the position's byte on lie inside the data.
+  bool hasWindow() const { return (pos_ >> 3) + 8 <= (end_ >> 3); }
+  uint64_t window() const {
+    uint64_t word;
+    std::memcpy(&word, bytes_ + (pos_ >> 3), 8);
+    return __builtin_bswap64(word) << (pos_ & 7);
+  }
+
  private:
   const uint8_t* bytes_;
   uint64_t pos_;
@@ -138,9 +147,55 @@ bool decodeOperation(BitReader& in, Pixel& cur, const Pixel& pred, uint32_t& run
   }
 }
 
-template <bool Grey>
-void decodeRows(const uint8_t* bytes, size_t length, uint16_t* out, int32_t channels,
-                uint32_t width, uint32_t height, Pixel* previousRow) {
+inline int32_t signedField(uint64_t window, uint32_t offset, uint32_t bits) {
+  return int32_t(int64_t(window << offset) >> (64 - bits));
+}
+
+// Grey images: one value V for R, G and B. The difference forms are decoded from a window
+// of the stream, the rest by decodeOperation; the row above is read back from the output's
+// first channel, so the previous-row buffer is not needed.
+template <int Channels>
+void decodeGreyRows(const uint8_t* bytes, size_t length, uint16_t* out, uint32_t width,
+                    uint32_t height) {
+  BitReader in(bytes, kQoixHeaderBytes, length - kQoixTailBytes);
+  uint32_t v = 0, a = 1023, run = 0;
+  bool ended = false;
+  const size_t rowSamples = size_t(width) * Channels;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint16_t* q = out + size_t(y) * rowSamples;
+    const uint16_t* const rowEnd = q + rowSamples;
+    for (; q < rowEnd; q += Channels) {
+      if (run > 0) {
+        --run;
+      } else if (!ended) {
+        const uint32_t p = y > 0 ? (v + (uint32_t(q[-ptrdiff_t(rowSamples)]) >> 6) + 1) >> 1 : v;
+        const uint64_t w = in.hasWindow() ? in.window() : ~uint64_t(0);
+        if (w >> 63 == 0) {
+          v = uint32_t(int32_t(p) + signedField(w, 1, 5)) & 1023;
+          in.skip(6);
+        } else if (w >> 62 == 2) {
+          v = uint32_t(int32_t(p) + signedField(w, 2, 4)) & 1023;
+          in.skip(6);
+        } else if (w >> 61 == 6) {
+          v = uint32_t(int32_t(p) + signedField(w, 3, 7)) & 1023;
+          in.skip(10);
+        } else {
+          Pixel cur = {v, v, v, a};
+          ended = !decodeOperation<true>(in, cur, Pixel{p, p, p, a}, run);
+          v = cur.r, a = cur.a;
+        }
+      }
+      const uint16_t grey = widen(v);
+      q[0] = grey;
+      if constexpr (Channels == 2) q[1] = widen(a);
+      if constexpr (Channels >= 3) q[1] = q[2] = grey;
+      if constexpr (Channels == 4) q[3] = widen(a);
+    }
+  }
+}
+
+void decodeColourRows(const uint8_t* bytes, size_t length, uint16_t* out, int32_t channels,
+                      uint32_t width, uint32_t height, Pixel* previousRow) {
   BitReader in(bytes, kQoixHeaderBytes, length - kQoixTailBytes);
   Pixel cur = {0, 0, 0, 1023};
   uint32_t run = 0;
@@ -158,7 +213,7 @@ void decodeRows(const uint8_t* bytes, size_t length, uint16_t* out, int32_t chan
           pred.g = (cur.g + u.g + 1) >> 1;
           pred.b = (cur.b + u.b + 1) >> 1;
         }
-        ended = !decodeOperation<Grey>(in, cur, pred, run);
+        ended = !decodeOperation<false>(in, cur, pred, run);
       }
       previousRow[x] = cur;
       uint16_t* q = row + size_t(x) * size_t(channels);
@@ -198,7 +253,8 @@ uint8_t* decodeQoi10b(const uint8_t* bytes, size_t length, QoixDescriptor* descr
   }
   if (channels == 0) channels = h.channels;
   const uint64_t sampleBytes = uint64_t(h.width) * h.height * uint64_t(channels) * 2;
-  // The previous row (four 10-bit values per pixel) lives after the samples, aligned.
+  // The previous row of colour images (four 10-bit values per pixel) lives after the
+  // samples, aligned; grey images keep the block at the same size.
   const uint64_t rowOffset = (sampleBytes + 15) & ~uint64_t(15);
   const uint64_t blockBytes = rowOffset + sizeof(Pixel) * uint64_t(h.width);
   if (!describeQoix(h, channels, 2, blockBytes, budget, descriptor)) return nullptr;
@@ -206,10 +262,22 @@ uint8_t* decodeQoi10b(const uint8_t* bytes, size_t length, QoixDescriptor* descr
   if (!block) return nullptr;
   auto* previousRow = reinterpret_cast<Pixel*>(block + rowOffset);
   auto* out = reinterpret_cast<uint16_t*>(block);
-  if (h.channels <= 2) {
-    decodeRows<true>(bytes, length, out, channels, h.width, h.height, previousRow);
-  } else {
-    decodeRows<false>(bytes, length, out, channels, h.width, h.height, previousRow);
+  switch (h.channels <= 2 ? channels : 0) {
+    case 1:
+      decodeGreyRows<1>(bytes, length, out, h.width, h.height);
+      break;
+    case 2:
+      decodeGreyRows<2>(bytes, length, out, h.width, h.height);
+      break;
+    case 3:
+      decodeGreyRows<3>(bytes, length, out, h.width, h.height);
+      break;
+    case 4:
+      decodeGreyRows<4>(bytes, length, out, h.width, h.height);
+      break;
+    default:
+      decodeColourRows(bytes, length, out, channels, h.width, h.height, previousRow);
+      break;
   }
   return block;
 }
