@@ -233,4 +233,24 @@ bool nextScanPosition(SqzScan& scan) {
   }
 }
 
+uint64_t takeScanRun(SqzScan& scan, int64_t& step) {
+  step = 1;
+  switch (scan.kind) {
+    case kSqzScanRaster: {
+      const uint64_t n = scan.width - scan.x;
+      scan.x = scan.width - 1;
+      return n;
+    }
+    case kSqzScanSerpentineTiles: {
+      SqzTileState& t = scan.tile;
+      const uint64_t n = t.tw - t.u;
+      if (t.dirX) step = -1;
+      t.u = t.tw - 1;
+      scan.x = t.x0 + (t.dirX ? 0 : t.tw - 1);
+      return n;
+    }
+    default: return 1;
+  }
+}
+
 }  // namespace tinct::codecs
