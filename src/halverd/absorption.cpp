@@ -133,13 +133,16 @@ inline float lane1(__m128d v) { return float(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)
 
 }  // namespace
 
-void BandSplitter::design(uint32_t seed, float spread) {
+void BandSplitter::design(uint32_t seed, float spread) { sections_ = designSections(seed, spread, sampleRate_, crossoverHz_); }
+
+BandSplitter::Sections BandSplitter::designSections(uint32_t seed, float spread, float sampleRate,
+                                                    std::array<float, kCrossovers>& crossoverHz) {
   SosCoefficients lowPass[kCrossovers], highPass[kCrossovers], allPass[kCrossovers];
   for (int i = 0; i < kCrossovers; ++i) {
     seed = lcgStep(seed);
     float fc = (1.0f + lcgOffset(seed) * spread) * kCrossoverHz[i];
-    crossoverHz_[i] = fc;
-    double w = designOmega(2.0 * std::numbers::pi * double(fc), double(sampleRate_));
+    crossoverHz[i] = fc;
+    double w = designOmega(2.0 * std::numbers::pi * double(fc), double(sampleRate));
     double s = std::sin(w), c = std::cos(w);
     double a0 = 1.0 + s, a1 = -2.0 * c, a2 = 1.0 - s;  // Q = 0.5
     double lp = (1.0 - c) / 2.0, hp = (1.0 + c) / 2.0;
@@ -148,13 +151,14 @@ void BandSplitter::design(uint32_t seed, float spread) {
     // Low-pass minus high-pass: (1 - s)/(1 + s) in the analog domain, an all-pass.
     allPass[i] = normalizedToFloat(lp - hp, (1.0 - c) + (1.0 + c), lp - hp, a0, a1, a2);
   }
+  Sections sections;
   for (int p = 0; p < kPairs; ++p) {
     for (int lane = 0; lane < 2; ++lane) {
       const PairRole& role = kPairRoles[p];
       const int i = role.crossover[lane];
       const SosCoefficients& c =
           role.kind[lane] == 'L' ? lowPass[i] : role.kind[lane] == 'H' ? highPass[i] : allPass[i];
-      SectionPair& pair = sections_[p];
+      SectionPair& pair = sections[size_t(p)];
       pair.b0[lane] = c.b0;
       pair.b1[lane] = c.b1;
       pair.b2[lane] = c.b2;
@@ -162,6 +166,7 @@ void BandSplitter::design(uint32_t seed, float spread) {
       pair.a2[lane] = c.a2;
     }
   }
+  return sections;
 }
 
 // Sample by sample through the whole tree, the two halves side by side. Each section
@@ -204,61 +209,6 @@ inline float BandSplitter::sumBands(__m128d b40, __m128d b51, __m128d b62, __m12
 
 void BandSplitter::process(const float* in, float* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = processSample(in[i]);
-}
-
-namespace {
-
-// One section pair over n samples with its history in registers for the whole block; the
-// arithmetic of stepPair, sample by sample in order.
-template <typename Pair, typename History>
-inline void runPair(const Pair& c, History& h, const __m128d* x, __m128d* out, int32_t n) {
-  const __m128d b0 = _mm_loadu_pd(c.b0), b1 = _mm_loadu_pd(c.b1), b2 = _mm_loadu_pd(c.b2);
-  const __m128d a1 = _mm_loadu_pd(c.a1), a2 = _mm_loadu_pd(c.a2);
-  __m128d x1 = _mm_loadu_pd(h.x1), x2 = _mm_loadu_pd(h.x2);
-  __m128d y1 = _mm_loadu_pd(h.y1), y2 = _mm_loadu_pd(h.y2);
-  for (int32_t j = 0; j < n; ++j) {
-    __m128d y = _mm_mul_pd(b1, x1);
-    y = _mm_add_pd(y, _mm_mul_pd(b2, x2));
-    y = _mm_sub_pd(y, _mm_mul_pd(a2, y2));
-    y = _mm_sub_pd(y, _mm_mul_pd(a1, y1));
-    y = _mm_add_pd(y, _mm_mul_pd(b0, x[j]));
-    x2 = x1;
-    x1 = x[j];
-    y2 = y1;
-    y1 = y;
-    out[j] = _mm_cvtps_pd(_mm_cvtpd_ps(y));
-  }
-  _mm_storeu_pd(h.x1, x1);
-  _mm_storeu_pd(h.x2, x2);
-  _mm_storeu_pd(h.y1, y1);
-  _mm_storeu_pd(h.y2, y2);
-}
-
-// The pair whose outputs each pair filters, as processSample wires them (pair 0 takes the input).
-constexpr int kPairInput[] = {-1, 0, 1, 2, 3, 3, 5, 4, 6, 6, 7, 7};
-
-}  // namespace
-
-// Section by section over blocks of up to kMaxBlock samples, the two trees' sections
-// alternating: a section's recursion waits on its own last output only, so consecutive
-// sections and the other tree overlap. Every section still sees its samples in order.
-void BandSplitter::processTwo(BandSplitter& first, float* firstInOut, BandSplitter& second, float* secondInOut,
-                              int32_t count) {
-  BandSplitter* trees[2] = {&first, &second};
-  float* data[2] = {firstInOut, secondInOut};
-  for (int32_t i = 0; i < count; i += kMaxBlock) {
-    const int32_t n = count - i < kMaxBlock ? count - i : kMaxBlock;
-    __m128d input[2][kMaxBlock], signal[2][kPairs][kMaxBlock];
-    for (int t = 0; t < 2; ++t)
-      for (int32_t j = 0; j < n; ++j) input[t][j] = _mm_set1_pd(double(data[t][i + j]));
-    for (int p = 0; p < kPairs; ++p)
-      for (int t = 0; t < 2; ++t)
-        runPair(trees[t]->sections_[size_t(p)], trees[t]->histories_[size_t(p)],
-                p == 0 ? input[t] : signal[t][kPairInput[p]], signal[t][p], n);
-    for (int t = 0; t < 2; ++t)
-      for (int32_t j = 0; j < n; ++j)
-        data[t][i + j] = trees[t]->sumBands(signal[t][9][j], signal[t][8][j], signal[t][11][j], signal[t][10][j]);
-  }
 }
 
 }  // namespace halverd

@@ -57,30 +57,36 @@ class BandSplitter {
   void setOutputPole(double m) { outputPole_ = onePoleSection(m); }
   // in and out may alias.
   void process(const float* in, float* out, int32_t count);
-  // Two splitters over their own buffers in place, interleaved sample by sample.
-  static void processTwo(BandSplitter& first, float* firstInOut, BandSplitter& second, float* secondInOut,
-                         int32_t count);
 
   // The seven crossover frequencies of the last design (for tests and diagnostics).
   const std::array<float, kCrossovers>& crossoversHz() const { return crossoverHz_; }
-
- private:
-  float processSample(float in);
-  // The gains' sum of the bands (lane 1 bands 0..3, lane 0 bands 4..7) through the output pole.
-  float sumBands(__m128d b40, __m128d b51, __m128d b62, __m128d b73);
 
   // Two sections side by side, lane 0 on the upper half of the tree, lane 1 on the lower.
   // The tree pairs up exactly: every step of one half has its twin in the other.
   struct SectionPair {
     double b0[2], b1[2], b2[2], a1[2], a2[2];
   };
+  static constexpr int kPairs = 12;  // 14 low/high-passes and 10 all-passes
+  using Sections = std::array<SectionPair, kPairs>;
+  // The pair whose outputs each pair filters (pair 0 takes the input).
+  static constexpr int kPairInput[kPairs] = {-1, 0, 1, 2, 3, 3, 5, 4, 6, 6, 7, 7};
+  // The pairs whose outputs are bands k (lane 1) and k + 4 (lane 0).
+  static constexpr int kBandPair[4] = {9, 8, 11, 10};
+  // The sections of the tree `design` builds for these arguments, and its crossovers.
+  static Sections designSections(uint32_t seed, float spread, float sampleRate,
+                                 std::array<float, kCrossovers>& crossoverHz);
+
+ private:
+  float processSample(float in);
+  // The gains' sum of the bands (lane 1 bands 0..3, lane 0 bands 4..7) through the output pole.
+  float sumBands(__m128d b40, __m128d b51, __m128d b62, __m128d b73);
+
   struct HistoryPair {
     double x1[2], x2[2], y1[2], y2[2];
   };
-  static constexpr int kPairs = 12;  // 14 low/high-passes and 10 all-passes
 
   BandValues gains_{};
-  std::array<SectionPair, kPairs> sections_{};
+  Sections sections_{};
   std::array<HistoryPair, kPairs> histories_{};
   SosCoefficients outputPole_ = onePoleSection(0.0);
   SosHistory outputHistory_{};

@@ -186,7 +186,7 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
     float samples = kLineSeconds[k] * (2.0f * maxSize) * sampleRate;
     delayLines_[k].initialize(vexel::saturateToInt32(samples + 0.5f) + 9);
   }
-  for (BandSplitter& filter : decayFilters_) filter.reset(sampleRate);
+  decayFilters_.reset(sampleRate);
   designedRoom_ = -1;
   for (int k = 0; k < 4; ++k) modulators_[k].reset(sampleRate, uint32_t(k));
   resizeOrFree(modulation_, 4 * size_t(std::max(maxFrames, 0)));
@@ -197,7 +197,7 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
 void DattorroTank::clear() {
   for (vexel::dsp::DelayLine& line : delayLines_) line.clear();
   for (AllpassDelay& allpass : allpasses_) allpass.clear();
-  for (BandSplitter& filter : decayFilters_) filter.clearHistory();
+  decayFilters_.clearHistory();
 }
 
 void DattorroTank::release() {
@@ -227,10 +227,9 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
       float g = std::pow(std::pow(std::pow(s.bands[j], reflections) * air[j], decayPower), tilt[j]);
       gains[j] = std::min(cap, g) * kBandPolarity[j];
     }
-    BandSplitter& filter = decayFilters_[k];
-    filter.setGains(gains);
-    filter.setOutputPole(m);
-    if (redesign) filter.design(uint32_t(s.room * 4 + k), kCrossoverSpread);
+    decayFilters_.setGains(k, gains);
+    decayFilters_.setOutputPole(k, m);
+    if (redesign) decayFilters_.design(k, uint32_t(s.room * 4 + k), kCrossoverSpread);
   }
 }
 
@@ -260,11 +259,12 @@ float allpassOf(AllpassDelay& allpass, float v, float delaySamples, float g) {
 // Runs n frames (8, or 1 for a chunk's remainder) step by step: each decay filter sees
 // the n samples at once. Every line is longer than 8 samples, so a block sees exactly
 // what frame-by-frame processing would; offsets below shift each read by the frames of
-// the block already (or not yet) stored.
+// the block already (or not yet) stored. Lines 0 and 2 are read n frames before this
+// block's values are stored, so all four filters' inputs are ready before any filter runs.
 void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int32_t n, const float* const* mod,
                             const ChunkConstants& c) {
-  float* a = blockA_;
-  float* b = blockB_;
+  float* a = block_[3];
+  float* b = block_[2];
   vexel::dsp::DelayLine* line = delayLines_;
   const float rs = c.roomSize;
   const float fs = sampleRate_;
@@ -273,7 +273,16 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
     a[j] = lerpRead(line[3], c.lineTap[3].whole - j, c.lineTap[3].frac);
     b[j] = lerpRead(line[1], c.lineTap[1].whole - j, c.lineTap[1].frac);
   }
-  BandSplitter::processTwo(decayFilters_[3], a, decayFilters_[2], b, n);
+  float* d0 = block_[0];
+  float* d1 = block_[1];
+  for (int32_t j = 0; j < n; ++j) {
+    float va = lerpRead(line[0], c.lineTap[0].whole - 1 - j, c.lineTap[0].frac);
+    float vb = lerpRead(line[2], c.lineTap[2].whole - 1 - j, c.lineTap[2].frac);
+    d0[j] = allpassOf(allpasses_[0], va, (kAllpassReference[0] + c.excursion * mod[1][j]) * rs * kPerReferenceSample * fs, c.gainA);
+    d1[j] = allpassOf(allpasses_[1], vb, (kAllpassReference[1] + c.excursion * mod[0][j]) * rs * kPerReferenceSample * fs, c.gainA);
+  }
+  float* const filters[4] = {block_[0], block_[1], block_[2], block_[3]};
+  decayFilters_.process(filters, n);
   for (int32_t j = 0; j < n; ++j) {
     a[j] = a[j] + 0.94f * x[j];
     b[j] = b[j] + 1.0f * x[j];
@@ -282,21 +291,13 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
   line[2].feedBuffer(b, n);
 
   for (int32_t j = 0; j < n; ++j) {
-    int32_t later = n - 1 - j;  // frames of this block stored after frame j
-    float va = lerpRead(line[0], c.lineTap[0].whole + later, c.lineTap[0].frac);
-    float vb = lerpRead(line[2], c.lineTap[2].whole + later, c.lineTap[2].frac);
-    a[j] = allpassOf(allpasses_[0], va, (kAllpassReference[0] + c.excursion * mod[1][j]) * rs * kPerReferenceSample * fs, c.gainA);
-    b[j] = allpassOf(allpasses_[1], vb, (kAllpassReference[1] + c.excursion * mod[0][j]) * rs * kPerReferenceSample * fs, c.gainA);
+    d0[j] = allpassOf(allpasses_[2], d0[j] + 0.97f * x[j], (kAllpassReference[2] + c.excursion * mod[3][j]) * rs * kPerReferenceSample * fs,
+                      c.gainB);
+    d1[j] = allpassOf(allpasses_[3], d1[j] + 0.81f * x[j], (kAllpassReference[3] + c.excursion * mod[2][j]) * rs * kPerReferenceSample * fs,
+                      c.gainB);
   }
-  BandSplitter::processTwo(decayFilters_[0], a, decayFilters_[1], b, n);
-  for (int32_t j = 0; j < n; ++j) {
-    a[j] = allpassOf(allpasses_[2], a[j] + 0.97f * x[j], (kAllpassReference[2] + c.excursion * mod[3][j]) * rs * kPerReferenceSample * fs,
-                     c.gainB);
-    b[j] = allpassOf(allpasses_[3], b[j] + 0.81f * x[j], (kAllpassReference[3] + c.excursion * mod[2][j]) * rs * kPerReferenceSample * fs,
-                     c.gainB);
-  }
-  line[1].feedBuffer(a, n);
-  line[3].feedBuffer(b, n);
+  line[1].feedBuffer(d0, n);
+  line[3].feedBuffer(d1, n);
 
   const vexel::dsp::DelayLine& ap2 = allpasses_[2].line;
   const vexel::dsp::DelayLine& ap3 = allpasses_[3].line;
@@ -352,9 +353,9 @@ void DattorroTank::process(const float* input, float* outLeft, float* outRight, 
   }
 
   int32_t i = 0;
-  for (; i + BandSplitter::kMaxBlock <= frames; i += BandSplitter::kMaxBlock) {
+  for (; i + BandSplitterBank::kMaxBlock <= frames; i += BandSplitterBank::kMaxBlock) {
     const float* m[4] = {mod[0] + i, mod[1] + i, mod[2] + i, mod[3] + i};
-    runBlock(input + i, outLeft + i, outRight + i, BandSplitter::kMaxBlock, m, c);
+    runBlock(input + i, outLeft + i, outRight + i, BandSplitterBank::kMaxBlock, m, c);
   }
   for (; i < frames; ++i) {
     const float* m[4] = {mod[0] + i, mod[1] + i, mod[2] + i, mod[3] + i};

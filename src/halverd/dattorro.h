@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "halverd/absorption.h"
+#include "halverd/band_splitter_bank.h"
 #include "halverd/early.h"
 #include "halverd/sos64.h"
 #include "tolvar/dsp/besselsmoother.h"
@@ -112,11 +113,11 @@ class DattorroTank {
   float sampleRate_ = 0;
   AllpassDelay allpasses_[4];
   vexel::dsp::DelayLine delayLines_[4];
-  BandSplitter decayFilters_[4];
+  BandSplitterBank decayFilters_;  // tree k filters line k's pass
   int32_t designedRoom_ = -1;  // the room the crossovers were last designed for; -1 after a reset
   RandomModulator modulators_[4];
   vexel::Vec<float> modulation_;  // four buffers of maxFrames
-  float blockA_[BandSplitter::kMaxBlock] = {}, blockB_[BandSplitter::kMaxBlock] = {};
+  float block_[4][BandSplitterBank::kMaxBlock] = {};  // each decay filter's samples of the block
   float maxSize_ = 0;
   int32_t maxFrames_ = 0;
 };
