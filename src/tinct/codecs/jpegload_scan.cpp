@@ -298,15 +298,14 @@ bool JpegDecodeState::handleRestart() {
   return true;
 }
 
-JpegCoefficientBuffer* JpegDecodeState::openCoefficientBuffer(int32_t across, int32_t down,
-                                                              int32_t blockW, int32_t blockH) {
+JpegCoefficientBuffer* JpegDecodeState::openCoefficientBuffer(int32_t across, int32_t blockBytes,
+                                                              int16_t* data) {
   auto* buffer = static_cast<JpegCoefficientBuffer*>(arenaAlloc(sizeof(JpegCoefficientBuffer), false));
   if (!buffer) return nullptr;
   buffer->blocksAcross = across;
-  buffer->blockBytes = blockW * blockH * 2;
-  buffer->data = static_cast<int16_t*>(
-      arenaAlloc(uint64_t(across) * uint64_t(down) * uint64_t(buffer->blockBytes), true));
-  return buffer->data ? buffer : nullptr;
+  buffer->blockBytes = blockBytes;
+  buffer->data = data;
+  return buffer;
 }
 
 bool JpegDecodeState::decodeProgressiveScans() {
@@ -314,12 +313,24 @@ bool JpegDecodeState::decodeProgressiveScans() {
     raiseError(kJpegBadComponentCount);
     return false;
   }
+  // Every component's DC and AC stores in one zeroed allocation: besides taking one call,
+  // a single large block is what the C allocator keeps for the next decode of that size,
+  // where separate ones made it hand the pages back and fault them in again.
+  uint64_t blocks[4] = {}, total = 0;
   for (int32_t c = 0; c < componentsInFrame; ++c) {
-    const int32_t across = hSampling[c] * maxMcusAcross, down = vSampling[c] * maxMcusDown;
-    dcCoefficients[c] = openCoefficientBuffer(across, down, 1, 1);
+    blocks[c] = uint64_t(hSampling[c] * maxMcusAcross) * uint64_t(vSampling[c] * maxMcusDown);
+    total += (blocks[c] * 2 + 15) / 16 * 16 + blocks[c] * 128;
+  }
+  auto* store = static_cast<int16_t*>(arenaAlloc(total, true));
+  if (!store) return false;
+  for (int32_t c = 0; c < componentsInFrame; ++c) {
+    const int32_t across = hSampling[c] * maxMcusAcross;
+    dcCoefficients[c] = openCoefficientBuffer(across, 2, store);
     if (!dcCoefficients[c]) return false;
-    acCoefficients[c] = openCoefficientBuffer(across, down, 8, 8);
+    store += (blocks[c] + 7) / 8 * 8;
+    acCoefficients[c] = openCoefficientBuffer(across, 128, store);
     if (!acCoefficients[c]) return false;
+    store += blocks[c] * 64;
   }
   for (int32_t scans = 0;; ++scans) {
     const JpegScanStart started = startScan();

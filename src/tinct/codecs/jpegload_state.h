@@ -208,8 +208,7 @@ struct JpegDecodeState {
   int32_t decodeLongSymbolWithBits(const JpegHuffmanTable* table, uint32_t* extraBits);
   bool decodeSequentialRow();
   bool handleRestart();
-  JpegCoefficientBuffer* openCoefficientBuffer(int32_t across, int32_t down, int32_t blockW,
-                                               int32_t blockH);
+  JpegCoefficientBuffer* openCoefficientBuffer(int32_t across, int32_t blockBytes, int16_t* data);
   bool decodeProgressiveScans();
   using BlockDecoder = bool (JpegDecodeState::*)(int32_t component, int32_t bx, int32_t by);
   bool decodeProgressiveScan(BlockDecoder decoder);
