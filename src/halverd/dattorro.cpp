@@ -78,6 +78,15 @@ int32_t scaledLength(float reference, float roomSize, float sampleRate) {
   return vexel::saturateToInt32(reference * roomSize * kPerReferenceSample * sampleRate + 0.5f);
 }
 
+// One input stage on one frame, in place.
+inline void stepStage(AllpassDelay& stage, AllpassDelay::Tap tap, float stageGain, float envelope, float& inOut) {
+  float x = inOut;
+  float g = stageGain * envelope;
+  float r = stage.read(tap);
+  stage.line.feedSample(x - g * r);
+  inOut = (1.0f - g * g) * r + g * x;
+}
+
 }  // namespace
 
 void DattorroInput::reset(float sampleRate, int32_t maxFrames, float maxSize) {
@@ -135,16 +144,20 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   for (int32_t i = 0; i < frames; ++i) env[i] = std::min(1.6f, std::max(0.0f, (env[i] - 6.0f) * 0.022f + 1.0f));
   envelopeFilter_.processBuffer(env, frames);
 
+  AllpassDelay::Tap taps[kStages];
+  float stageGains[kStages];
   for (int k2 = 0; k2 < kStages; ++k2) {
-    AllpassDelay& stage = stages_[k2];
-    AllpassDelay::Tap tap = AllpassDelay::tapFor(kInputStages[k2].delaySeconds * s * sampleRate_);
-    float stageGain = kInputStages[k2].gain * gain;
-    for (int32_t j = 0; j < frames; ++j) {
-      float x = output[j];
-      float g = stageGain * env[j];
-      float r = stage.read(tap);
-      stage.line.feedSample(x - g * r);
-      output[j] = (1.0f - g * g) * r + g * x;
+    taps[k2] = AllpassDelay::tapFor(kInputStages[k2].delaySeconds * s * sampleRate_);
+    stageGains[k2] = kInputStages[k2].gain * gain;
+  }
+  // A wavefront: step t takes stage k on frame t - k, so the stages' recursions run side
+  // by side, and every stage still sees its frames in order.
+  for (int32_t t = 0; t < frames + kStages - 1; ++t) {
+    if (t >= kStages - 1 && t < frames) {
+      for (int k2 = 0; k2 < kStages; ++k2) stepStage(stages_[k2], taps[k2], stageGains[k2], env[t - k2], output[t - k2]);
+    } else {
+      for (int k2 = 0; k2 < kStages; ++k2)
+        if (t - k2 >= 0 && t - k2 < frames) stepStage(stages_[k2], taps[k2], stageGains[k2], env[t - k2], output[t - k2]);
     }
   }
 }
