@@ -1,7 +1,7 @@
 #include "halverd/distance.h"
 
+#include <bit>
 #include <cmath>
-#include <initializer_list>
 
 #include "halverd/design_frequency.h"
 #include "halverd/finite.h"
@@ -24,8 +24,10 @@ constexpr double kLargestLowCutQ = 2.0 * kHighestDesignFraction;
 
 void DistanceFilter::reset(float sampleRate) {
   sampleRate_ = sampleRate;
-  for (tolvar::dsp::InterpBiquad* s : {&lowPassLeft_, &lowPassRight_, &lowCutLeft_, &lowCutRight_, &shelfLeft_, &shelfRight_})
-    s->reset(sampleRate);
+  glide_ = 1.0 - std::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+  started_ = false;
+  designed_ = false;
+  filters_ = {};
 }
 
 DistanceFilter::Targets DistanceFilter::targets(float far) const {
@@ -62,16 +64,45 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
   return t;
 }
 
-float DistanceFilter::process(const float* inLeft, const float* inRight, float far, float* outLeft, float* outRight,
-                              int32_t frames) {
+const DistanceFilter::Design& DistanceFilter::design(float far) {
+  const uint32_t bits = std::bit_cast<uint32_t>(far);
+  if (designed_ && bits == design_.farBits) return design_;
   const Targets t = targets(far);
-  using tolvar::dsp::InterpBiquad;
-  InterpBiquad::processPair(lowPassLeft_, inLeft, outLeft, lowPassRight_, inRight, outRight, frames, t.lowPass);
-  InterpBiquad::processPair(lowCutLeft_, outLeft, outLeft, lowCutRight_, outRight, outRight, frames, t.lowCut);
-  InterpBiquad::processPair(shelfLeft_, outLeft, outLeft, shelfRight_, outRight, outRight, frames, t.shelf);
   const float f = clampFinite(far, kFarmost, kNearest);
   const float k = f > 0.0f ? 0.8f : 1.32f;
-  return std::exp(f * k * 0.115129255f);
+  design_ = {bits, std::exp(f * k * 0.115129255f), {t.lowPass, t.lowCut, t.shelf}};
+  designed_ = true;
+  return design_;
+}
+
+void DistanceFilter::start(const Design& d) {
+  if (started_) return;
+  filters_.jumpTo(d.sections, d.sections, 3);
+  started_ = true;
+}
+
+float DistanceFilter::process(const float* inLeft, const float* inRight, float far, float* outLeft, float* outRight,
+                              int32_t frames) {
+  const Design& d = design(far);
+  start(d);
+  runGlidingPair(filters_, inLeft, inRight, outLeft, outRight, d.sections, d.sections, 3, glide_, frames);
+  return d.gain;
+}
+
+float DistanceFilter::processPair(DistanceFilter& first, float* firstLeft, float* firstRight, DistanceFilter& second,
+                                  float* secondLeft, float* secondRight, float far, int32_t frames) {
+  if (std::bit_cast<uint64_t>(first.glide_) != std::bit_cast<uint64_t>(second.glide_)) {
+    first.process(firstLeft, firstRight, far, firstLeft, firstRight, frames);
+    return second.process(secondLeft, secondRight, far, secondLeft, secondRight, frames);
+  }
+  const Design& d = first.design(far);
+  first.start(d);
+  second.start(d);
+  runGlidingPair(first.filters_, firstLeft, firstRight, firstLeft, firstRight, d.sections, d.sections, 3,
+                 first.glide_, frames);
+  runGlidingPair(second.filters_, secondLeft, secondRight, secondLeft, secondRight, d.sections, d.sections, 3,
+                 second.glide_, frames);
+  return d.gain;
 }
 
 }  // namespace halverd

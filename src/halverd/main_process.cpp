@@ -250,10 +250,9 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   crossfade(L, earlyDryRamp, dryL, earlyWetRamp, earlyL, frames);
   crossfade(R, earlyDryRamp, dryR, earlyWetRamp, earlyR, frames);
 
-  float mainGain = mainDistance_.process(L, R, nearFar, L, R, frames);
-  float lateGain = lateDistance_.process(lateL, lateR, nearFar, lateL, lateR, frames);
-  mainGain = mainGain * 0.5f * gainBlend;
-  lateGain = lateGain * 0.5f * gainBlend;
+  const float distanceGain = DistanceFilter::processPair(mainDistance_, L, R, lateDistance_, lateL, lateR, nearFar, frames);
+  const float mainGain = distanceGain * 0.5f * gainBlend;
+  const float lateGain = distanceGain * 0.5f * gainBlend;
 
   // Width as mid and side; width 1 doubles each channel, which the 0.5 above undoes.
   for (int32_t i = 0; i < frames; ++i) {

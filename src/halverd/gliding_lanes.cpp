@@ -1,0 +1,136 @@
+#include "halverd/gliding_lanes.h"
+
+#include <bit>
+#include <cmath>
+
+#include "vexel/core/alloc.h"
+
+namespace halverd {
+
+namespace {
+
+using tolvar::dsp::BiquadHistory;
+using tolvar::dsp::BiquadSection;
+
+// Two lanes: with four, the cascade's history no longer fits the SSE2 registers.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef float LaneSamples __attribute__((vector_size(8)));
+typedef int64_t LaneBits __attribute__((vector_size(16)));
+
+template <int32_t S>
+struct Cascade {
+  Lanes c[S][5];  // b0 b1 b2 a1 a2
+  Lanes t[S][5];
+  Lanes x1[S], x2[S], y1[S], y2[S];
+};
+
+Lanes load(const double* p) { return Lanes{p[0], p[1]}; }
+void store(double* p, Lanes v) { p[0] = v[0], p[1] = v[1]; }
+
+template <int32_t S>
+Cascade<S> gather(const GlidingPair& pair, const BiquadSection* left, const BiquadSection* right) {
+  Cascade<S> k;
+  for (int32_t s = 0; s < S; ++s) {
+    for (int32_t j = 0; j < 5; ++j) k.c[s][j] = load(pair.current[s][j]);
+    k.t[s][0] = Lanes{left[s].b0, right[s].b0}, k.t[s][1] = Lanes{left[s].b1, right[s].b1};
+    k.t[s][2] = Lanes{left[s].b2, right[s].b2}, k.t[s][3] = Lanes{left[s].a1, right[s].a1};
+    k.t[s][4] = Lanes{left[s].a2, right[s].a2};
+    k.x1[s] = load(pair.history[s][0]), k.x2[s] = load(pair.history[s][1]);
+    k.y1[s] = load(pair.history[s][2]), k.y2[s] = load(pair.history[s][3]);
+  }
+  return k;
+}
+
+template <int32_t S>
+void scatter(const Cascade<S>& k, GlidingPair& pair) {
+  for (int32_t s = 0; s < S; ++s) {
+    for (int32_t j = 0; j < 5; ++j) store(pair.current[s][j], k.c[s][j]);
+    store(pair.history[s][0], k.x1[s]), store(pair.history[s][1], k.x2[s]);
+    store(pair.history[s][2], k.y1[s]), store(pair.history[s][3], k.y2[s]);
+    // An overflowed history would ring forever: the section starts again from silence.
+    for (int32_t lane = 0; lane < 2; ++lane)
+      if (!std::isfinite(k.y1[s][lane]) || !std::isfinite(k.y2[s][lane]))
+        for (double* h : pair.history[s]) h[lane] = 0.0;
+  }
+}
+
+// Settled coefficients (a step leaves every bit as it is) need no glide for the whole
+// block: the same step repeats on the same values.
+template <int32_t S>
+bool settled(const Cascade<S>& k, const Lanes& g) {
+  LaneBits moved = {};
+  for (int32_t s = 0; s < S; ++s)
+    for (int32_t j = 0; j < 5; ++j) {
+      const Lanes next = k.c[s][j] + (k.t[s][j] - k.c[s][j]) * g;
+      moved |= std::bit_cast<LaneBits>(next) ^ std::bit_cast<LaneBits>(k.c[s][j]);
+    }
+  return (moved[0] | moved[1]) == 0;
+}
+
+template <int32_t S, bool kGlide>
+void run(Cascade<S>& k, const Lanes& g, const float* in0, const float* in1, float* out0, float* out1,
+         int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    if (kGlide)
+      for (int32_t s = 0; s < S; ++s)
+        for (int32_t j = 0; j < 5; ++j) k.c[s][j] = k.c[s][j] + (k.t[s][j] - k.c[s][j]) * g;
+    Lanes x = {double(in0[i]), double(in1[i])};
+    LaneSamples y32 = {};
+    for (int32_t s = 0; s < S; ++s) {
+      const Lanes* c = k.c[s];
+      const Lanes y = ((c[1] * k.x1[s] + c[0] * x) + c[2] * k.x2[s] - c[3] * k.y1[s]) - c[4] * k.y2[s];
+      k.x2[s] = k.x1[s];
+      k.x1[s] = x;
+      k.y2[s] = k.y1[s];
+      k.y1[s] = y;
+      // The next section reads the 32-bit sample this one stores.
+      y32 = __builtin_convertvector(y, LaneSamples);
+      x = __builtin_convertvector(y32, Lanes);
+    }
+    out0[i] = y32[0];
+    out1[i] = y32[1];
+  }
+}
+
+template <int32_t S>
+void runSections(GlidingPair& pair, const float* in0, const float* in1, float* out0, float* out1,
+                 const BiquadSection* left, const BiquadSection* right, double glide, int32_t frames) {
+  Cascade<S> k = gather<S>(pair, left, right);
+  const Lanes g = {glide, glide};
+  if (settled<S>(k, g))
+    run<S, false>(k, g, in0, in1, out0, out1, frames);
+  else
+    run<S, true>(k, g, in0, in1, out0, out1, frames);
+  scatter<S>(k, pair);
+}
+
+}  // namespace
+
+void GlidingPair::jumpTo(const BiquadSection* left, const BiquadSection* right, int32_t sections) {
+  for (int32_t s = 0; s < sections; ++s) {
+    const BiquadSection* c[2] = {&left[s], &right[s]};
+    for (int32_t lane = 0; lane < 2; ++lane) {
+      current[s][0][lane] = c[lane]->b0, current[s][1][lane] = c[lane]->b1, current[s][2][lane] = c[lane]->b2;
+      current[s][3][lane] = c[lane]->a1, current[s][4][lane] = c[lane]->a2;
+    }
+  }
+}
+
+BiquadSection GlidingPair::coefficients(int32_t s, int32_t lane) const {
+  return {current[s][0][lane], current[s][1][lane], current[s][2][lane], current[s][3][lane], current[s][4][lane]};
+}
+
+void runGlidingPair(GlidingPair& pair, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                    const BiquadSection* targetsLeft, const BiquadSection* targetsRight, int32_t sections,
+                    double glide, int32_t frames) {
+  if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingPair: section count");
+  if (frames <= 0) return;
+  if (sections == 1)
+    runSections<1>(pair, inLeft, inRight, outLeft, outRight, targetsLeft, targetsRight, glide, frames);
+  else if (sections == 2)
+    runSections<2>(pair, inLeft, inRight, outLeft, outRight, targetsLeft, targetsRight, glide, frames);
+  else
+    runSections<3>(pair, inLeft, inRight, outLeft, outRight, targetsLeft, targetsRight, glide, frames);
+}
+
+}  // namespace halverd
