@@ -59,8 +59,9 @@ void PsyPan::reset(float sampleRate, int32_t maxFrames) {
   delayRight_.reset(2.0f, 0.017f, sampleRate);
   levelLeft_.initialize(tolvar::dsp::besselSmootherDesign(30.0f), sampleRate, 0.5f);
   levelRight_.initialize(tolvar::dsp::besselSmootherDesign(30.0f), sampleRate, 0.5f);
-  shelfLeft_.reset(sampleRate);
-  shelfRight_.reset(sampleRate);
+  shelves_ = {};
+  shelfGlide_ = 1.0 - std::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+  cached_ = false;
   fresh_ = true;
   if (maxFrames == 0)
     scratch_.release();
@@ -141,7 +142,10 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
   ringLeft_.feedBuffer(left, frames);
   ringRight_.feedBuffer(right, frames);
 
-  const DelayTargets target = delayTargets(pan, delayAmount);
+  const uint32_t panBits = std::bit_cast<uint32_t>(pan);
+  if (!cached_ || panBits != delayCache_.panBits || std::bit_cast<uint32_t>(delayAmount) != delayCache_.amountBits)
+    delayCache_ = {panBits, std::bit_cast<uint32_t>(delayAmount), delayTargets(pan, delayAmount)};
+  const DelayTargets target = delayCache_.targets;
   if (fresh_) {
     delayLeft_.jumpTo(target.left);
     delayRight_.jumpTo(target.right);
@@ -160,15 +164,28 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
   float shadowRightDb = panLimited < 0.0f ? panLimited * 12.07f : panLimited * 3.221f;
   shadowLeftDb *= spectral;
   shadowRightDb *= spectral;
-  shelfLeft_.process(left, left, frames, shelfDesign(shadowLeftDb));
-  shelfRight_.process(right, right, frames, shelfDesign(shadowRightDb));
+  const uint32_t leftDbBits = std::bit_cast<uint32_t>(shadowLeftDb);
+  const uint32_t rightDbBits = std::bit_cast<uint32_t>(shadowRightDb);
+  if (!cached_ || leftDbBits != shelfCache_.leftDbBits || rightDbBits != shelfCache_.rightDbBits)
+    shelfCache_ = {leftDbBits, rightDbBits, shelfDesign(shadowLeftDb), shelfDesign(shadowRightDb)};
+  if (fresh_) shelves_.jumpTo(&shelfCache_.left, &shelfCache_.right, 1);
+  runGlidingPair(shelves_, left, right, left, right, &shelfCache_.left, &shelfCache_.right, 1, shelfGlide_, frames);
 
   // Level law: unity at the centre, the near ear E times the far ear at the sides.
-  const float e = std::exp(level * 4.1f * 0.115129255f);
-  const float g = 1.4142135f / ((e - 1.0f) + 1.4142135f);
-  const float s = (1.0f - g) * 1.4142135f;
-  const float levelLeft = float(std::cos(double(pc + 1.0f) * kQuarterPi) * double(s) + double(g)) * gain;
-  const float levelRight = float(std::cos(double(pc - 1.0f) * kQuarterPi) * double(s) + double(g)) * gain;
+  const uint32_t levelBits = std::bit_cast<uint32_t>(level);
+  const uint32_t pcBits = std::bit_cast<uint32_t>(pc);
+  const uint32_t gainBits = std::bit_cast<uint32_t>(gain);
+  if (!cached_ || levelBits != levelCache_.levelBits || pcBits != levelCache_.panBits || gainBits != levelCache_.gainBits) {
+    const float e = std::exp(level * 4.1f * 0.115129255f);
+    const float g = 1.4142135f / ((e - 1.0f) + 1.4142135f);
+    const float s = (1.0f - g) * 1.4142135f;
+    levelCache_ = {levelBits, pcBits, gainBits,
+                   float(std::cos(double(pc + 1.0f) * kQuarterPi) * double(s) + double(g)) * gain,
+                   float(std::cos(double(pc - 1.0f) * kQuarterPi) * double(s) + double(g)) * gain};
+  }
+  cached_ = true;
+  const float levelLeft = levelCache_.left;
+  const float levelRight = levelCache_.right;
   float* gainLeft = scratch_.data();
   float* gainRight = gainLeft + maxFrames_;
   if (fresh_) {

@@ -5,8 +5,8 @@
 // then applies the output gain. Both ears are delayed by at least 3 samples: the latency.
 #include <cstdint>
 
+#include "halverd/gliding_lanes.h"
 #include "tolvar/dsp/iir.h"
-#include "tolvar/dsp/interpbiquad.h"
 #include "tolvar/dsp/snappingsmoother.h"
 #include "vexel/core/vec.h"
 #include "vexel/dsp/delayline.h"
@@ -47,12 +47,31 @@ class PsyPan {
   };
   float fractionalRead(const vexel::dsp::DelayLine& ring, float delay, TapWeights& cache) const;
 
+  // Per-block values kept while the bits of what they come from repeat.
+  struct DelayCache {
+    uint32_t panBits, amountBits;
+    DelayTargets targets;
+  };
+  struct ShelfCache {
+    uint32_t leftDbBits, rightDbBits;
+    tolvar::dsp::BiquadSection left, right;
+  };
+  struct LevelCache {
+    uint32_t levelBits, panBits, gainBits;
+    float left, right;
+  };
+
   float sampleRate_ = 0.0f;
   vexel::dsp::DelayLine ringLeft_, ringRight_;
   TapWeights tapsLeft_, tapsRight_;
   tolvar::dsp::SnappingSmoother delayLeft_, delayRight_;
   tolvar::dsp::BiquadCascade levelLeft_, levelRight_;
-  tolvar::dsp::InterpBiquad shelfLeft_, shelfRight_;
+  GlidingPair shelves_;  // left and right head-shadow shelves
+  double shelfGlide_ = 0.0;
+  DelayCache delayCache_ = {};
+  ShelfCache shelfCache_ = {};
+  LevelCache levelCache_ = {};
+  bool cached_ = false;  // the three caches hold values of this reset
   vexel::Vec<float> scratch_{32};  // gainLeft then gainRight, maxFrames each
   int32_t maxFrames_ = 0;
   float largestTarget_ = 0.0f;  // keeps every six-tap read inside the written history
