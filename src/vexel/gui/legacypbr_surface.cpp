@@ -1,9 +1,10 @@
 // The surface passes: normal and curvature from depth, then the ambient, oblique and
 // directional lights.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 
+#include "vexel/core/cpu.h"
 #include "vexel/gui/legacypbr.h"
 #include "vexel/gui/pbrmath.h"
 #include "vexel/gui/pbrsampling.h"
@@ -241,6 +242,48 @@ __m128 shadowTerm(__m128i difference) {
   return _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
 }
 
+// Unnormalised light of columns x .. x + 3, every diagonal sample inside the row.
+__m128 obliqueLit4(const L16* const rowsAbove[10], const L16* d, int32_t x) {
+  const __m128i f = loadFourDepths(d + x);
+  __m128 lit = _mm_setzero_ps();
+  for (int32_t k = 1; k <= 10; ++k) {
+    const __m128i fk = _mm_add_epi32(f, _mm_set1_epi32(k));
+    const __m128 right = shadowTerm(_mm_sub_epi32(fk, loadFourDepths(rowsAbove[k - 1] + x + k)));
+    const __m128 left = shadowTerm(_mm_sub_epi32(fk, loadFourDepths(rowsAbove[k - 1] + x - k)));
+    lit = _mm_add_ps(lit, _mm_mul_ps(_mm_set1_ps(kObliqueWeights[k - 1]),
+                                     _mm_add_ps(right, _mm_mul_ps(_mm_set1_ps(kLeftWeight), left))));
+  }
+  return lit;
+}
+
+__attribute__((target("avx2"))) inline __m256i loadEightDepths(const L16* p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// obliqueLit4 on eight lanes for columns x .. end - 1 in steps of eight; returns the first
+// column left over.
+__attribute__((target("avx2"))) int32_t obliqueLitsAvx2(const L16* const rowsAbove[10], const L16* d, int32_t x,
+                                                        int32_t end, float* lits) {
+  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), range = _mm256_set1_ps(kInvShadowRange);
+  auto shadow = [&](__m256i difference) __attribute__((target("avx2"))) {
+    const __m256 t = _mm256_add_ps(one, _mm256_mul_ps(_mm256_cvtepi32_ps(difference), range));
+    return _mm256_min_ps(_mm256_max_ps(t, zero), one);
+  };
+  for (; x + 8 <= end; x += 8, lits += 8) {
+    const __m256i f = loadEightDepths(d + x);
+    __m256 lit = _mm256_setzero_ps();
+    for (int32_t k = 1; k <= 10; ++k) {
+      const __m256i fk = _mm256_add_epi32(f, _mm256_set1_epi32(k));
+      const __m256 right = shadow(_mm256_sub_epi32(fk, loadEightDepths(rowsAbove[k - 1] + x + k)));
+      const __m256 left = shadow(_mm256_sub_epi32(fk, loadEightDepths(rowsAbove[k - 1] + x - k)));
+      lit = _mm256_add_ps(lit, _mm256_mul_ps(_mm256_set1_ps(kObliqueWeights[k - 1]),
+                                             _mm256_add_ps(right, _mm256_mul_ps(_mm256_set1_ps(kLeftWeight), left))));
+    }
+    _mm256_storeu_ps(lits, lit);
+  }
+  return x;
+}
+
 }  // namespace
 
 void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
@@ -251,6 +294,7 @@ void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const C
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
   OwnedImage<RGBAf>& acc = context.accumulators[worker];
   const int32_t lastColumn = depth.width - 1;
+  const bool avx2 = cpu::simdLevel() == cpu::SimdLevel::Avx2;
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
     const L16* rowsAbove[10];
     for (int32_t k = 1; k <= 10; ++k) rowsAbove[k - 1] = depth.row(std::max(0, y - k));
@@ -264,18 +308,9 @@ void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const C
       float lits[64];
       int32_t x = sx0;
       for (; x < sx1 && x < 10; ++x) lits[x - sx0] = obliqueLit(rowsAbove, d[x], x, lastColumn);
-      for (; x + 4 <= sx1 && x + 4 <= lastColumn - 9; x += 4) {
-        const __m128i f = loadFourDepths(d + x);
-        __m128 lit = _mm_setzero_ps();
-        for (int32_t k = 1; k <= 10; ++k) {
-          const __m128i fk = _mm_add_epi32(f, _mm_set1_epi32(k));
-          const __m128 right = shadowTerm(_mm_sub_epi32(fk, loadFourDepths(rowsAbove[k - 1] + x + k)));
-          const __m128 left = shadowTerm(_mm_sub_epi32(fk, loadFourDepths(rowsAbove[k - 1] + x - k)));
-          lit = _mm_add_ps(lit, _mm_mul_ps(_mm_set1_ps(kObliqueWeights[k - 1]),
-                                           _mm_add_ps(right, _mm_mul_ps(_mm_set1_ps(kLeftWeight), left))));
-        }
-        _mm_storeu_ps(lits + (x - sx0), lit);
-      }
+      const int32_t inside = std::min(sx1, lastColumn - 9);
+      if (avx2) x = obliqueLitsAvx2(rowsAbove, d, x, inside, lits + (x - sx0));
+      for (; x + 4 <= inside; x += 4) _mm_storeu_ps(lits + (x - sx0), obliqueLit4(rowsAbove, d, x));
       for (; x < sx1; ++x) lits[x - sx0] = obliqueLit(rowsAbove, d[x], x, lastColumn);
       for (x = sx0; x < sx1; ++x) {
         addLight(a[x - tile.x0], base[x], colour, lits[x - sx0] * kNormalise);
