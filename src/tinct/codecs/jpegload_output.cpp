@@ -1,8 +1,10 @@
 // JPEG reconstruction: frame geometry, MCU rows to samples, YCbCr to RGBA, one row at a time.
 #include <cstring>
 
+#include "tinct/codecs/jpegload_colour_avx2.h"
 #include "tinct/codecs/jpegload_simd.h"
 #include "tinct/codecs/jpegload_state.h"
+#include "vexel/core/cpu.h"
 
 namespace tinct::codecs {
 
@@ -123,6 +125,7 @@ bool JpegDecodeState::prepareFrame() {
   if (!sampleBuffer) return false;
   linesLeft = height;
   mcuLinesLeft = 0;
+  avx2 = vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2;
   return true;
 }
 
@@ -217,7 +220,9 @@ void JpegDecodeState::convertGrey(uint8_t* out, int32_t r) const {
 }
 
 void JpegDecodeState::convertH1V1(uint8_t* out, int32_t r) const {
-  for (int32_t m = 0; m < maxMcusAcross; ++m, out += 32) {
+  const int32_t done = avx2 ? jpegConvertH1V1Avx2(sampleBuffer + 8 * r, out, maxMcusAcross, rgbCoded) : 0;
+  out += 32 * done;
+  for (int32_t m = done; m < maxMcusAcross; ++m, out += 32) {
     const uint8_t* y = sampleBuffer + 64 * (3 * m) + 8 * r;
     storeColour(out, load8(y), load8(y + 64), load8(y + 128));
   }
@@ -244,6 +249,10 @@ void JpegDecodeState::convertH1V2(uint8_t* out0, uint8_t* out1, int32_t r) const
 
 void JpegDecodeState::convertExpanded(uint8_t* out, int32_t r) const {
   const int32_t pair = 2 * (r >> 3), line = 8 * (r & 7);
+  if (avx2) {
+    jpegConvertExpandedAvx2(sampleBuffer + 64 * pair + line, out, maxMcusAcross, rgbCoded);
+    return;
+  }
   for (int32_t m = 0; m < maxMcusAcross; ++m, out += 64) {
     const uint8_t* y = sampleBuffer + 64 * (12 * m + pair) + line;
     storeColour(out, load8(y), load8(y + 64 * 4), load8(y + 64 * 8));

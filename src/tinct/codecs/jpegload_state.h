@@ -112,6 +112,7 @@ struct JpegDecodeState {
   int32_t expandedBlocksPerRow = 0;
   int32_t expandedBlocksPerComponent = 0;
   bool frequencyUpsampling = false;
+  bool avx2 = false;  // the colour conversions may take their AVX2 forms
   int32_t maxMcusDown = 0;
   int32_t lastDc[4] = {};
   int16_t* mcuCoefficients = nullptr;

@@ -18,9 +18,10 @@ jpeg_embed(${jpeg_fuzz_source} ${PROJECT_SOURCE_DIR}/fuzz/jpeg/corpus "*" kJpegF
 
 halverd_test(tinct_jpeg_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpegload_test.cpp ${CMAKE_CURRENT_LIST_DIR}/jpegload_idct_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/jpegload_fixture_test.cpp ${jpeg_fixture_source}
+          ${CMAKE_CURRENT_LIST_DIR}/jpegload_fixture_test.cpp ${CMAKE_CURRENT_LIST_DIR}/jpegload_colour_test.cpp
+          ${jpeg_fixture_source}
           ${PROJECT_SOURCE_DIR}/fuzz/jpeg/jpeg_fuzzer.cpp ${jpeg_fuzz_source}
-  DEPS tinct_jpeg)
+  DEPS tinct_jpeg BASELINE_SIMD)
 
 if(NOT WIN32)
   find_package(JPEG REQUIRED)
@@ -29,7 +30,7 @@ if(NOT WIN32)
   target_include_directories(tinct_jpeg_reference PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   halverd_test(tinct_jpeg_reference_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpegload_reference_test.cpp ${jpeg_fixture_source}
-    DEPS tinct_jpeg tinct_jpeg_reference)
+    DEPS tinct_jpeg tinct_jpeg_reference BASELINE_SIMD)
   # Remakes tests/tinct/fixtures/jpeg and the fuzzer's seeds: jpeg-fixture-gen FIXTURES CORPUS
   add_executable(jpeg-fixture-gen ${CMAKE_CURRENT_LIST_DIR}/jpeg_fixture_gen.cpp)
   target_link_libraries(jpeg-fixture-gen PRIVATE tinct_jpeg tinct_jpeg_reference)
@@ -37,4 +38,4 @@ endif()
 
 halverd_test(tinct_jpeg_loader_test
   SOURCES ${PROJECT_SOURCE_DIR}/tests/tinct/plugins/jpeg_test.cpp
-  DEPS tinct)
+  DEPS tinct BASELINE_SIMD)
