@@ -201,6 +201,7 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   }
   decayFilters_.reset(sampleRate);
   designedRoom_ = -1;
+  decayInputs_.forget();
   for (int k = 0; k < 4; ++k) modulators_[k].reset(sampleRate, uint32_t(k));
   resizeOrFree(modulation_, 4 * size_t(std::max(maxFrames, 0)));
   maxSize_ = maxSize;
@@ -220,6 +221,10 @@ void DattorroTank::release() {
 }
 
 void DattorroTank::setDecayFilters(const TankSettings& s) {
+  const BandValues& b = s.bands;
+  if (!decayInputs_.changed({b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], s.decay, s.tail, s.roomSize, s.temperatureC,
+                             s.pressureKPa, s.humidity, s.tankCutoffHz, float(s.room)}))
+    return;
   BandValues tilt;
   for (int j = 0; j < kBandCount; ++j) tilt[j] = std::exp(kTiltExponent[j] * s.tail * kDbToLn);
   float decayPower = std::pow(1.0f / s.decay, kDecayPower);

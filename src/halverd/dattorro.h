@@ -8,6 +8,7 @@
 
 #include "halverd/absorption.h"
 #include "halverd/band_splitter_bank.h"
+#include "halverd/design_inputs.h"
 #include "halverd/early.h"
 #include "halverd/sos64.h"
 #include "tolvar/dsp/besselsmoother.h"
@@ -115,6 +116,7 @@ class DattorroTank {
   vexel::dsp::DelayLine delayLines_[4];
   BandSplitterBank decayFilters_;  // tree k filters line k's pass
   int32_t designedRoom_ = -1;  // the room the crossovers were last designed for; -1 after a reset
+  DesignInputs<16> decayInputs_;  // what the decay filters' gains and poles were set from
   RandomModulator modulators_[4];
   vexel::Vec<float> modulation_;  // four buffers of maxFrames
   float block_[4][BandSplitterBank::kMaxBlock] = {};  // each decay filter's samples of the block

@@ -99,6 +99,8 @@ void RoomReverb::reset(double sampleRate, int32_t maxFrames) {
   monoHighPass_ = leftHighPass_ = rightHighPass_ = {};
   leftShelf_ = rightShelf_ = {};
   early_.reset(rate, kMaxRoomSize, maxFrames);
+  wallRoom_.forget();
+  bass_.forget();
 }
 
 void RoomReverb::release() {
@@ -121,15 +123,19 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
   const float decay = c.decay * 0.01f;
   const float tail = c.tail * 0.01f * 2.4f;
 
-  BandValues bands = absorption::roomAbsorption(c.room, 1.0f);
+  if (wallRoom_.changed({float(c.room)})) walls_ = absorption::roomAbsorption(c.room, 1.0f);
+  if (bass_.changed({bass})) {
+    highPass_ = sendHighPass(bass, sampleRate_);
+    shelf_ = bassShelf(bass, sampleRate_);
+  }
+  BandValues bands = walls_;
   if (bass >= 0.0f) bands[0] = (1.0f - bass) * bands[0] + 0.99f * bass;  // walls keep more bass
 
   for (int32_t i = 0; i < frames; ++i) io.monoSend[i] = (io.sendL[i] + io.sendR[i]) * 0.26881722f;
 
-  SosCoefficients hp = sendHighPass(bass, sampleRate_);
-  runSos(hp, monoHighPass_, io.monoSend, io.monoSend, frames);
-  runSos(hp, leftHighPass_, io.sendL, io.earlyL, frames);
-  runSos(hp, rightHighPass_, io.sendR, io.earlyR, frames);
+  runSos(highPass_, monoHighPass_, io.monoSend, io.monoSend, frames);
+  runSos(highPass_, leftHighPass_, io.sendL, io.earlyL, frames);
+  runSos(highPass_, rightHighPass_, io.sendR, io.earlyR, frames);
 
   const float E = width(c, far);
   const float crossTarget = 0.3f * E;
@@ -146,9 +152,8 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
 
   tank_.process(io.tankInput, io.lateL, io.lateR, frames, tankSettings(c.room, bands, decay, roomSize, tail));
 
-  SosCoefficients shelf = bassShelf(bass, sampleRate_);
-  runSos(shelf, leftShelf_, io.lateL, io.lateL, frames);
-  runSos(shelf, rightShelf_, io.lateR, io.lateR, frames);
+  runSos(shelf_, leftShelf_, io.lateL, io.lateL, frames);
+  runSos(shelf_, rightShelf_, io.lateR, io.lateR, frames);
 
   float gain = reverbGain(E, bass, decay);
 

@@ -6,6 +6,7 @@
 
 #include "halverd/absorption.h"
 #include "halverd/dattorro.h"
+#include "halverd/design_inputs.h"
 #include "halverd/early.h"
 #include "halverd/one_pole_smoother.h"
 #include "halverd/reverb_limits.h"
@@ -99,6 +100,10 @@ class RoomReverb {
   void clearIfNonFinite(const RoomBuffers& io, int32_t frames);
 
   double sampleRate_ = 0;
+  // The designs of the last chunk and what they were made from.
+  DesignInputs<1> wallRoom_, bass_;
+  BandValues walls_{};
+  SosCoefficients highPass_{}, shelf_{};
   SosHistory monoHighPass_{}, leftHighPass_{}, rightHighPass_{};
   SosHistory leftShelf_{}, rightShelf_{};
   OnePoleSmoother crossFeed_, lateWidth_;

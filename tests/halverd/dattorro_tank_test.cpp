@@ -110,6 +110,52 @@ TEST(DattorroTank, SameOutputAfterResetAndForAnyChunking) {
   }
 }
 
+// The tank keeps its decay filters' design while the settings repeat: a change of any one
+// setting between chunks must still reach the output, either way.
+TEST(DattorroTank, EverySettingChangeBetweenChunksTakesEffect) {
+  const TankSettings base = roomSettings(2);
+  struct Case {
+    const char* what;
+    void (*change)(TankSettings&);
+  };
+  const Case cases[] = {
+      {"band 0", [](TankSettings& s) { s.bands[0] *= 0.9f; }},
+      {"band 3", [](TankSettings& s) { s.bands[3] *= 0.9f; }},
+      {"band 7", [](TankSettings& s) { s.bands[7] *= 0.9f; }},
+      {"decay", [](TankSettings& s) { s.decay = 0.5f; }},
+      {"tail", [](TankSettings& s) { s.tail = 1.2f; }},
+      {"temperature", [](TankSettings& s) { s.temperatureC = -5.0f; }},
+      {"pressure", [](TankSettings& s) { s.pressureKPa = 80.0f; }},
+      {"humidity", [](TankSettings& s) { s.humidity = 0.1f; }},
+      {"tank cutoff", [](TankSettings& s) { s.tankCutoffHz = 3000.0f; }},
+      {"room", [](TankSettings& s) { s.room = 0; }},
+  };
+  const std::vector<float> x = noise(size_t(kMaxFrames), 21);
+  auto chunks = [&](DattorroTank& tank, const TankSettings& s, int count) {
+    std::vector<float> out;
+    float left[kMaxFrames], right[kMaxFrames];
+    for (int i = 0; i < count; ++i) {
+      tank.process(x.data(), left, right, kMaxFrames, s);
+      out.insert(out.end(), left, left + kMaxFrames);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    TankSettings changed = base;
+    c.change(changed);
+    for (bool forth : {true, false}) {
+      const TankSettings& from = forth ? base : changed;
+      const TankSettings& to = forth ? changed : base;
+      DattorroTank steady, switched;
+      steady.reset(48000.0f, kMaxFrames, 1.5f);
+      switched.reset(48000.0f, kMaxFrames, 1.5f);
+      // Long enough for the loop to carry sound through every decay filter.
+      EXPECT_EQ(chunks(steady, from, 60), chunks(switched, from, 60)) << c.what;
+      EXPECT_TRUE(chunks(steady, from, 8) != chunks(switched, to, 8)) << c.what << (forth ? "" : ", back");
+    }
+  }
+}
+
 TEST(DattorroTank, ModulatorsStartFromTheirSeeds) {
   DattorroTank tank;
   tank.reset(48000.0f, kMaxFrames, 1.5f);

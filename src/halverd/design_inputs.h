@@ -1,0 +1,31 @@
+#pragma once
+// The bits of a design's inputs, so that a design whose inputs have not changed since the
+// last chunk is not computed again. Bits rather than ==: equal bits always give the same
+// design (NaN included), while 0 and -0 compare equal and may not.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace halverd {
+
+template <size_t N>
+class DesignInputs {
+ public:
+  // Whether these inputs differ from the last ones given since forget(); remembers them.
+  bool changed(const std::array<float, N>& inputs) {
+    std::array<uint32_t, N> bits;
+    for (size_t i = 0; i < N; ++i) bits[i] = std::bit_cast<uint32_t>(inputs[i]);
+    if (known_ && bits == bits_) return false;
+    bits_ = bits;
+    known_ = true;
+    return true;
+  }
+  void forget() { known_ = false; }
+
+ private:
+  std::array<uint32_t, N> bits_{};
+  bool known_ = false;
+};
+
+}  // namespace halverd
