@@ -5,6 +5,7 @@
 #include "halverd/display_feeds.h"
 #include "halverd/finite.h"
 #include "halverd/main.h"
+#include "halverd/settled_ramp.h"
 #include "vexel/client/params.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/convert.h"
@@ -300,7 +301,7 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
 
 void HalverdClient::rampTo(tolvar::dsp::BesselSmoother& smoother, float target, float* ramp, int32_t frames) {
   if (fresh_) smoother.prime(target);
-  smoother.processConstant(target, ramp, frames);
+  rampConstant(smoother, target, ramp, frames);
 }
 
 }  // namespace halverd

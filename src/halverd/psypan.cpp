@@ -5,6 +5,7 @@
 
 #include "halverd/design_frequency.h"
 #include "halverd/finite.h"
+#include "halverd/settled_ramp.h"
 #include "tolvar/dsp/besselsmoother.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/guard.h"
@@ -193,8 +194,8 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
     levelRight_.prime(levelRight);
     fresh_ = false;
   }
-  levelLeft_.processConstant(levelLeft, gainLeft, frames);
-  levelRight_.processConstant(levelRight, gainRight, frames);
+  rampConstant(levelLeft_, levelLeft, gainLeft, frames);
+  rampConstant(levelRight_, levelRight, gainRight, frames);
   for (int32_t j = 0; j < frames; ++j) {
     left[j] *= gainLeft[j];
     right[j] *= gainRight[j];
