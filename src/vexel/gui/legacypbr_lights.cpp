@@ -1,10 +1,11 @@
-// The light passes that follow the surface: specular highlight, skybox reflection, and
-// the conversion of the light sum to 8-bit pixels (the emissive glow has its own file).
+// The skybox reflection and the conversion of the light sum to 8-bit pixels (the specular
+// highlight and the emissive glow have files of their own).
 #include <algorithm>
 #include <cmath>
 
 #include "vexel/core/object.h"
 #include "vexel/gui/legacypbr.h"
+#include "vexel/gui/legacypbr_rows.h"
 #include "vexel/gui/pbrmath.h"
 #include "vexel/gui/pbrsampling.h"
 #include "vexel/gui/pbrsimd.h"
@@ -15,32 +16,6 @@ using namespace pbr;
 
 namespace {
 
-// Row y of the maps and of the worker's tile buffers.
-struct LitRow {
-  const RGBA8* base;
-  const RGBA8* material;
-  const RGBf* normal;
-  const Lf* curvature;
-  RGBAf* light;
-};
-
-LitRow litRow(const CompositorPassContext& context, int32_t worker, const IntRect& tile, int32_t y) {
-  return {context.diffuse->level(0).row(y), context.material->level(0).row(y),
-          context.normalBuffers[worker].row(y - tile.y0), context.scalarBuffers[worker].row(y - tile.y0),
-          context.accumulators[worker].row(y - tile.y0)};
-}
-
-// The normalised view vector of pixel (x, y) of a width x height editor, for one pixel
-// (float) or four in a row (F4) with the same arithmetic.
-template <typename T>
-void viewVector(T x, int32_t y, float width, float height, T& vx, T& vy, T& vz) {
-  const T ax = T(0.5f) - x / T(width), ay = T(float(y) / height - 0.5f);
-  const T r = T(1.0f) / squareRoot(ax * ax + ay * ay + T(1.0f) * T(1.0f));
-  vx = ax * r;
-  vy = ay * r;
-  vz = r;
-}
-
 // Where the view vector reflected about the normal meets the skybox, in level-0 texels.
 template <typename T>
 void reflectionPosition(T vx, T vy, T vz, T nx, T ny, T nz, float uScale, float vScale, T& u, T& t) {
@@ -50,110 +25,7 @@ void reflectionPosition(T vx, T vy, T vz, T nx, T ny, T nz, float uScale, float 
   t = (T(0.5f) + ry * T(0.5f)) * T(vScale) + T(0.5f);
 }
 
-// cosH of the half vector between view and light with the normal, and the exponent and
-// its normalisation softened by the curvature.
-template <typename T>
-void specularTerms(T vx, T vy, T vz, const Vec3& direction, T nx, T ny, T nz, T e0, T curvature, T& cosine,
-                   T& exponent, T& normalisation) {
-  constexpr float kCurvatureSoftening = 0.00004f, kMinCosine = 0.001f;
-  const T hx = vx + T(direction.x), hy = vy + T(direction.y), hz = vz + T(direction.z);
-  const T r = T(1.0f) / squareRoot(hx * hx + hy * hy + hz * hz);
-  cosine = maxOf(T(kMinCosine), hx * r * nx + hy * r * ny + hz * r * nz);
-  exponent = e0 / (T(1.0f) + curvature * e0 * T(kCurvatureSoftening));
-  normalisation = (exponent + T(1.0f)) / (e0 + T(1.0f));
-}
-
 }  // namespace
-
-PassSpecularLight::PassSpecularLight(int32_t workers) : CompositorPass(workers) {
-  for (int32_t i = 0; i < 256; ++i)
-    exponentTable[i] = expLimited(5.5f * (1.0f - float(i) / 255.0f)) * 0.8f * 2.8f;
-  rowBuffers = static_cast<RowBuffers*>(callocOrDie(size_t(workers > 0 ? workers : 1), sizeof(RowBuffers)));
-  for (int32_t w = 0; w < workers; ++w) ::new (&rowBuffers[w]) RowBuffers();
-}
-
-PassSpecularLight::~PassSpecularLight() {
-  for (int32_t w = 0; w < workerCount; ++w) rowBuffers[w].~RowBuffers();
-  std::free(rowBuffers);
-}
-
-void PassSpecularLight::resized(int32_t width, int32_t, int32_t, int32_t) {
-  for (int32_t w = 0; w < workerCount; ++w) {
-    for (Vec<float>* array : {&rowBuffers[w].cosine, &rowBuffers[w].exponent, &rowBuffers[w].normalisation}) {
-      if (width > 0) {
-        array->resize(size_t(width));
-      } else {
-        array->release();
-      }
-    }
-  }
-}
-
-void PassSpecularLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
-  if (tile.empty()) return;
-  constexpr float kExpLimit = 88.37626f;
-  const F4 colour(_mm_set_ps(0.0f, color.z, color.y, color.x));
-  const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
-  float* cosine = rowBuffers[worker].cosine.data();
-  float* exponent = rowBuffers[worker].exponent.data();
-  float* normalisation = rowBuffers[worker].normalisation.data();
-  const float width = float(diffuse.width), height = float(diffuse.height);
-  for (int32_t y = tile.y0; y < tile.y1; ++y) {
-    const auto [base, mat, n, k, a] = litRow(context, worker, tile, y);
-    int32_t x = tile.x0;
-    for (; x + 4 <= tile.x1; x += 4) {
-      const int32_t i = x - tile.x0;
-      F4 vx, vy, vz, c, e, norm;
-      viewVector(fourColumns(x), y, width, height, vx, vy, vz);
-      const F4 nx(_mm_set_ps(n[i + 3].r, n[i + 2].r, n[i + 1].r, n[i].r));
-      const F4 ny(_mm_set_ps(n[i + 3].g, n[i + 2].g, n[i + 1].g, n[i].g));
-      const F4 nz(_mm_set_ps(n[i + 3].b, n[i + 2].b, n[i + 1].b, n[i].b));
-      const F4 e0(_mm_set_ps(exponentTable[mat[x + 3].r], exponentTable[mat[x + 2].r], exponentTable[mat[x + 1].r],
-                             exponentTable[mat[x].r]));
-      specularTerms(vx, vy, vz, direction, nx, ny, nz, e0, F4(_mm_loadu_ps(k + i)), c, e, norm);
-      _mm_storeu_ps(cosine + x, c.v);
-      _mm_storeu_ps(exponent + x, e.v);
-      _mm_storeu_ps(normalisation + x, norm.v);
-    }
-    for (; x < tile.x1; ++x) {
-      const int32_t i = x - tile.x0;
-      float vx, vy, vz;
-      viewVector(float(x), y, width, height, vx, vy, vz);
-      specularTerms(vx, vy, vz, direction, n[i].r, n[i].g, n[i].b, exponentTable[mat[x].r], k[i], cosine[x],
-                    exponent[x], normalisation[x]);
-    }
-    // cosH^e over the contiguous row, in place, four at a time.
-    for (x = tile.x0; x + 4 <= tile.x1; x += 4) {
-      const __m128 product = _mm_mul_ps(_mm_loadu_ps(exponent + x), logPositive4(_mm_loadu_ps(cosine + x)));
-      const __m128 limited = _mm_min_ps(_mm_max_ps(product, _mm_set1_ps(-kExpLimit)), _mm_set1_ps(kExpLimit));
-      _mm_storeu_ps(cosine + x, expLimited4(limited));
-    }
-    for (; x < tile.x1; ++x)
-      cosine[x] = expLimited(std::clamp(exponent[x] * logPositive(cosine[x]), -kExpLimit, kExpLimit));
-    // The highlight's strength from the material, then its colour.
-    auto strength = [](auto mR, auto mG, auto mB, auto power, auto norm) {
-      using T = decltype(mR);
-      return (T(1.0f) - T(0.5f) * mG) * T(10.0f) * (T(1.0f) - mR) * power * norm * mB;
-    };
-    // The rows are copied in: clang 14 cannot capture structured bindings.
-    auto add = [&, base = base, a = a](int32_t px, float s) {
-      addRGB(a[px - tile.x0], F4(s) * colour * (F4::fromRGBA8(base[px]) * F4(kInv255)));
-    };
-    for (x = tile.x0; x + 4 <= tile.x1; x += 4) {
-      const F4 inv(kInv255);
-      const F4 mR = F4(_mm_set_ps(mat[x + 3].r, mat[x + 2].r, mat[x + 1].r, mat[x].r)) * inv;
-      const F4 mG = F4(_mm_set_ps(mat[x + 3].g, mat[x + 2].g, mat[x + 1].g, mat[x].g)) * inv;
-      const F4 mB = F4(_mm_set_ps(mat[x + 3].b, mat[x + 2].b, mat[x + 1].b, mat[x].b)) * inv;
-      float s[4];
-      _mm_storeu_ps(s, strength(mR, mG, mB, F4(_mm_loadu_ps(cosine + x)), F4(_mm_loadu_ps(normalisation + x))).v);
-      for (int32_t lane = 0; lane < 4; ++lane) add(x + lane, s[lane]);
-    }
-    for (; x < tile.x1; ++x) {
-      const RGBA8 m = mat[x];
-      add(x, strength(float(m.r) * kInv255, float(m.g) * kInv255, float(m.b) * kInv255, cosine[x], normalisation[x]));
-    }
-  }
-}
 
 PassSkyboxReflections::~PassSkyboxReflections() { destroyObject(skybox); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The transcendental functions of the lighting passes, built from IEEE operations only, so
 // that a pixel has the same bytes with every C runtime and on every thread.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cfloat>
 #include <cmath>
@@ -65,6 +65,32 @@ inline __m128 expLimited4(__m128 x) {
   return _mm_andnot_ps(tooSmall, result);
 }
 
+// expLimited on eight lanes (AVX2 callers only), each bit for bit the scalar result.
+__attribute__((target("avx2"))) inline __m256 expLimited8(__m256 x) {
+  const __m256 y = _mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504f)), _mm256_set1_ps(0.5f));
+  const __m256 truncated = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(y));
+  const __m256 n =
+      _mm256_sub_ps(truncated, _mm256_and_ps(_mm256_cmp_ps(truncated, y, _CMP_GT_OQ), _mm256_set1_ps(1.0f)));
+  const __m256 r = _mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(n, _mm256_set1_ps(0.693145752f))),
+                                 _mm256_mul_ps(n, _mm256_set1_ps(1.42860677e-6f)));
+  __m256 p = _mm256_add_ps(_mm256_set1_ps(1.0f / 120), _mm256_mul_ps(r, _mm256_set1_ps(1.0f / 720)));
+  p = _mm256_add_ps(_mm256_set1_ps(1.0f / 24), _mm256_mul_ps(r, p));
+  p = _mm256_add_ps(_mm256_set1_ps(1.0f / 6), _mm256_mul_ps(r, p));
+  p = _mm256_add_ps(_mm256_set1_ps(0.5f), _mm256_mul_ps(r, p));
+  p = _mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(r, p));
+  p = _mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(r, p));
+  const __m256i whole = _mm256_cvttps_epi32(n);
+  const __m256i half = _mm256_srai_epi32(_mm256_add_epi32(whole, _mm256_srli_epi32(whole, 31)), 1);
+  const __m256i bias = _mm256_set1_epi32(127);
+  const __m256 scaleA = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(half, bias), 23));
+  const __m256 scaleB =
+      _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_sub_epi32(whole, half), bias), 23));
+  const __m256 result = _mm256_mul_ps(_mm256_mul_ps(p, scaleA), scaleB);
+  const __m256 tooSmall = _mm256_or_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(-126), whole)),
+                                       _mm256_cmp_ps(result, _mm256_set1_ps(FLT_MIN), _CMP_LT_OQ));
+  return _mm256_andnot_ps(tooSmall, result);
+}
+
 // Natural logarithm of a positive normal float.
 inline float logPositive(float x) {
   constexpr float kLn2 = 0.693147181f, kSqrt2 = 1.41421356f;
@@ -98,6 +124,25 @@ inline __m128 logPositive4(__m128 x) {
   series = _mm_add_ps(_mm_set1_ps(2.0f / 3), _mm_mul_ps(s2, series));
   series = _mm_mul_ps(s, _mm_add_ps(_mm_set1_ps(2.0f), _mm_mul_ps(s2, series)));
   return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(exponent), _mm_set1_ps(0.693147181f)), series);
+}
+
+// logPositive on eight lanes (AVX2 callers only), each bit for bit the scalar result.
+__attribute__((target("avx2"))) inline __m256 logPositive8(__m256 x) {
+  const __m256i bits = _mm256_castps_si256(x);
+  __m256i exponent = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127));
+  __m256 m = _mm256_castsi256_ps(
+      _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7fffff)), _mm256_set1_epi32(0x3f800000)));
+  const __m256 above = _mm256_cmp_ps(m, _mm256_set1_ps(1.41421356f), _CMP_GT_OQ);
+  m = _mm256_blendv_ps(m, _mm256_mul_ps(m, _mm256_set1_ps(0.5f)), above);
+  exponent = _mm256_sub_epi32(exponent, _mm256_castps_si256(above));
+  const __m256 f = _mm256_sub_ps(m, _mm256_set1_ps(1.0f));
+  const __m256 s = _mm256_div_ps(f, _mm256_add_ps(_mm256_set1_ps(2.0f), f));
+  const __m256 s2 = _mm256_mul_ps(s, s);
+  __m256 series = _mm256_add_ps(_mm256_set1_ps(2.0f / 7), _mm256_mul_ps(s2, _mm256_set1_ps(2.0f / 9)));
+  series = _mm256_add_ps(_mm256_set1_ps(2.0f / 5), _mm256_mul_ps(s2, series));
+  series = _mm256_add_ps(_mm256_set1_ps(2.0f / 3), _mm256_mul_ps(s2, series));
+  series = _mm256_mul_ps(s, _mm256_add_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(s2, series)));
+  return _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(exponent), _mm256_set1_ps(0.693147181f)), series);
 }
 
 // Piecewise-linear base-2 logarithm from the float's bits: 2^p (1 + f) gives p + f.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "vexel/core/cpu.h"
 #include "vexel/core/object.h"
 #include "vexel/gui/emissivedither_table.h"
 #include "vexel/gui/legacypbr.h"
@@ -329,6 +330,34 @@ TEST(PBRMath, FourLaneFormsGiveTheScalarBits) {
     _mm_storeu_ps(out, pbr::skyboxBlurLevel4(_mm_loadu_ps(roughness), 8192.0f, _mm_loadu_ps(curvature)));
     for (int32_t i = 0; i < 4; ++i)
       ASSERT_TRUE(same(out[i], pbr::skyboxBlurLevel(uint8_t(roughness[i]), 8192.0f, curvature[i]))) << curvature[i];
+  }
+}
+
+// The eight-lane forms, where the processor runs them.
+__attribute__((target("avx2"))) void expLog8(const float* in, float* exps, float* logs) {
+  _mm256_storeu_ps(exps, pbr::expLimited8(_mm256_loadu_ps(in)));
+  _mm256_storeu_ps(logs, pbr::logPositive8(_mm256_loadu_ps(in + 8)));
+}
+
+TEST(PBRMath, EightLaneFormsGiveTheScalarBits) {
+  if (cpu::simdLevel() != cpu::SimdLevel::Avx2) GTEST_SKIP() << "no AVX2 here";
+  auto same = [](float a, float b) { return std::memcmp(&a, &b, 4) == 0; };
+  // Exponents over the whole limited range (flushed results included), logarithms of
+  // cosines from the smallest the specular pass gives up to 1 and beyond.
+  float x = -88.37626f, c = 0.001f;
+  while (x <= 88.37626f || c <= 1.5f) {
+    float in[16], exps[8], logs[8];
+    for (int32_t i = 0; i < 8; ++i) {
+      in[i] = std::min(88.37626f, x + float(i) * 0.00093f);
+      in[8 + i] = std::min(1.5f, c * (1.0f + float(i) * 0.00001f));
+    }
+    expLog8(in, exps, logs);
+    for (int32_t i = 0; i < 8; ++i) {
+      ASSERT_TRUE(same(exps[i], pbr::expLimited(in[i]))) << in[i];
+      ASSERT_TRUE(same(logs[i], pbr::logPositive(in[8 + i]))) << in[8 + i];
+    }
+    x += 0.00731f;
+    c *= 1.00013f;
   }
 }
 

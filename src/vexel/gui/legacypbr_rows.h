@@ -1,0 +1,78 @@
+#pragma once
+// What the specular and skybox passes read per row: the maps' and buffers' rows, the view
+// vector, and their eight-pixel AVX2 forms (same operations, same order).
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "vexel/gui/compositor.h"
+#include "vexel/gui/pbrsimd.h"
+
+namespace vexel::gui::pbr {
+
+// Row y of the maps and of the worker's tile buffers.
+struct LitRow {
+  const RGBA8* base;
+  const RGBA8* material;
+  const RGBf* normal;
+  const Lf* curvature;
+  RGBAf* light;
+};
+
+inline LitRow litRow(const CompositorPassContext& context, int32_t worker, const IntRect& tile, int32_t y) {
+  return {context.diffuse->level(0).row(y), context.material->level(0).row(y),
+          context.normalBuffers[worker].row(y - tile.y0), context.scalarBuffers[worker].row(y - tile.y0),
+          context.accumulators[worker].row(y - tile.y0)};
+}
+
+// The normalised view vector of pixel (x, y) of a width x height editor, for one pixel
+// (float) or four in a row (F4) with the same arithmetic.
+template <typename T>
+void viewVector(T x, int32_t y, float width, float height, T& vx, T& vy, T& vz) {
+  const T ax = T(0.5f) - x / T(width), ay = T(float(y) / height - 0.5f);
+  const T r = T(1.0f) / squareRoot(ax * ax + ay * ay + T(1.0f) * T(1.0f));
+  vx = ax * r;
+  vy = ay * r;
+  vz = r;
+}
+
+// Eight pixels x .. x + 7 of a row.
+struct Lanes8 {
+  __m256 x, y, z;
+};
+
+// viewVector for eight pixels in a row.
+__attribute__((target("avx2"))) inline Lanes8 viewVector8(int32_t x, int32_t y, float width, float height) {
+  const __m256 columns = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  const __m256 ax = _mm256_sub_ps(_mm256_set1_ps(0.5f), _mm256_div_ps(columns, _mm256_set1_ps(width)));
+  const __m256 ay = _mm256_set1_ps(float(y) / height - 0.5f);
+  const __m256 lengthSquared =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay)), _mm256_set1_ps(1.0f));
+  const __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(lengthSquared));
+  return {_mm256_mul_ps(ax, r), _mm256_mul_ps(ay, r), r};
+}
+
+// The normals of pixels i .. i + 7 of a normal buffer row.
+__attribute__((target("avx2"))) inline Lanes8 normals8(const RGBf* n) {
+  return {_mm256_setr_ps(n[0].r, n[1].r, n[2].r, n[3].r, n[4].r, n[5].r, n[6].r, n[7].r),
+          _mm256_setr_ps(n[0].g, n[1].g, n[2].g, n[3].g, n[4].g, n[5].g, n[6].g, n[7].g),
+          _mm256_setr_ps(n[0].b, n[1].b, n[2].b, n[3].b, n[4].b, n[5].b, n[6].b, n[7].b)};
+}
+
+// The 32-bit words of eight RGBA8 pixels.
+__attribute__((target("avx2"))) inline __m256i pixels8(const RGBA8* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Channel c (0 = R .. 3 = A) of eight pixel words as integers.
+template <int32_t c>
+__attribute__((target("avx2"))) inline __m256i channel8(__m256i words) {
+  return _mm256_and_si256(_mm256_srli_epi32(words, 8 * c), _mm256_set1_epi32(0xff));
+}
+
+template <int32_t c>
+__attribute__((target("avx2"))) inline __m256 channelFloat8(__m256i words) {
+  return _mm256_cvtepi32_ps(channel8<c>(words));
+}
+
+}  // namespace vexel::gui::pbr
