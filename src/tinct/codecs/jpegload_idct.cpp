@@ -4,6 +4,8 @@
 // so that no sum is formed in 16 bits; the result equals the plain 32-bit transform for any
 // block an 8-bit image can produce (the first pass's outputs saturate to 16 bits, which
 // only wild coefficients reach, and 32-bit lanes wrap instead of overflowing).
+#include "tinct/codecs/jpegload_idct_avx2.h"
+#include "tinct/codecs/jpegload_idct_constants.h"
 #include "tinct/codecs/jpegload_simd.h"
 #include "tinct/codecs/jpegload_state.h"
 
@@ -11,10 +13,7 @@ namespace tinct::codecs {
 
 namespace {
 
-constexpr int16_t k0_298631336 = 2446, k0_390180644 = 3196, k0_541196100 = 4433,
-                  k0_765366865 = 6270, k0_899976223 = 7373, k1_175875602 = 9633,
-                  k1_501321110 = 12299, k1_847759065 = 15137, k1_961570560 = 16069,
-                  k2_053119869 = 16819, k2_562915447 = 20995, k3_072711026 = 25172;
+using namespace idct;
 
 struct Halves {
   __m128i lo, hi;
@@ -146,6 +145,29 @@ void jpegIdct(const int16_t* coefficients, uint8_t* destination, int32_t blockMa
     return;
   }
   idctFull(coefficients, destination);
+}
+
+void jpegIdctBlocks(const int16_t* coefficients, uint8_t* destination, const int32_t* blockMaxZag,
+                    int32_t count, bool avx2) {
+  int32_t b = 0;
+  if (avx2) {
+    // Two blocks per transform; a 4 x 4 block beside a full one takes the full transform,
+    // whose bytes are the same.
+    for (; b + 2 <= count; b += 2) {
+      const int32_t z0 = blockMaxZag[b], z1 = blockMaxZag[b + 1];
+      const int16_t* c = coefficients + 64 * b;
+      uint8_t* d = destination + 64 * b;
+      if (z0 <= 1 || z1 <= 1) {
+        jpegIdct(c, d, z0);
+        jpegIdct(c + 64, d + 64, z1);
+      } else if (z0 <= 10 && z1 <= 10) {
+        jpegIdct4x4PairAvx2(c, c + 64, d, d + 64);
+      } else {
+        jpegIdctPairAvx2(c, c + 64, d, d + 64);
+      }
+    }
+  }
+  for (; b < count; ++b) jpegIdct(coefficients + 64 * b, destination + 64 * b, blockMaxZag[b]);
 }
 
 void jpegIdct4x4(const int16_t* coefficients, uint8_t* destination) {

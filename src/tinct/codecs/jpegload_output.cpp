@@ -171,9 +171,8 @@ void JpegDecodeState::transformMcu(int32_t mcu) {
     idctExpandedMcu(mcu);
     return;
   }
-  uint8_t* out = sampleBuffer + size_t(mcu) * size_t(blocksPerMcu) * 64;
-  for (int32_t b = 0; b < blocksPerMcu; ++b)
-    jpegIdct(mcuCoefficients + 64 * b, out + 64 * b, blockMaxZag[b]);
+  jpegIdctBlocks(mcuCoefficients, sampleBuffer + size_t(mcu) * size_t(blocksPerMcu) * 64, blockMaxZag,
+                 blocksPerMcu, avx2);
 }
 
 void JpegDecodeState::assembleProgressiveRow() {

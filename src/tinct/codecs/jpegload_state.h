@@ -112,7 +112,7 @@ struct JpegDecodeState {
   int32_t expandedBlocksPerRow = 0;
   int32_t expandedBlocksPerComponent = 0;
   bool frequencyUpsampling = false;
-  bool avx2 = false;  // the colour conversions may take their AVX2 forms
+  bool avx2 = false;  // transforms and colour conversions may take their AVX2 forms
   int32_t maxMcusDown = 0;
   int32_t lastDc[4] = {};
   int16_t* mcuCoefficients = nullptr;
@@ -258,5 +258,8 @@ void jpegIdct(const int16_t* coefficients, uint8_t* destination, int32_t blockMa
 // The same for a block whose non-zero coefficients lie in the top-left 4 x 4; it reads
 // only the first four rows (32 coefficients).
 void jpegIdct4x4(const int16_t* coefficients, uint8_t* destination);
+// count consecutive blocks, with the AVX2 pair transforms where avx2 is set: the same bytes.
+void jpegIdctBlocks(const int16_t* coefficients, uint8_t* destination, const int32_t* blockMaxZag,
+                    int32_t count, bool avx2);
 
 }  // namespace tinct::codecs

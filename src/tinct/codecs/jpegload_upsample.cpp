@@ -2,6 +2,7 @@
 // coefficients of the four blocks covering its 16 x 16 area.
 #include <cstring>
 
+#include "tinct/codecs/jpegload_idct_avx2.h"
 #include "tinct/codecs/jpegload_simd.h"
 #include "tinct/codecs/jpegload_state.h"
 
@@ -42,7 +43,7 @@ inline void patterns(const __m128i* x, __m128i* out) {
   out[7] = x[6];
 }
 
-void upsampleBlock(const int16_t* block, int32_t blockMaxZag, uint8_t* destination) {
+void upsampleBlock(const int16_t* block, int32_t blockMaxZag, uint8_t* destination, bool avx2) {
   if (blockMaxZag <= 1) {
     // A DC-only block doubles into four DC-only blocks of the same DC: one flat value.
     jpegIdct(block, destination, 1);
@@ -73,6 +74,11 @@ void upsampleBlock(const int16_t* block, int32_t blockMaxZag, uint8_t* destinati
     for (int32_t q = 0; q < 4; ++q)
       _mm_store_si128(reinterpret_cast<__m128i*>(&quadrants[q][8 * k]), _mm_move_epi64(rows[q]));
   }
+  if (avx2) {
+    jpegIdct4x4PairAvx2(quadrants[0], quadrants[1], destination, destination + 64);
+    jpegIdct4x4PairAvx2(quadrants[2], quadrants[3], destination + 128, destination + 192);
+    return;
+  }
   for (int32_t q = 0; q < 4; ++q) jpegIdct4x4(quadrants[q], destination + 64 * q);
 }
 
@@ -80,9 +86,9 @@ void upsampleBlock(const int16_t* block, int32_t blockMaxZag, uint8_t* destinati
 
 void JpegDecodeState::idctExpandedMcu(int32_t mcu) {
   uint8_t* out = sampleBuffer + size_t(mcu) * 64 * 12;
-  for (int32_t b = 0; b < 4; ++b) jpegIdct(mcuCoefficients + 64 * b, out + 64 * b, blockMaxZag[b]);
-  upsampleBlock(mcuCoefficients + 64 * 4, blockMaxZag[4], out + 64 * 4);
-  upsampleBlock(mcuCoefficients + 64 * 5, blockMaxZag[5], out + 64 * 8);
+  jpegIdctBlocks(mcuCoefficients, out, blockMaxZag, 4, avx2);
+  upsampleBlock(mcuCoefficients + 64 * 4, blockMaxZag[4], out + 64 * 4, avx2);
+  upsampleBlock(mcuCoefficients + 64 * 5, blockMaxZag[5], out + 64 * 8, avx2);
 }
 
 }  // namespace tinct::codecs

@@ -18,7 +18,7 @@ jpeg_embed(${jpeg_fuzz_source} ${PROJECT_SOURCE_DIR}/fuzz/jpeg/corpus "*" kJpegF
 
 halverd_test(tinct_jpeg_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpegload_test.cpp ${CMAKE_CURRENT_LIST_DIR}/jpegload_idct_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/jpegload_fixture_test.cpp ${CMAKE_CURRENT_LIST_DIR}/jpegload_colour_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/jpegload_fixture_test.cpp ${CMAKE_CURRENT_LIST_DIR}/jpegload_avx2_test.cpp
           ${jpeg_fixture_source}
           ${PROJECT_SOURCE_DIR}/fuzz/jpeg/jpeg_fuzzer.cpp ${jpeg_fuzz_source}
   DEPS tinct_jpeg BASELINE_SIMD)
