@@ -3,9 +3,9 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace tinct::codecs {
 namespace {
@@ -37,19 +37,27 @@ constexpr uint32_t pack(int32_t dr, int32_t dg, int32_t db) {
   return uint32_t(dr & 255) | uint32_t(dg & 255) << 8 | uint32_t(db & 255) << 16;
 }
 
-// By first byte below 0xE0: the packed differences of the 1-byte form, the green part of
-// the 2-byte form, 0 for an index. Then by second byte, after 256 zeros read by the
-// 1-byte forms and the index: the red and blue corrections of the 2-byte form. The parts
-// add up lane by lane. One table, so one base register.
-constexpr uint32_t kSecondByte = 224 + 256;
-constexpr auto kDifferences = [] {
-  std::array<uint32_t, kSecondByte + 256> t{};
+// The frequent forms by first byte (below 0xE0) and second byte; one object, so that the
+// loop needs one base register for them.
+struct FrequentForms {
+  // The packed differences of the 1-byte form, the green part of the 2-byte form, 0 for
+  // an index.
+  uint32_t first[224];
+  // All ones for an index, else 0.
+  uint32_t indexMask[224];
+  // By 256 + second byte for the 2-byte form: its red and blue corrections, which add to
+  // the green part lane by lane; the 256 zeros before them are read by the other forms.
+  uint32_t second[512];
+};
+constexpr FrequentForms kForms = [] {
+  FrequentForms t{};
   for (int32_t op = 0; op < 128; ++op) {
     const int32_t dg = (op >> 4) - 4, s = op < 0x40 ? 1 : 0;
-    t[size_t(op)] = pack(dg + ((op >> 2) & 3) - 2 + s, dg, dg + (op & 3) - 2 + s);
+    t.first[op] = pack(dg + ((op >> 2) & 3) - 2 + s, dg, dg + (op & 3) - 2 + s);
   }
-  for (int32_t g = 0; g < 32; ++g) t[size_t(0xC0 + g)] = pack(g - 16, g - 16, g - 16);
-  for (int32_t b = 0; b < 256; ++b) t[size_t(kSecondByte + b)] = pack((b >> 4) - 8, 0, (b & 15) - 8);
+  for (int32_t g = 0; g < 32; ++g) t.first[0xC0 + g] = pack(g - 16, g - 16, g - 16);
+  for (int32_t op = 0x80; op < 0xC0; ++op) t.indexMask[op] = ~0u;
+  for (int32_t b = 0; b < 256; ++b) t.second[256 + b] = pack((b >> 4) - 8, 0, (b & 15) - 8);
   return t;
 }();
 
@@ -67,55 +75,57 @@ void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t widt
   uint32_t ringCounter = 0;
   __m128i cur = lanes(0xFF000000);
   uint32_t run = 0;  // pixels still to repeat, carried across rows
-  size_t pos = kQoixHeaderBytes;
+  const uint8_t* in = bytes + kQoixHeaderBytes;
   // A pixel's first operation starts below this; the longest (5 bytes) ends inside the data.
-  const size_t opsEnd = length - kQoixTailBytes;
+  const uint8_t* const opsEnd = bytes + length - kQoixTailBytes;
   const size_t rowBytes = size_t(width) * Channels;
   const __m128i colour = lanes(kColourMask);
   uint8_t* const end = out + rowBytes * height;
-  for (uint8_t* row = out; row < end; row += rowBytes) {
+
+  // One row; false when the data has ended and the rest of the image is filled.
+  const auto decodeRow = [&](uint8_t* row, auto firstRow) __attribute__((always_inline)) {
     uint8_t* const rowEnd = row + rowBytes;
-    const bool firstRow = row == out;
     const size_t carried = std::min<size_t>(run, width);
     fill<Channels>(row, carried, bits(cur));
     run -= uint32_t(carried);
     for (uint8_t* q = row + carried * Channels; q < rowEnd;) {
-      if (pos >= opsEnd) {
-        // The data has ended: every remaining pixel repeats the last one.
+      if (in >= opsEnd) {
+        // Every remaining pixel repeats the last one.
         fill<Channels>(q, size_t(end - q) / Channels, bits(cur));
-        return;
+        return false;
       }
       // Pixels above are read as 4 bytes; for 3 channels the fourth is masked off.
       __m128i prediction;
-      if (firstRow) {
+      if constexpr (firstRow) {
         prediction = cur;
-      } else if (q == row) {
-        prediction = _mm_or_si128(_mm_and_si128(lanes(load4(q - rowBytes)), colour),
-                                  _mm_andnot_si128(colour, cur));
       } else {
-        const __m128i b = _mm_and_si128(lanes(load4(q - rowBytes)), colour);
-        const __m128i c = _mm_and_si128(lanes(load4(q - rowBytes - Channels)), colour);
-        prediction = predict(cur, b, _mm_subs_epu8(b, c), _mm_subs_epu8(c, b));
+        const uint8_t* up = q - rowBytes;
+        const __m128i b = _mm_and_si128(lanes(load4(up)), colour);
+        if (q == row) {
+          prediction = _mm_or_si128(b, _mm_andnot_si128(colour, cur));
+        } else {
+          const __m128i c = _mm_and_si128(lanes(load4(up - Channels)), colour);
+          prediction = predict(cur, b, _mm_subs_epu8(b, c), _mm_subs_epu8(c, b));
+        }
       }
       // Alpha adjustments chain to a further operation for the same pixel; a chain that
       // reaches the tail leaves the colour as it was.
       uint32_t repeats = 0;
       for (;;) {
-        const uint32_t word = load4(bytes + pos);  // pos < opsEnd: inside the data
+        const uint32_t word = load4(in);  // in < opsEnd: inside the data
         const uint32_t op = word & 255;
         if (op < 0xE0) [[likely]] {
           // The 1-byte and 2-byte differences and the index, without a branch between them.
           const uint32_t twoBytes = (op + 0x40) >> 8;
-          const uint32_t index = (op ^ 0x80) < 0x40;
-          const uint32_t second = kSecondByte - 256 + ((word >> 8) & 255) + (twoBytes << 8);
-          const __m128i delta =
-              _mm_add_epi8(lanes(kDifferences[op]), lanes(kDifferences[second]));
-          const __m128i fromIndex = lanes(0u - index);
+          const uint32_t index = kForms.indexMask[op];
+          const __m128i delta = _mm_add_epi8(
+              lanes(kForms.first[op]), lanes(kForms.second[((word >> 8) & 255) + (twoBytes << 8)]));
+          const __m128i fromIndex = lanes(index);
           cur = _mm_or_si128(_mm_and_si128(fromIndex, lanes(ring[op & 63])),
                              _mm_andnot_si128(fromIndex, _mm_add_epi8(prediction, delta)));
-          ring[(ringCounter & 63) | index << 6] = bits(cur);
-          ringCounter += index ^ 1;
-          pos += 1 + twoBytes;
+          ring[(ringCounter & 63) | (index & 64)] = bits(cur);
+          ringCounter += index + 1;  // unchanged by an index
+          in += 1 + twoBytes;
           break;
         }
         if (op < 0xE8) {
@@ -124,35 +134,35 @@ void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t widt
           const uint32_t delta = pack(dg + int32_t(((b1 & 15) << 2) | (b2 >> 6)) - 32, dg,
                                       dg + int32_t(b2 & 63) - 32);
           cur = _mm_add_epi8(prediction, lanes(delta));
-          pos += 3;
+          in += 3;
         } else if (op < 0xF0) {
           // The prediction carries the current alpha: both change.
           const __m128i step = lanes(uint32_t((op & 7) - 4) << 24);
           cur = _mm_add_epi8(cur, step);
           prediction = _mm_add_epi8(prediction, step);
-          if (++pos < opsEnd) continue;
+          if (++in < opsEnd) continue;
           break;
         } else if (op < 0xF8) {
           repeats = op & 7;
-          ++pos;
+          ++in;
           break;
         } else if (op < 0xFC) {
           repeats = ((op & 3) << 8) | ((word >> 8) & 255);
-          pos += 2;
+          in += 2;
           break;
         } else if (op == 0xFC) {
           const uint32_t v = (word >> 8) & 255;
           cur = lanes((v | v << 8 | v << 16) | (bits(cur) & ~kColourMask));
-          pos += 2;
+          in += 2;
         } else if (op == 0xFD) {
-          cur = lanes((load4(bytes + pos + 1) & kColourMask) | (bits(cur) & ~kColourMask));
-          pos += 4;
+          cur = lanes((load4(in + 1) & kColourMask) | (bits(cur) & ~kColourMask));
+          in += 4;
         } else if (op == 0xFE) {
-          cur = lanes(load4(bytes + pos + 1));
-          pos += 5;
+          cur = lanes(load4(in + 1));
+          in += 5;
         } else {
           // The reserved byte ends the data: every remaining pixel repeats this one.
-          pos = opsEnd;
+          in = opsEnd;
           break;
         }
         ring[ringCounter++ & 63] = bits(cur);
@@ -169,6 +179,12 @@ void decodeRows(const uint8_t* bytes, size_t length, uint8_t* out, uint32_t widt
         run = repeats - uint32_t(count);
       }
     }
+    return true;
+  };
+
+  if (!decodeRow(out, std::true_type())) return;
+  for (uint8_t* row = out + rowBytes; row < end; row += rowBytes) {
+    if (!decodeRow(row, std::false_type())) return;
   }
 }
 
