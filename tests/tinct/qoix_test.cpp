@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "qoix_encoder.h"
+#include "tinct/codecs/qoi10b.h"
+#include "tinct/codecs/qoi2avg.h"
+#include "tinct/codecs/qoiplane.h"
 #include "tinct/image.h"
 #include "tinct_test_util.h"
 
@@ -175,6 +178,65 @@ TEST(Qoix, EveryOperationIsExercised) {
     }
     for (const std::string& op : c.ops) EXPECT_GT(counts[op], 0u) << c.channels << "/" << c.depth << " " << op;
     expectRoundTrip(w, h, o, 5);
+  }
+}
+
+// The codings also write channel counts other than the header's, which the container never
+// asks for: V; V, A; R, G, B; R, G, B, A, with R = G = B = V for grey.
+TEST(Qoix, CodingsWriteEveryChannelCount) {
+  struct Case {
+    int headerChannels, depth, channels;
+  };
+  std::vector<Case> cases;
+  for (int hc = 1; hc <= 4; ++hc) {
+    for (int ch = 1; ch <= 4; ++ch) {
+      cases.push_back({hc, 10, ch});
+      if ((hc <= 2) == (ch <= 2)) cases.push_back({hc, 8, ch});
+    }
+  }
+  const uint32_t w = 131, h = 23;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "header " << c.headerChannels << " depth " << c.depth
+                                    << " out " << c.channels);
+    const int maxValue = c.depth == 8 ? 255 : 1023;
+    const auto s = patchwork<uint16_t>(w, h, c.headerChannels, maxValue, 17);
+    QoixOptions o;
+    o.channels = c.headerChannels, o.bitDepth = c.depth;
+    Bytes file;
+    if (c.depth == 8) {
+      const std::vector<uint8_t> narrow(s.begin(), s.end());
+      file = encode::encodeQoix(narrow.data(), w, h, o);
+    } else {
+      file = encode::encodeQoix(s.data(), w, h, o);
+    }
+    std::vector<uint16_t> expected;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+      const uint16_t* p = &s[i * size_t(c.headerChannels)];
+      const bool grey = c.headerChannels <= 2;
+      const uint16_t r = p[0], g = grey ? p[0] : p[1], b = grey ? p[0] : p[2];
+      const uint16_t a = c.headerChannels == 2 ? p[1] : c.headerChannels == 4 ? p[3] : uint16_t(maxValue);
+      const uint16_t all[4][4] = {{r}, {r, a}, {r, g, b}, {r, g, b, a}};
+      for (int k = 0; k < c.channels; ++k) {
+        const uint16_t v = all[c.channels - 1][k];
+        expected.push_back(c.depth == 8 ? v : widen10(v));
+      }
+    }
+    codecs::QoixDescriptor d;
+    uint8_t* block = c.depth == 10 ? codecs::decodeQoi10b(file.data(), file.size(), &d, c.channels, DecodeBudget())
+                     : c.channels >= 3 ? codecs::decodeQoi2avg(file.data(), file.size(), &d, c.channels, DecodeBudget())
+                                       : codecs::decodeQoiPlane(file.data(), file.size(), &d, c.channels, DecodeBudget());
+    ASSERT_NE(block, nullptr);
+    std::vector<uint16_t> got(expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (c.depth == 8) {
+        got[i] = block[i];
+      } else {
+        std::memcpy(&got[i], block + 2 * i, 2);
+      }
+    }
+    std::free(block);
+    EXPECT_EQ(d.pitch, int32_t(w) * c.channels * (c.depth == 8 ? 1 : 2));
+    EXPECT_TRUE(got == expected);
   }
 }
 
