@@ -34,6 +34,32 @@ SosCoefficients lowShelf(double gainDb, double sampleRate) {
                            -2.0 * ((A - 1.0) + (A + 1.0) * c), (A + 1.0) + (A - 1.0) * c - root);
 }
 
+// One section over N channels in one loop, so that their recursions overlap; each channel
+// gets runSos's arithmetic in runSos's order. in and out of a channel may be the same.
+template <int N>
+void runSosTogether(const SosCoefficients& c, SosHistory* const (&h)[N], const float* const (&in)[N],
+                    float* const (&out)[N], int32_t frames) {
+  double x1[N], x2[N], y1[N], y2[N];
+  for (int k = 0; k < N; ++k) {
+    x1[k] = h[k]->x1;
+    x2[k] = h[k]->x2;
+    y1[k] = h[k]->y1;
+    y2[k] = h[k]->y2;
+  }
+  for (int32_t i = 0; i < frames; ++i) {
+    for (int k = 0; k < N; ++k) {
+      double x = in[k][i];
+      double y = c.b0 * x + c.b1 * x1[k] + c.b2 * x2[k] - c.a1 * y1[k] - c.a2 * y2[k];
+      x2[k] = x1[k];
+      x1[k] = x;
+      y2[k] = y1[k];
+      y1[k] = y;
+      out[k][i] = float(y);
+    }
+  }
+  for (int k = 0; k < N; ++k) *h[k] = {x1[k], x2[k], y1[k], y2[k]};
+}
+
 void fillZero(float* x, int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) x[i] = 0.0f;
 }
@@ -133,9 +159,8 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
 
   for (int32_t i = 0; i < frames; ++i) io.monoSend[i] = (io.sendL[i] + io.sendR[i]) * 0.26881722f;
 
-  runSos(highPass_, monoHighPass_, io.monoSend, io.monoSend, frames);
-  runSos(highPass_, leftHighPass_, io.sendL, io.earlyL, frames);
-  runSos(highPass_, rightHighPass_, io.sendR, io.earlyR, frames);
+  runSosTogether<3>(highPass_, {&monoHighPass_, &leftHighPass_, &rightHighPass_}, {io.monoSend, io.sendL, io.sendR},
+                    {io.monoSend, io.earlyL, io.earlyR}, frames);
 
   const float E = width(c, far);
   const float crossTarget = 0.3f * E;
@@ -152,8 +177,7 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
 
   tank_.process(io.tankInput, io.lateL, io.lateR, frames, tankSettings(c.room, bands, decay, roomSize, tail));
 
-  runSos(shelf_, leftShelf_, io.lateL, io.lateL, frames);
-  runSos(shelf_, rightShelf_, io.lateR, io.lateR, frames);
+  runSosTogether<2>(shelf_, {&leftShelf_, &rightShelf_}, {io.lateL, io.lateR}, {io.lateL, io.lateR}, frames);
 
   float gain = reverbGain(E, bass, decay);
 
