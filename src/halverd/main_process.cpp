@@ -270,8 +270,8 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   const float delayAmount = P.value[kPanDelay] * 0.01f * closeness;
   const float spectralAmount = P.value[kPanSpectral] * 0.01f * closeness;
   const float levelAmount = P.value[kPanLevel] * 0.01f * closeness;
-  mainPan_.process(L, R, pan, delayAmount, spectralAmount, levelAmount, mainGain, frames);
-  latePan_.process(lateL, lateR, pan, delayAmount, spectralAmount, levelAmount, lateGain, frames);
+  PsyPan::processPair(mainPan_, L, R, mainGain, latePan_, lateL, lateR, lateGain, pan, delayAmount, spectralAmount,
+                      levelAmount, frames);
 
   // Predelay of the late signal.
   const float t = predelaySeconds(P, roomSize, time.tempo);

@@ -40,6 +40,13 @@ constexpr float kTaps[6][6] = {
     {0.0f, 0.0f, 0.0f, 7.0f / 24, -1.0f / 2, 5.0f / 24},
 };
 
+// The six-tap sum around r, r[k - 2] weighted by w[k], in tap order.
+float tapSum(const float* w, const float* r) {
+  float sum = 0.0f;
+  for (int k = 0; k < 6; ++k) sum += w[k] * r[k - 2];
+  return sum;
+}
+
 }  // namespace
 
 void PsyPan::reset(float sampleRate, int32_t maxFrames) {
@@ -108,7 +115,7 @@ BiquadSection PsyPan::shelfDesign(float gainDb) const {
           held((a + 1.0) - (a - 1.0) * c - beta)};
 }
 
-float PsyPan::fractionalRead(const vexel::dsp::DelayLine& ring, float delay, TapWeights& cache) const {
+int32_t PsyPan::tapsFor(float delay, TapWeights& cache) const {
   // Limited to the written history whatever the smoother holds (NaN included).
   float d = delay > kSmallestRead ? delay : kSmallestRead;
   d = d < largestRead_ ? d : largestRead_;
@@ -124,29 +131,24 @@ float PsyPan::fractionalRead(const vexel::dsp::DelayLine& ring, float delay, Tap
     }
     cache.fractionBits = fractionBits;
   }
-  const float* r = ring.newest() + int32_t(e);  // r[k] is r(e + k)
-  float sum = 0.0f;
-  for (int k = 0; k < 6; ++k) sum += cache.w[k] * r[k - 2];
-  return sum;
+  return int32_t(e);
+}
+
+PsyPan::DelayTargets PsyPan::cachedDelayTargets(float pan, float delayAmount) {
+  const uint32_t panBits = std::bit_cast<uint32_t>(pan);
+  const uint32_t amountBits = std::bit_cast<uint32_t>(delayAmount);
+  if (!cached_ || panBits != delayCache_.panBits || amountBits != delayCache_.amountBits)
+    delayCache_ = {panBits, amountBits, delayTargets(pan, delayAmount)};
+  return delayCache_.targets;
 }
 
 void PsyPan::process(float* left, float* right, float pan, float delayAmount, float spectralAmount,
                      float levelAmount, float outputGain, int32_t frames) {
   if (frames <= 0) return;
   frames = vexel::guardRange(frames, 1, maxFrames_, "PsyPan: block longer than the reset's maxFrames");
-  const float panLimited = clampFinite(pan, -kPanLimit, kPanLimit);
-  const float pc = clampFinite(pan, -1.0f, 1.0f);
-  const float spectral = clampFinite(spectralAmount, 0.0f, kAmountLimit);
-  const float level = clampFinite(levelAmount, 0.0f, kAmountLimit);
-  const float gain = clampFinite(outputGain, -kGainLimit, kGainLimit);
-
   ringLeft_.feedBuffer(left, frames);
   ringRight_.feedBuffer(right, frames);
-
-  const uint32_t panBits = std::bit_cast<uint32_t>(pan);
-  if (!cached_ || panBits != delayCache_.panBits || std::bit_cast<uint32_t>(delayAmount) != delayCache_.amountBits)
-    delayCache_ = {panBits, std::bit_cast<uint32_t>(delayAmount), delayTargets(pan, delayAmount)};
-  const DelayTargets target = delayCache_.targets;
+  const DelayTargets target = cachedDelayTargets(pan, delayAmount);
   if (fresh_) {
     delayLeft_.jumpTo(target.left);
     delayRight_.jumpTo(target.right);
@@ -155,9 +157,78 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
     const float back = float(frames - 1 - j);
     const float vL = delayLeft_.step(target.left);
     const float vR = delayRight_.step(target.right);
-    left[j] = fractionalRead(ringLeft_, vL + back, tapsLeft_);
-    right[j] = fractionalRead(ringRight_, vR + back, tapsRight_);
+    const int32_t eL = tapsFor(vL + back, tapsLeft_);
+    const int32_t eR = tapsFor(vR + back, tapsRight_);
+    left[j] = tapSum(tapsLeft_.w, ringLeft_.newest() + eL);
+    right[j] = tapSum(tapsRight_.w, ringRight_.newest() + eR);
   }
+  shadeAndLevel(left, right, pan, spectralAmount, levelAmount, outputGain, frames);
+}
+
+bool PsyPan::readsLike(const PsyPan& other) const {
+  auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  return maxFrames_ == other.maxFrames_ && fresh_ == other.fresh_ && same(sampleRate_, other.sampleRate_) &&
+         same(largestTarget_, other.largestTarget_) && same(largestRead_, other.largestRead_) &&
+         ringLeft_.capacity() == other.ringLeft_.capacity() && ringLeft_.index() == other.ringLeft_.index() &&
+         ringRight_.capacity() == other.ringRight_.capacity() && ringRight_.index() == other.ringRight_.index() &&
+         same(delayLeft_.value(), other.delayLeft_.value()) && same(delayRight_.value(), other.delayRight_.value()) &&
+         same(delayLeft_.coefficient(), other.delayLeft_.coefficient()) &&
+         same(delayRight_.coefficient(), other.delayRight_.coefficient()) &&
+         tapsLeft_.fractionBits == other.tapsLeft_.fractionBits &&
+         tapsRight_.fractionBits == other.tapsRight_.fractionBits;
+}
+
+void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, float firstGain, PsyPan& second,
+                         float* secondLeft, float* secondRight, float secondGain, float pan, float delayAmount,
+                         float spectralAmount, float levelAmount, int32_t frames) {
+  if (frames <= 0) return;
+  if (!first.readsLike(second)) {
+    first.process(firstLeft, firstRight, pan, delayAmount, spectralAmount, levelAmount, firstGain, frames);
+    second.process(secondLeft, secondRight, pan, delayAmount, spectralAmount, levelAmount, secondGain, frames);
+    return;
+  }
+  frames = vexel::guardRange(frames, 1, first.maxFrames_, "PsyPan: block longer than the reset's maxFrames");
+  first.ringLeft_.feedBuffer(firstLeft, frames);
+  first.ringRight_.feedBuffer(firstRight, frames);
+  second.ringLeft_.feedBuffer(secondLeft, frames);
+  second.ringRight_.feedBuffer(secondRight, frames);
+  const DelayTargets target = first.cachedDelayTargets(pan, delayAmount);
+  if (first.fresh_) {
+    first.delayLeft_.jumpTo(target.left);
+    first.delayRight_.jumpTo(target.right);
+  }
+  const float* newestFirstLeft = first.ringLeft_.newest();
+  const float* newestFirstRight = first.ringRight_.newest();
+  const float* newestSecondLeft = second.ringLeft_.newest();
+  const float* newestSecondRight = second.ringRight_.newest();
+  for (int32_t j = 0; j < frames; ++j) {
+    const float back = float(frames - 1 - j);
+    const float vL = first.delayLeft_.step(target.left);
+    const float vR = first.delayRight_.step(target.right);
+    const int32_t eL = first.tapsFor(vL + back, first.tapsLeft_);
+    const int32_t eR = first.tapsFor(vR + back, first.tapsRight_);
+    firstLeft[j] = tapSum(first.tapsLeft_.w, newestFirstLeft + eL);
+    secondLeft[j] = tapSum(first.tapsLeft_.w, newestSecondLeft + eL);
+    firstRight[j] = tapSum(first.tapsRight_.w, newestFirstRight + eR);
+    secondRight[j] = tapSum(first.tapsRight_.w, newestSecondRight + eR);
+  }
+  // The second panner's delay state is what its own reads would have left.
+  second.delayLeft_ = first.delayLeft_;
+  second.delayRight_ = first.delayRight_;
+  second.tapsLeft_ = first.tapsLeft_;
+  second.tapsRight_ = first.tapsRight_;
+  second.delayCache_ = first.delayCache_;
+  first.shadeAndLevel(firstLeft, firstRight, pan, spectralAmount, levelAmount, firstGain, frames);
+  second.shadeAndLevel(secondLeft, secondRight, pan, spectralAmount, levelAmount, secondGain, frames);
+}
+
+void PsyPan::shadeAndLevel(float* left, float* right, float pan, float spectralAmount, float levelAmount,
+                           float outputGain, int32_t frames) {
+  const float panLimited = clampFinite(pan, -kPanLimit, kPanLimit);
+  const float pc = clampFinite(pan, -1.0f, 1.0f);
+  const float spectral = clampFinite(spectralAmount, 0.0f, kAmountLimit);
+  const float level = clampFinite(levelAmount, 0.0f, kAmountLimit);
+  const float gain = clampFinite(outputGain, -kGainLimit, kGainLimit);
 
   // Head shadow: the far ear loses highs, the near ear gains a little; the unclamped pan
   // lets the LFO push the shadow further.

@@ -26,6 +26,12 @@ class PsyPan {
   // outputGain linear. Both channels in place; frames from 0 to the reset's maxFrames.
   void process(float* left, float* right, float pan, float delayAmount, float spectralAmount, float levelAmount,
                float outputGain, int32_t frames);
+  // Two panners given the same placement (the engine's main and late pairs), each with
+  // its own output gain: the results of process on each, the ear delays and tap weights
+  // worked out once for both while their delay states agree.
+  static void processPair(PsyPan& first, float* firstLeft, float* firstRight, float firstGain, PsyPan& second,
+                          float* secondLeft, float* secondRight, float secondGain, float pan, float delayAmount,
+                          float spectralAmount, float levelAmount, int32_t frames);
 
   // Ear delays in whole samples that a pan settles to.
   struct DelayTargets {
@@ -45,7 +51,14 @@ class PsyPan {
     uint32_t fractionBits = ~0u;  // a NaN pattern: no fraction has it
     float w[6] = {};
   };
-  float fractionalRead(const vexel::dsp::DelayLine& ring, float delay, TapWeights& cache) const;
+  // The ring offset of a read delay samples back, its six weights left in cache.
+  int32_t tapsFor(float delay, TapWeights& cache) const;
+  DelayTargets cachedDelayTargets(float pan, float delayAmount);
+  // Rings, read positions and delay glides in the same state.
+  bool readsLike(const PsyPan& other) const;
+  // Head shadow, level law and output gain over the delayed block.
+  void shadeAndLevel(float* left, float* right, float pan, float spectralAmount, float levelAmount, float outputGain,
+                     int32_t frames);
 
   // Per-block values kept while the bits of what they come from repeat.
   struct DelayCache {

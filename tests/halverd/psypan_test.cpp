@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -237,6 +238,57 @@ TEST(PsyPanDeathTest, NegativeRateAndOverlongBlocksAreFatal) {
     p.process(l.data(), r.data(), 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 64);
   };
   EXPECT_GUARDED(overlong(), "maxFrames");
+}
+
+}  // namespace
+}  // namespace halverd
+
+namespace halverd {
+namespace {
+
+// The pair call against two separate calls, bit for bit: a source that moves and holds
+// (gliding and settled delays), blocks of 0 .. 96 frames, different gains, a NaN pan,
+// and pairs whose states part (one panner reset at another rate, or fed one more
+// block), which must fall back to the separate calls.
+TEST(PsyPan, PairGivesTheBitsOfSeparateCalls) {
+  enum Parting { kAlike, kOtherRate, kExtraBlock };
+  for (Parting parting : {kAlike, kOtherRate, kExtraBlock}) {
+    PsyPan pair[2], alone[2];
+    for (int k = 0; k < 2; ++k) {
+      const float rate = parting == kOtherRate && k == 1 ? 44100.0f : 48000.0f;
+      pair[k].reset(rate, 96);
+      alone[k].reset(rate, 96);
+    }
+    std::mt19937 rng{uint32_t(parting) + 11};
+    std::uniform_int_distribution<int32_t> length(0, 96);
+    std::uniform_real_distribution<float> u(-1.2f, 1.2f);
+    float pan = 0.3f;
+    for (int32_t block = 0; block < 300; ++block) {
+      if (block % 40 < 10) pan = u(rng);  // moves for ten blocks, then holds
+      const float blockPan = block == 150 ? std::numeric_limits<float>::quiet_NaN() : pan;
+      const int32_t frames = length(rng);
+      std::vector<float> io[2][2];
+      for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 2; ++c) io[k][c] = noise(size_t(frames), uint32_t(block * 4 + k * 2 + c));
+      std::vector<float> expected[2][2] = {{io[0][0], io[0][1]}, {io[1][0], io[1][1]}};
+      if (parting == kExtraBlock && block == 100) {
+        for (PsyPan* p : {&pair[1], &alone[1]}) {
+          std::vector<float> l = noise(7, 1), r = noise(7, 2);
+          p->process(l.data(), r.data(), blockPan, 1.0f, 1.0f, 1.0f, 1.0f, 7);
+        }
+      }
+      const float gains[2] = {0.8f, 0.35f};
+      PsyPan::processPair(pair[0], io[0][0].data(), io[0][1].data(), gains[0], pair[1], io[1][0].data(),
+                          io[1][1].data(), gains[1], blockPan, 1.5f, 1.0f, 0.7f, frames);
+      for (int k = 0; k < 2; ++k)
+        alone[k].process(expected[k][0].data(), expected[k][1].data(), blockPan, 1.5f, 1.0f, 0.7f, gains[k], frames);
+      for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 2; ++c)
+          for (int32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(io[k][c][size_t(i)]), std::bit_cast<uint32_t>(expected[k][c][size_t(i)]))
+                << "parting " << parting << " block " << block << " panner " << k << " channel " << c << " frame " << i;
+    }
+  }
 }
 
 }  // namespace
