@@ -154,10 +154,13 @@ JpegBuffer decodeJpegStream(JpegReadFunc readFunc, void* userData, int32_t* widt
     const size_t total = rowBytes * size_t(state.height);
     if (state.errorCode == 0) pixels = static_cast<uint8_t*>(malloc(total));
     bool ok = pixels != nullptr;
+    // Where the output keeps the decoder's own layout, rows are converted in place.
+    const bool direct = n == state.bytesPerPixel;
     for (int32_t y = 0; ok && y < state.height; ++y) {
+      uint8_t* destination = pixels + rowBytes * size_t(y);
       const uint8_t* row = nullptr;
-      ok = state.nextScanline(&row) == 0;
-      if (ok) packRow(pixels + rowBytes * size_t(y), row, state.width, n, state.componentsInFrame);
+      ok = state.nextScanline(&row, direct ? destination : nullptr) == 0;
+      if (ok && row != destination) packRow(destination, row, state.width, n, state.componentsInFrame);
     }
     if (ok) {
       *aspectRatio = state.aspectRatio;

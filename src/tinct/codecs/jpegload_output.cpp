@@ -129,7 +129,7 @@ bool JpegDecodeState::prepareFrame() {
   return true;
 }
 
-int32_t JpegDecodeState::nextScanline(const uint8_t** row) {
+int32_t JpegDecodeState::nextScanline(const uint8_t** row, uint8_t* destination) {
   if (errorCode != 0) return -1;
   if (linesLeft == 0) return 1;
   if (mcuLinesLeft == 0) {
@@ -144,26 +144,42 @@ int32_t JpegDecodeState::nextScanline(const uint8_t** row) {
   }
   const int32_t r = mcuHeight - mcuLinesLeft;
   uint8_t* out = rowBuffer0;
-  if (frequencyUpsampling) {
-    convertExpanded(rowBuffer0, r);
-  } else {
-    switch (scanType) {
-      case kScanGrey: convertGrey(rowBuffer0, r); break;
-      case kScanH1V1: convertH1V1(rowBuffer0, r); break;
-      case kScanH2V1: convertH2V1(rowBuffer0, r); break;
-      default:  // H1V2: two rows per conversion, sharing their chroma row
-        if (mcuLinesLeft & 1) {
-          out = rowBuffer1;
-        } else {
-          convertH1V2(rowBuffer0, rowBuffer1, r);
-        }
-        break;
+  if (scanType == kScanH1V2) {
+    // Two rows per conversion, sharing their chroma row.
+    if (mcuLinesLeft & 1) {
+      out = rowBuffer1;
+    } else {
+      convertH1V2(rowBuffer0, rowBuffer1, r);
     }
+  } else if (destination) {
+    // Whole MCUs straight into the destination; a last part-MCU through the row buffer.
+    const int32_t whole = width / mcuWidth;
+    convertRow(destination, r, 0, whole);
+    if (whole < maxMcusAcross) {
+      convertRow(rowBuffer0, r, whole, 1);
+      memcpy(destination + size_t(whole) * size_t(mcuWidth * bytesPerPixel), rowBuffer0,
+             size_t(width - whole * mcuWidth) * size_t(bytesPerPixel));
+    }
+    out = destination;
+  } else {
+    convertRow(rowBuffer0, r, 0, maxMcusAcross);
   }
   *row = out;
   --linesLeft;
   --mcuLinesLeft;
   return 0;
+}
+
+void JpegDecodeState::convertRow(uint8_t* out, int32_t r, int32_t first, int32_t count) const {
+  if (frequencyUpsampling) {
+    convertExpanded(out, r, first, count);
+    return;
+  }
+  switch (scanType) {
+    case kScanGrey: convertGrey(out, r, first, count); break;
+    case kScanH1V1: convertH1V1(out, r, first, count); break;
+    default: convertH2V1(out, r, first, count); break;
+  }
 }
 
 void JpegDecodeState::transformMcu(int32_t mcu) {
@@ -213,23 +229,25 @@ void JpegDecodeState::assembleProgressiveRow() {
   stepMcuRow(blockRow);
 }
 
-void JpegDecodeState::convertGrey(uint8_t* out, int32_t r) const {
-  const uint8_t* src = sampleBuffer + 8 * r;
-  for (int32_t m = 0; m < maxMcusAcross; ++m) memcpy(out + 8 * m, src + 64 * m, 8);
+void JpegDecodeState::convertGrey(uint8_t* out, int32_t r, int32_t first, int32_t count) const {
+  const uint8_t* src = sampleBuffer + 64 * first + 8 * r;
+  for (int32_t m = 0; m < count; ++m) memcpy(out + 8 * m, src + 64 * m, 8);
 }
 
-void JpegDecodeState::convertH1V1(uint8_t* out, int32_t r) const {
-  const int32_t done = avx2 ? jpegConvertH1V1Avx2(sampleBuffer + 8 * r, out, maxMcusAcross, rgbCoded) : 0;
+void JpegDecodeState::convertH1V1(uint8_t* out, int32_t r, int32_t first, int32_t count) const {
+  const uint8_t* samples = sampleBuffer + 64 * 3 * first + 8 * r;
+  const int32_t done = avx2 ? jpegConvertH1V1Avx2(samples, out, count, rgbCoded) : 0;
   out += 32 * done;
-  for (int32_t m = done; m < maxMcusAcross; ++m, out += 32) {
-    const uint8_t* y = sampleBuffer + 64 * (3 * m) + 8 * r;
+  for (int32_t m = done; m < count; ++m, out += 32) {
+    const uint8_t* y = samples + 64 * 3 * m;
     storeColour(out, load8(y), load8(y + 64), load8(y + 128));
   }
 }
 
-void JpegDecodeState::convertH2V1(uint8_t* out, int32_t r) const {
-  for (int32_t m = 0; m < maxMcusAcross; ++m, out += 64) {
-    const uint8_t* y = sampleBuffer + 64 * (4 * m) + 8 * r;
+void JpegDecodeState::convertH2V1(uint8_t* out, int32_t r, int32_t first, int32_t count) const {
+  const uint8_t* samples = sampleBuffer + 64 * 4 * first + 8 * r;
+  for (int32_t m = 0; m < count; ++m, out += 64) {
+    const uint8_t* y = samples + 64 * 4 * m;
     storeColour(out, load8(y), load4Doubled(y + 128), load4Doubled(y + 192));
     storeColour(out + 32, load8(y + 64), load4Doubled(y + 132), load4Doubled(y + 196));
   }
@@ -246,14 +264,14 @@ void JpegDecodeState::convertH1V2(uint8_t* out0, uint8_t* out1, int32_t r) const
   }
 }
 
-void JpegDecodeState::convertExpanded(uint8_t* out, int32_t r) const {
-  const int32_t pair = 2 * (r >> 3), line = 8 * (r & 7);
+void JpegDecodeState::convertExpanded(uint8_t* out, int32_t r, int32_t first, int32_t count) const {
+  const uint8_t* samples = sampleBuffer + 64 * (12 * first + 2 * (r >> 3)) + 8 * (r & 7);
   if (avx2) {
-    jpegConvertExpandedAvx2(sampleBuffer + 64 * pair + line, out, maxMcusAcross, rgbCoded);
+    jpegConvertExpandedAvx2(samples, out, count, rgbCoded);
     return;
   }
-  for (int32_t m = 0; m < maxMcusAcross; ++m, out += 64) {
-    const uint8_t* y = sampleBuffer + 64 * (12 * m + pair) + line;
+  for (int32_t m = 0; m < count; ++m, out += 64) {
+    const uint8_t* y = samples + 64 * 12 * m;
     storeColour(out, load8(y), load8(y + 64 * 4), load8(y + 64 * 8));
     storeColour(out + 32, load8(y + 64), load8(y + 64 * 5), load8(y + 64 * 9));
   }

@@ -238,14 +238,18 @@ struct JpegDecodeState {
 
   // Reconstruction and colour output (jpegload_output.cpp).
   bool prepareFrame();
-  int32_t nextScanline(const uint8_t** row);
+  // The next output row in *row: in destination (room for width pixels) when it is given
+  // and the row can be converted there, otherwise in a row buffer of the decoder's.
+  int32_t nextScanline(const uint8_t** row, uint8_t* destination);
   void assembleProgressiveRow();
   void transformMcu(int32_t mcu);
-  void convertGrey(uint8_t* out, int32_t r) const;
-  void convertH1V1(uint8_t* out, int32_t r) const;
-  void convertH2V1(uint8_t* out, int32_t r) const;
+  // Row r of the MCU row's MCUs first .. first + count - 1, out at the first one's pixels.
+  void convertRow(uint8_t* out, int32_t r, int32_t first, int32_t count) const;
+  void convertGrey(uint8_t* out, int32_t r, int32_t first, int32_t count) const;
+  void convertH1V1(uint8_t* out, int32_t r, int32_t first, int32_t count) const;
+  void convertH2V1(uint8_t* out, int32_t r, int32_t first, int32_t count) const;
+  void convertExpanded(uint8_t* out, int32_t r, int32_t first, int32_t count) const;
   void convertH1V2(uint8_t* out0, uint8_t* out1, int32_t r) const;
-  void convertExpanded(uint8_t* out, int32_t r) const;
   // Eight pixels of the three components' 16-bit samples as RGBA.
   void storeColour(uint8_t* out, __m128i c0, __m128i c1, __m128i c2) const;
 

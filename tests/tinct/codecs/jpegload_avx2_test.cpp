@@ -97,9 +97,9 @@ TEST(JpegAvx2, ColourConversionsEqualTheSse2Ones) {
         state->avx2 = pass == 1;
         rows[pass].assign(size_t(kMcus) * pixels * 4, 0);
         if (c.expanded) {
-          state->convertExpanded(rows[pass].data(), r);
+          state->convertExpanded(rows[pass].data(), r, 0, kMcus);
         } else {
-          state->convertH1V1(rows[pass].data(), r);
+          state->convertH1V1(rows[pass].data(), r, 0, kMcus);
         }
       }
       size_t first = 0;
