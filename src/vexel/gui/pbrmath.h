@@ -159,6 +159,14 @@ inline __m128 log2Linear4(__m128 x) {
   return _mm_add_ps(exponent, _mm_mul_ps(fraction, _mm_set1_ps(1.0f / 8388608.0f)));
 }
 
+// log2Linear on eight lanes (AVX2 callers only), each bit for bit the scalar result.
+__attribute__((target("avx2"))) inline __m256 log2Linear8(__m256 x) {
+  const __m256i bits = _mm256_castps_si256(x);
+  const __m256 exponent = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127)));
+  const __m256 fraction = _mm256_cvtepi32_ps(_mm256_and_si256(bits, _mm256_set1_epi32(0x7fffff)));
+  return _mm256_add_ps(exponent, _mm256_mul_ps(fraction, _mm256_set1_ps(1.0f / 8388608.0f)));
+}
+
 // Skybox level to sample: the raw roughness byte picks levels 0 to 6, curvature blurs further.
 inline float skyboxBlurLevel(uint8_t roughness, float texels, float curvature) {
   constexpr float kCurvatureBlur = 0.00001f;
@@ -171,6 +179,15 @@ inline __m128 skyboxBlurLevel4(__m128 roughness, float texels, __m128 curvature)
   const __m128 spread = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(texels), curvature), _mm_set1_ps(kCurvatureBlur));
   return _mm_add_ps(_mm_mul_ps(roughness, _mm_set1_ps(6.0f / 255.0f)),
                     _mm_mul_ps(_mm_set1_ps(0.5f), log2Linear4(_mm_add_ps(_mm_set1_ps(1.0f), spread))));
+}
+
+// skyboxBlurLevel on eight lanes (AVX2 callers only), each bit for bit the scalar result.
+__attribute__((target("avx2"))) inline __m256 skyboxBlurLevel8(__m256 roughness, float texels, __m256 curvature) {
+  constexpr float kCurvatureBlur = 0.00001f;
+  const __m256 spread =
+      _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(texels), curvature), _mm256_set1_ps(kCurvatureBlur));
+  return _mm256_add_ps(_mm256_mul_ps(roughness, _mm256_set1_ps(6.0f / 255.0f)),
+                       _mm256_mul_ps(_mm256_set1_ps(0.5f), log2Linear8(_mm256_add_ps(_mm256_set1_ps(1.0f), spread))));
 }
 
 inline float reciprocalLength(float x, float y, float z) { return 1.0f / std::sqrt(x * x + y * y + z * z); }

@@ -339,6 +339,10 @@ __attribute__((target("avx2"))) void expLog8(const float* in, float* exps, float
   _mm256_storeu_ps(logs, pbr::logPositive8(_mm256_loadu_ps(in + 8)));
 }
 
+__attribute__((target("avx2"))) void blurLevel8(const float* roughness, const float* curvature, float* out) {
+  _mm256_storeu_ps(out, pbr::skyboxBlurLevel8(_mm256_loadu_ps(roughness), 8192.0f, _mm256_loadu_ps(curvature)));
+}
+
 TEST(PBRMath, EightLaneFormsGiveTheScalarBits) {
   if (cpu::simdLevel() != cpu::SimdLevel::Avx2) GTEST_SKIP() << "no AVX2 here";
   auto same = [](float a, float b) { return std::memcmp(&a, &b, 4) == 0; };
@@ -358,6 +362,14 @@ TEST(PBRMath, EightLaneFormsGiveTheScalarBits) {
     }
     x += 0.00731f;
     c *= 1.00013f;
+  }
+  const float roughness[8] = {0, 255, 128, 17, 1, 254, 42, 43};
+  for (float k = 0.0f; k < 5e6f; k = k * 1.01f + 0.37f) {
+    const float curvature[8] = {k, k * 0.5f, k + 1, 0, k * 0.01f, k * 3, k + 0.5f, k * 0.9f};
+    float out[8];
+    blurLevel8(roughness, curvature, out);
+    for (int32_t i = 0; i < 8; ++i)
+      ASSERT_TRUE(same(out[i], pbr::skyboxBlurLevel(uint8_t(roughness[i]), 8192.0f, curvature[i]))) << curvature[i];
   }
 }
 
