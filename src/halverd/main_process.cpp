@@ -264,8 +264,7 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
     R[i] = m - s;
   }
 
-  mainTilt_.process(L, R, tilt, frames);
-  lateTilt_.process(lateL, lateR, tilt, frames);
+  TiltFilter::processPair(mainTilt_, L, R, lateTilt_, lateL, lateR, tilt, frames);
 
   const float delayAmount = P.value[kPanDelay] * 0.01f * closeness;
   const float spectralAmount = P.value[kPanSpectral] * 0.01f * closeness;

@@ -1,6 +1,8 @@
 #include "halverd/tiltfilter.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "halverd/finite.h"
 #include "vexel/core/alloc.h"
@@ -53,9 +55,7 @@ void TiltFilter::release() {
   highGains_.release();
 }
 
-void TiltFilter::process(float* left, float* right, float tilt, int32_t frames) {
-  if (frames <= 0) return;
-  frames = vexel::guardRange(frames, 1, int32_t(lowGains_.size()), "TiltFilter: block longer than the reset's maxFrames");
+void TiltFilter::fillGains(float tilt, int32_t frames) {
   const Offsets target = targetOffsets(tilt);
   if (fresh_) {
     lowSmoother_.jumpTo(target.low);
@@ -68,24 +68,73 @@ void TiltFilter::process(float* left, float* right, float tilt, int32_t frames) 
     low[i] = double(lowSmoother_.step(target.low));
     high[i] = double(highSmoother_.step(target.high));
   }
-  filterChannel(left, lowLeft_, frames);
-  filterChannel(right, lowRight_, frames);
 }
 
-void TiltFilter::filterChannel(float* samples, double& lowPass, int32_t frames) const {
+void TiltFilter::process(float* left, float* right, float tilt, int32_t frames) {
+  if (frames <= 0) return;
+  frames = vexel::guardRange(frames, 1, int32_t(lowGains_.size()), "TiltFilter: block longer than the reset's maxFrames");
+  fillGains(tilt, frames);
+  float* channels[2] = {left, right};
+  double* lows[2] = {&lowLeft_, &lowRight_};
+  filterLanes<1>(channels, lows, frames);
+}
+
+bool TiltFilter::glidesLike(const TiltFilter& other) const {
+  auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  return fresh_ == other.fresh_ && lowGains_.size() == other.lowGains_.size() &&
+         std::bit_cast<uint64_t>(inputCoefficient_) == std::bit_cast<uint64_t>(other.inputCoefficient_) &&
+         std::bit_cast<uint64_t>(feedbackCoefficient_) == std::bit_cast<uint64_t>(other.feedbackCoefficient_) &&
+         same(lowSmoother_.value(), other.lowSmoother_.value()) && same(highSmoother_.value(), other.highSmoother_.value()) &&
+         same(lowSmoother_.coefficient(), other.lowSmoother_.coefficient()) &&
+         same(highSmoother_.coefficient(), other.highSmoother_.coefficient());
+}
+
+void TiltFilter::processPair(TiltFilter& first, float* firstLeft, float* firstRight, TiltFilter& second,
+                             float* secondLeft, float* secondRight, float tilt, int32_t frames) {
+  if (frames <= 0) return;
+  if (!first.glidesLike(second)) {
+    first.process(firstLeft, firstRight, tilt, frames);
+    second.process(secondLeft, secondRight, tilt, frames);
+    return;
+  }
+  frames = vexel::guardRange(frames, 1, int32_t(first.lowGains_.size()), "TiltFilter: block longer than the reset's maxFrames");
+  first.fillGains(tilt, frames);
+  // The second filter's glide is what its own block would have left.
+  second.lowSmoother_ = first.lowSmoother_;
+  second.highSmoother_ = first.highSmoother_;
+  second.fresh_ = false;
+  float* channels[4] = {firstLeft, firstRight, secondLeft, secondRight};
+  double* lows[4] = {&first.lowLeft_, &first.lowRight_, &second.lowLeft_, &second.lowRight_};
+  first.filterLanes<2>(channels, lows, frames);
+}
+
+template <int32_t P>
+void TiltFilter::filterLanes(float* const* channels, double* const* lowPass, int32_t frames) const {
+  typedef double Pair __attribute__((vector_size(16)));
   const double* low = lowGains_.data();
   const double* high = highGains_.data();
-  const double a = inputCoefficient_, b = feedbackCoefficient_;
-  double lp = lowPass;
+  const Pair a = {inputCoefficient_, inputCoefficient_}, b = {feedbackCoefficient_, feedbackCoefficient_};
+  const Pair tiny = {1e-10, 1e-10};
+  Pair lp[P];
+  for (int32_t p = 0; p < P; ++p) lp[p] = Pair{*lowPass[2 * p], *lowPass[2 * p + 1]};
   for (int32_t i = 0; i < frames; ++i) {
-    double x = double(samples[i]);
-    // The +1e-10 -1e-10 pair rounds a decaying state to zero instead of into denormals.
-    lp = b * lp + a * x;
-    lp += 1e-10;
-    lp -= 1e-10;
-    samples[i] = float(((x - lp) * high[i]) + ((low[i] * lp) + x));
+    const Pair lowGain = {low[i], low[i]}, highGain = {high[i], high[i]};
+    for (int32_t p = 0; p < P; ++p) {
+      float* l = channels[2 * p];
+      float* r = channels[2 * p + 1];
+      const Pair x = {double(l[i]), double(r[i])};
+      // The +1e-10 -1e-10 pair rounds a decaying state to zero instead of into denormals.
+      lp[p] = b * lp[p] + a * x;
+      lp[p] += tiny;
+      lp[p] -= tiny;
+      const Pair y = ((x - lp[p]) * highGain) + ((lowGain * lp[p]) + x);
+      l[i] = float(y[0]);
+      r[i] = float(y[1]);
+    }
   }
-  lowPass = std::isfinite(lp) ? lp : 0.0;  // an overflowed state starts again from silence
+  // An overflowed state starts again from silence.
+  for (int32_t p = 0; p < P; ++p)
+    for (int32_t c = 0; c < 2; ++c) *lowPass[2 * p + c] = std::isfinite(lp[p][c]) ? lp[p][c] : 0.0;
 }
 
 }  // namespace halverd

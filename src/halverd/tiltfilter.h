@@ -18,12 +18,22 @@ class TiltFilter {
 
   // Filters both channels in place; frames must not exceed the reset's maxFrames.
   void process(float* left, float* right, float tilt, int32_t frames);
+  // Two filters given the same tilt (the engine's main and late pairs): the results of
+  // process on each, the gain glide worked out once while the two glides agree.
+  static void processPair(TiltFilter& first, float* firstLeft, float* firstRight, TiltFilter& second,
+                          float* secondLeft, float* secondRight, float tilt, int32_t frames);
 
   double inputCoefficient() const { return inputCoefficient_; }
   double feedbackCoefficient() const { return feedbackCoefficient_; }
 
  private:
-  void filterChannel(float* x, double& lowPass, int32_t frames) const;
+  // The block's per-sample gains toward the tilt's targets.
+  void fillGains(float tilt, int32_t frames);
+  bool glidesLike(const TiltFilter& other) const;
+  // Filters P pairs of channels (left, right, ...) with their low-pass states, each
+  // channel's arithmetic unchanged, the channels side by side.
+  template <int32_t P>
+  void filterLanes(float* const* channels, double* const* lowPass, int32_t frames) const;
 
   double lowLeft_ = 0.0;
   double lowRight_ = 0.0;

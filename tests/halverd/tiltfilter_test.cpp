@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -142,6 +144,54 @@ TEST(TiltFilter, AnOverflowedStateClearsItself) {
     std::vector<float> a = dsp_testkit::sine(128, 0.01), b = a;
     t.process(a.data(), b.data(), 6.0f, 128);
     for (size_t i = 0; i < a.size(); ++i) ASSERT_TRUE(std::isfinite(a[i]) && std::isfinite(b[i])) << block << " " << i;
+  }
+}
+
+}  // namespace
+}  // namespace halverd
+
+namespace halverd {
+namespace {
+
+// The pair call against two separate calls, bit for bit: a tilt that moves and holds,
+// blocks of 0 .. 96 frames, a NaN tilt, a channel driven into overflow, and pairs whose
+// glides part (another rate, or one fed an extra block), which fall back.
+TEST(TiltFilter, PairGivesTheBitsOfSeparateCalls) {
+  enum Parting { kAlike, kOtherRate, kExtraBlock };
+  for (Parting parting : {kAlike, kOtherRate, kExtraBlock}) {
+    TiltFilter pair[2], alone[2];
+    for (int k = 0; k < 2; ++k) {
+      const float rate = parting == kOtherRate && k == 1 ? 44100.0f : 48000.0f;
+      pair[k].reset(rate, 96);
+      alone[k].reset(rate, 96);
+    }
+    std::mt19937 rng{uint32_t(parting) + 5};
+    std::uniform_int_distribution<int32_t> length(0, 96);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    float tilt = 3.0f;
+    for (int32_t block = 0; block < 300; ++block) {
+      if (block % 40 < 10) tilt = 12.0f * u(rng);  // moves for ten blocks, then holds
+      const float blockTilt = block == 150 ? std::numeric_limits<float>::quiet_NaN() : tilt;
+      const int32_t frames = length(rng);
+      std::vector<float> io[2][2];
+      for (auto& panner : io)
+        for (auto& channel : panner)
+          for (int32_t i = 0; i < frames; ++i) channel.push_back(block == 200 && i == 0 ? 3e38f : u(rng));
+      std::vector<float> expected[2][2] = {{io[0][0], io[0][1]}, {io[1][0], io[1][1]}};
+      if (parting == kExtraBlock && block == 100)
+        for (TiltFilter* t : {&pair[1], &alone[1]}) {
+          std::vector<float> l(7, 0.5f), r(7, -0.5f);
+          t->process(l.data(), r.data(), -7.0f, 7);
+        }
+      TiltFilter::processPair(pair[0], io[0][0].data(), io[0][1].data(), pair[1], io[1][0].data(), io[1][1].data(),
+                              blockTilt, frames);
+      for (int k = 0; k < 2; ++k) alone[k].process(expected[k][0].data(), expected[k][1].data(), blockTilt, frames);
+      for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 2; ++c)
+          for (int32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(io[k][c][size_t(i)]), std::bit_cast<uint32_t>(expected[k][c][size_t(i)]))
+                << "parting " << parting << " block " << block << " filter " << k << " channel " << c << " frame " << i;
+    }
   }
 }
 
