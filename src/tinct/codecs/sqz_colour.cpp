@@ -1,12 +1,14 @@
 #include "tinct/codecs/sqz_colour.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "tinct/codecs/sqz_format.h"
 
 namespace tinct::codecs {
 
-const uint8_t kSqzSrgbEncode[512] = {
+constexpr uint8_t kSqzSrgbEncode[512] = {
     0, 6, 13, 18, 22, 25, 28, 31, 34, 36, 38, 40, 42, 44, 46, 48,
     50, 51, 53, 54, 56, 57, 59, 60, 61, 62, 64, 65, 66, 67, 69, 70,
     71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86,
@@ -80,16 +82,46 @@ void pixelsToGrey(const uint8_t* in, int16_t* y, uint64_t w) {
 }
 
 // Intermediates wrap to 16 bits as the format's 16-bit arithmetic does.
+inline void yCoCgRPixel(int16_t Y, int16_t Co, int16_t Cg, uint8_t* out) {
+  int16_t t = wrap16(Y + 128 - (Cg >> 1));
+  int16_t g = wrap16(t + Cg);
+  int16_t b = wrap16(t - (Co >> 1));
+  int16_t r = wrap16(b + Co);
+  out[0] = clampByte(r);
+  out[1] = clampByte(g);
+  out[2] = clampByte(b);
+}
+
+// Eight pixels at a time in 16-bit lanes, whose adds wrap as the format's do; the bytes are
+// clamped by the saturating pack and interleaved from a small buffer.
+inline void yCoCgRLanes(const int16_t* Y, const int16_t* Co, const int16_t* Cg, __m128i& r, __m128i& g, __m128i& b) {
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Y));
+  const __m128i co = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Co));
+  const __m128i cg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cg));
+  const __m128i t = _mm_sub_epi16(_mm_add_epi16(y, _mm_set1_epi16(128)), _mm_srai_epi16(cg, 1));
+  g = _mm_add_epi16(t, cg);
+  b = _mm_sub_epi16(t, _mm_srai_epi16(co, 1));
+  r = _mm_add_epi16(b, co);
+}
+
 void yCoCgRToPixels(const int16_t* Y, const int16_t* Co, const int16_t* Cg, uint8_t* out, uint64_t w) {
-  for (uint64_t x = 0; x < w; ++x) {
-    int16_t t = wrap16(Y[x] + 128 - (Cg[x] >> 1));
-    int16_t g = wrap16(t + Cg[x]);
-    int16_t b = wrap16(t - (Co[x] >> 1));
-    int16_t r = wrap16(b + Co[x]);
-    out[3 * x] = clampByte(r);
-    out[3 * x + 1] = clampByte(g);
-    out[3 * x + 2] = clampByte(b);
+  uint64_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    __m128i r0, g0, b0, r1, g1, b1;
+    yCoCgRLanes(Y + x, Co + x, Cg + x, r0, g0, b0);
+    yCoCgRLanes(Y + x + 8, Co + x + 8, Cg + x + 8, r1, g1, b1);
+    alignas(16) uint8_t rgb[3][16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rgb[0]), _mm_packus_epi16(r0, r1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rgb[1]), _mm_packus_epi16(g0, g1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rgb[2]), _mm_packus_epi16(b0, b1));
+    uint8_t* o = out + 3 * x;
+    for (int i = 0; i < 16; ++i) {
+      o[3 * i] = rgb[0][i];
+      o[3 * i + 1] = rgb[1][i];
+      o[3 * i + 2] = rgb[2][i];
+    }
   }
+  for (; x < w; ++x) yCoCgRPixel(Y[x], Co[x], Cg[x], out + 3 * x);
 }
 
 void pixelsToYCoCgR(const uint8_t* in, int16_t* Y, int16_t* Co, int16_t* Cg, uint64_t w) {
@@ -104,31 +136,118 @@ void pixelsToYCoCgR(const uint8_t* in, int16_t* Y, int16_t* Co, int16_t* Cg, uin
   }
 }
 
-// Linear light in 1/65536 units to an sRGB byte, interpolating the 512-step table.
-inline uint8_t encodeSrgb(int64_t v) {
-  if (v <= 0) return 0;
-  if (v > 65534) return 255;
-  int64_t t = v * 511;
-  int64_t i = t >> 16, f = t & 65535;
-  int64_t lo = kSqzSrgbEncode[i], hi = kSqzSrgbEncode[i + 1];
+// Linear light in 1/65536 units, within [0, 65535], to an sRGB byte, interpolating the
+// 512-step table.
+constexpr uint8_t encodeSrgbStep(int32_t v) {
+  const int32_t t = v * 511;
+  const int32_t i = t >> 16, f = t & 65535;
+  const int32_t lo = kSqzSrgbEncode[i], hi = kSqzSrgbEncode[i + 1];
   return uint8_t(lo + (((hi - lo) * f) >> 16));
 }
 
+// Every step's byte, so that a pixel's three channels take one load each.
+struct SrgbSteps {
+  uint8_t byte[65536];
+};
+
+constexpr SrgbSteps makeSrgbSteps() {
+  SrgbSteps steps{};
+  for (int32_t v = 0; v < 65536; ++v) steps.byte[v] = encodeSrgbStep(v);
+  return steps;
+}
+
+constexpr SrgbSteps kSrgbSteps = makeSrgbSteps();
+
+// Below 0 the table gives 0 and from 65535 on 255, so clamping first changes nothing.
+inline uint8_t encodeSrgb(int64_t v) { return kSrgbSteps.byte[v < 0 ? 0 : v > 65535 ? 65535 : v]; }
+
 // Everything in 64 bits: cubes of out-of-range values and the matrix sums exceed 32.
+inline void oklabPixel(int16_t Lp, int16_t Ap, int16_t Bp, uint8_t* out) {
+  int64_t L16 = int64_t(wrap16(Lp + 2048)) * 16;
+  int64_t A = Ap, B = Bp;
+  int64_t l_ = L16 + ((25974 * A + 14143 * B) >> 12);
+  int64_t m_ = L16 + ((-6918 * A - 4185 * B) >> 12);
+  int64_t s_ = L16 + ((-5864 * A - 84638 * B) >> 12);
+  int64_t l = (l_ * l_ * l_) >> 32;
+  int64_t m = (m_ * m_ * m_) >> 32;
+  int64_t s = (s_ * s_ * s_) >> 32;
+  out[0] = encodeSrgb((267169 * l - 216771 * m + 15137 * s) >> 16);
+  out[1] = encodeSrgb((-83127 * l + 171030 * m - 22368 * s) >> 16);
+  out[2] = encodeSrgb((-275 * l - 46099 * m + 111909 * s) >> 16);
+}
+
+// Two 16-bit factors for _mm_madd_epi16 over (A, B) pairs.
+inline __m128i factorPair(int32_t a, int32_t b) {
+  return _mm_set1_epi32(int32_t((uint32_t(uint16_t(b)) << 16) | uint16_t(a)));
+}
+
+// floor(v) of lanes 0 and 1 as 32-bit integers in lanes 0 and 1; |v| < 2^31.
+inline __m128i floorToInt(__m128d v) {
+  const __m128i t = _mm_cvttpd_epi32(v);
+  const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(t), v);  // negative non-integers
+  return _mm_add_epi32(t, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
+// floor(x^3 / 2^32) of two lanes, exact while |x| <= 2^17: the cube stays below 2^53.
+inline __m128d cubeStep(__m128d x) {
+  return _mm_cvtepi32_pd(floorToInt(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(x, x), x), _mm_set1_pd(0x1p-32))));
+}
+
+// One output channel of two lanes: floor(matrix row / 2^16), clamped to [0, 65535]. The
+// products and sums stay below 2^40, so they are exact in doubles.
+inline __m128i encodeInput(__m128d l, __m128d m, __m128d s, double kl, double km, double ks) {
+  __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kl), l), _mm_mul_pd(_mm_set1_pd(km), m)),
+                         _mm_mul_pd(_mm_set1_pd(ks), s));
+  v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(v, _mm_set1_pd(0x1p-16)), _mm_setzero_pd()), _mm_set1_pd(65535.0));
+  return _mm_cvttpd_epi32(v);  // truncation is the floor from 0 up
+}
+
+// Four pixels at a time: the three 12-bit fixed-point sums in 32-bit lanes (the B factor of
+// s, 84638, split as 65536 + 19102 so that both halves fit 16 bits), then cubes and matrix in
+// doubles, where all the integer steps' values are exact; groups with a value past 2^17
+// (only corrupt planes reach there) take the 64-bit form.
 void oklabToPixels(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp, uint8_t* out, uint64_t w) {
-  for (uint64_t x = 0; x < w; ++x) {
-    int64_t L16 = int64_t(wrap16(Lp[x] + 2048)) * 16;
-    int64_t A = Ap[x], B = Bp[x];
-    int64_t l_ = L16 + ((25974 * A + 14143 * B) >> 12);
-    int64_t m_ = L16 + ((-6918 * A - 4185 * B) >> 12);
-    int64_t s_ = L16 + ((-5864 * A - 84638 * B) >> 12);
-    int64_t l = (l_ * l_ * l_) >> 32;
-    int64_t m = (m_ * m_ * m_) >> 32;
-    int64_t s = (s_ * s_ * s_) >> 32;
-    out[3 * x] = encodeSrgb((267169 * l - 216771 * m + 15137 * s) >> 16);
-    out[3 * x + 1] = encodeSrgb((-83127 * l + 171030 * m - 22368 * s) >> 16);
-    out[3 * x + 2] = encodeSrgb((-275 * l - 46099 * m + 111909 * s) >> 16);
+  const __m128i lFactors = factorPair(25974, 14143);
+  const __m128i mFactors = factorPair(-6918, -4185);
+  const __m128i sFactors = factorPair(-5864, -19102);
+  const __m128i limit = _mm_set1_epi32(1 << 17);
+  const __m128i negativeLimit = _mm_set1_epi32(-(1 << 17));
+  uint64_t x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const __m128i L = _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Lp + x)), _mm_set1_epi16(2048));
+    const __m128i A = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Ap + x));
+    const __m128i B = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bp + x));
+    const __m128i L16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(L, L), 16), 4);
+    const __m128i B16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(B, B), 16), 4);
+    const __m128i AB = _mm_unpacklo_epi16(A, B);
+    const __m128i l_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, lFactors), 12));
+    const __m128i m_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, mFactors), 12));
+    const __m128i s_ = _mm_sub_epi32(_mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, sFactors), 12)), B16);
+    __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(l_, limit), _mm_cmplt_epi32(l_, negativeLimit));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(m_, limit), _mm_cmplt_epi32(m_, negativeLimit)));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(s_, limit), _mm_cmplt_epi32(s_, negativeLimit)));
+    if (_mm_movemask_epi8(outside) != 0) {
+      for (uint64_t i = x; i < x + 4; ++i) oklabPixel(Lp[i], Ap[i], Bp[i], out + 3 * i);
+      continue;
+    }
+    alignas(16) int32_t v[3][4];
+    for (int half = 0; half < 2; ++half) {
+      const int lanes = half == 0 ? _MM_SHUFFLE(1, 0, 1, 0) : _MM_SHUFFLE(3, 2, 3, 2);
+      const __m128d l = cubeStep(_mm_cvtepi32_pd(_mm_shuffle_epi32(l_, lanes)));
+      const __m128d m = cubeStep(_mm_cvtepi32_pd(_mm_shuffle_epi32(m_, lanes)));
+      const __m128d s = cubeStep(_mm_cvtepi32_pd(_mm_shuffle_epi32(s_, lanes)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[0][2 * half]), encodeInput(l, m, s, 267169, -216771, 15137));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[1][2 * half]), encodeInput(l, m, s, -83127, 171030, -22368));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[2][2 * half]), encodeInput(l, m, s, -275, -46099, 111909));
+    }
+    uint8_t* o = out + 3 * x;
+    for (int i = 0; i < 4; ++i) {
+      o[3 * i] = kSrgbSteps.byte[v[0][i]];
+      o[3 * i + 1] = kSrgbSteps.byte[v[1][i]];
+      o[3 * i + 2] = kSrgbSteps.byte[v[2][i]];
+    }
   }
+  for (; x < w; ++x) oklabPixel(Lp[x], Ap[x], Bp[x], out + 3 * x);
 }
 
 // Cube root of v / 2^32 in 1/65536 units, i.e. the integer nearest cbrt(v * 2^16);

@@ -218,6 +218,59 @@ TEST(SqzColour, RotationVectors) {
   EXPECT_EQ(toPixels(kSqzRotation, encoded, 2), (std::vector<uint8_t>{255, 255, 253, 128, 127, 126}));
 }
 
+// The decoding steps written the plain way, one pixel at a time in 64-bit integers.
+uint8_t plainClamp(int64_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+int64_t plainWrap(int64_t v) { return int16_t(uint16_t(v & 0xFFFF)); }
+
+uint8_t plainSrgb(int64_t v) {
+  if (v <= 0) return 0;
+  if (v > 65534) return 255;
+  const int64_t t = v * 511;
+  const int64_t lo = kSqzSrgbEncode[t >> 16], hi = kSqzSrgbEncode[(t >> 16) + 1];
+  return uint8_t(lo + (((hi - lo) * (t & 65535)) >> 16));
+}
+
+void plainPixel(uint32_t mode, int64_t a, int64_t b, int64_t c, uint8_t* out) {
+  if (mode == kSqzYCoCgR) {
+    const int64_t t = plainWrap(a + 128 - (c >> 1)), g = plainWrap(t + c), bl = plainWrap(t - (b >> 1));
+    out[0] = plainClamp(plainWrap(bl + b));
+    out[1] = plainClamp(g);
+    out[2] = plainClamp(bl);
+    return;
+  }
+  const int64_t L = plainWrap(a + 2048) * 16;
+  const int64_t lc = L + ((25974 * b + 14143 * c) >> 12), mc = L + ((-6918 * b - 4185 * c) >> 12),
+                sc = L + ((-5864 * b - 84638 * c) >> 12);
+  const int64_t l = (lc * lc * lc) >> 32, m = (mc * mc * mc) >> 32, s = (sc * sc * sc) >> 32;
+  out[0] = plainSrgb((267169 * l - 216771 * m + 15137 * s) >> 16);
+  out[1] = plainSrgb((-83127 * l + 171030 * m - 22368 * s) >> 16);
+  out[2] = plainSrgb((-275 * l - 46099 * m + 111909 * s) >> 16);
+}
+
+// Rows of every length up to 40 (whole vector groups and the tails after them), with values
+// from the ranges real pictures give, from the whole 16-bit range, and the two mixed in a
+// row, against the plain steps.
+TEST(SqzColour, DecodingRowsMatchThePlainSteps) {
+  struct Range {
+    int32_t lo, hi;
+  };
+  const Range ranges[] = {{-2300, 2300}, {-32768, 32767}, {-9000, 9000}};
+  uint32_t seed = 17;
+  for (uint32_t mode : {kSqzYCoCgR, kSqzOklab}) {
+    for (const Range& r : ranges)
+      for (uint64_t w = 1; w <= 40; ++w)
+        for (int trial = 0; trial < 40; ++trial) {
+          std::vector<Plane> planes(3, Plane(w));
+          for (Plane& p : planes)
+            for (int16_t& v : p) v = int16_t(r.lo + int32_t(lcg(seed) % uint32_t(r.hi - r.lo + 1)));
+          if (trial % 4 == 3) planes[trial % 3][lcg(seed) % w] = int16_t(lcg(seed));
+          std::vector<uint8_t> expected(w * 3);
+          for (uint64_t x = 0; x < w; ++x) plainPixel(mode, planes[0][x], planes[1][x], planes[2][x], &expected[3 * x]);
+          ASSERT_EQ(toPixels(mode, planes, w), expected) << "mode " << mode << " width " << w << " range " << r.hi;
+        }
+  }
+}
+
 TEST(SqzColour, ExtremePlaneValuesStayDefined) {
   // Corrupt streams reach the colour steps with any 16-bit values; the sanitizer build
   // checks that no step overflows.
