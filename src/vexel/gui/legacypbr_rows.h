@@ -1,11 +1,12 @@
 #pragma once
-// What the specular and skybox passes read per row: the maps' and buffers' rows, the view
+// What the light passes read and add per row: the maps' and buffers' rows, the view
 // vector, and their eight-pixel AVX2 forms (same operations, same order).
 #include <immintrin.h>
 
 #include <cstdint>
 
 #include "vexel/gui/compositor.h"
+#include "vexel/gui/pbrsampling.h"
 #include "vexel/gui/pbrsimd.h"
 
 namespace vexel::gui::pbr {
@@ -73,6 +74,26 @@ __attribute__((target("avx2"))) inline __m256i channel8(__m256i words) {
 template <int32_t c>
 __attribute__((target("avx2"))) inline __m256 channelFloat8(__m256i words) {
   return _mm256_cvtepi32_ps(channel8<c>(words));
+}
+
+// The four lanes of a colour in both halves, the fourth lane 0.
+__attribute__((target("avx2"))) inline __m256 colourPair(float r, float g, float b) {
+  return _mm256_setr_ps(r, g, b, 0.0f, r, g, b, 0.0f);
+}
+
+// out.rgb += ((c / 255) x colour) x w for pixels 0 .. 7, two per register; the fourth
+// channel keeps its bits, as in addRGB.
+__attribute__((target("avx2"))) inline void addLights8(RGBAf* out, const RGBA8* base, __m256 colour, __m256 w) {
+  const __m256 inv = _mm256_set1_ps(kInv255);
+  for (int32_t j = 0; j < 8; j += 2) {
+    const __m256i pairLanes = _mm256_setr_epi32(j, j, j, j, j + 1, j + 1, j + 1, j + 1);
+    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + j));
+    const __m256 c = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(words)), inv);
+    const __m256 delta = _mm256_mul_ps(_mm256_mul_ps(c, colour), _mm256_permutevar8x32_ps(w, pairLanes));
+    float* o = &out[j].r;
+    const __m256 old = _mm256_loadu_ps(o);
+    _mm256_storeu_ps(o, _mm256_blend_ps(_mm256_add_ps(old, delta), old, 0x88));
+  }
 }
 
 }  // namespace vexel::gui::pbr

@@ -6,6 +6,7 @@
 
 #include "vexel/core/cpu.h"
 #include "vexel/gui/legacypbr.h"
+#include "vexel/gui/legacypbr_rows.h"
 #include "vexel/gui/pbrmath.h"
 #include "vexel/gui/pbrsampling.h"
 #include "vexel/gui/pbrsimd.h"
@@ -284,11 +285,45 @@ __attribute__((target("avx2"))) int32_t obliqueLitsAvx2(const L16* const rowsAbo
   return x;
 }
 
+constexpr float kNormalise = 0.18100029f;  // 1 / (1.7 x the sum of the weights)
+
+// addLight of the normalised lits of pixels 0 .. count - 1 in steps of eight; returns the
+// first left over.
+__attribute__((target("avx2"))) int32_t addObliqueAvx2(RGBAf* a, const RGBA8* base, const float* lits, int32_t count,
+                                                       const Vec3& color) {
+  const __m256 colour = colourPair(color.x, color.y, color.z);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8)
+    addLights8(a + i, base + i, colour, _mm256_mul_ps(_mm256_loadu_ps(lits + i), _mm256_set1_ps(kNormalise)));
+  return i;
+}
+
+// The directional light of pixels x .. x1 - 1 in steps of eight; returns the first left
+// over. The weight is PassDirectionalLight's, lane by lane.
+__attribute__((target("avx2"))) int32_t addDirectionalAvx2(const RGBA8* base, const RGBA8* mat, const RGBf* n,
+                                                           RGBAf* a, int32_t tileX0, int32_t x, int32_t x1,
+                                                           const Vec3& direction, const Vec3& color) {
+  const __m256 colour = colourPair(color.x, color.y, color.z), half = _mm256_set1_ps(0.5f);
+  for (; x + 8 <= x1; x += 8) {
+    const int32_t i = x - tileX0;
+    const __m256 rough = channelFloat8<0>(pixels8(mat + x));
+    const __m256 wrap =
+        _mm256_sub_ps(_mm256_set1_ps(0.24f), _mm256_mul_ps(_mm256_mul_ps(rough, _mm256_set1_ps(kInv255)), half));
+    const Lanes8 nn = normals8(n + i);
+    const __m256 facing = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nn.x, _mm256_set1_ps(direction.x)),
+                                                      _mm256_mul_ps(nn.y, _mm256_set1_ps(direction.y))),
+                                        _mm256_mul_ps(nn.z, _mm256_set1_ps(direction.z)));
+    const __m256 w = _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(facing, half), half), wrap),
+                                   _mm256_sub_ps(_mm256_set1_ps(1.0f), wrap));
+    addLights8(a + i, base + x, colour, w);
+  }
+  return x;
+}
+
 }  // namespace
 
 void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
-  constexpr float kNormalise = 0.18100029f;  // 1 / (1.7 x the sum of the weights)
   const F4 colour(_mm_set_ps(0.0f, color.z, color.y, color.x));
   const OwnedImage<L16>& depth = context.depth->level(0);
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
@@ -312,9 +347,9 @@ void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const C
       if (avx2) x = obliqueLitsAvx2(rowsAbove, d, x, inside, lits + (x - sx0));
       for (; x + 4 <= inside; x += 4) _mm_storeu_ps(lits + (x - sx0), obliqueLit4(rowsAbove, d, x));
       for (; x < sx1; ++x) lits[x - sx0] = obliqueLit(rowsAbove, d[x], x, lastColumn);
-      for (x = sx0; x < sx1; ++x) {
-        addLight(a[x - tile.x0], base[x], colour, lits[x - sx0] * kNormalise);
-      }
+      x = sx0;
+      if (avx2) x = addObliqueAvx2(a + (sx0 - tile.x0), base + sx0, lits, sx1 - sx0, color) + sx0;
+      for (; x < sx1; ++x) addLight(a[x - tile.x0], base[x], colour, lits[x - sx0] * kNormalise);
     }
   }
 }
@@ -322,6 +357,7 @@ void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const C
 void PassDirectionalLight::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
   const F4 colour(_mm_set_ps(0.0f, color.z, color.y, color.x));
+  const bool avx2 = cpu::simdLevel() == cpu::SimdLevel::Avx2;
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
     const RGBA8* base = context.diffuse->level(0).row(y);
     const RGBA8* mat = context.material->level(0).row(y);
@@ -334,7 +370,7 @@ void PassDirectionalLight::render(int32_t worker, const IntRect& tile, const Com
       const T facing = nx * T(direction.x) + ny * T(direction.y) + nz * T(direction.z);
       return (facing * T(0.5f) + T(0.5f) - wrap) / (T(1.0f) - wrap);
     };
-    int32_t x = tile.x0;
+    int32_t x = avx2 ? addDirectionalAvx2(base, mat, n, a, tile.x0, tile.x0, tile.x1, direction, color) : tile.x0;
     for (; x + 4 <= tile.x1; x += 4) {
       const int32_t i = x - tile.x0;
       float w[4];
