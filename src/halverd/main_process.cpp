@@ -36,6 +36,16 @@ void crossfade(float* out, const float* dryRamp, const float* dry, const float* 
   for (int32_t i = 0; i < frames; ++i) out[i] = dryRamp[i] * dry[i] + wetRamp[i] * wet[i];
 }
 
+// Mid and side with the side scaled by width.
+void widen(float* left, float* right, float width, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    const float m = left[i] + right[i];
+    const float s = (left[i] - right[i]) * width;
+    left[i] = m + s;
+    right[i] = m - s;
+  }
+}
+
 }  // namespace
 
 void HalverdClient::layoutScratch(Scratch& scratch, int32_t maxFrames) {
@@ -256,13 +266,10 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   const float lateGain = distanceGain * 0.5f * gainBlend;
 
   // Width as mid and side; width 1 doubles each channel, which the 0.5 above undoes.
-  for (int32_t i = 0; i < frames; ++i) {
-    float v = width_.next(width);
-    float m = L[i] + R[i];
-    float s = (L[i] - R[i]) * v;
-    L[i] = m + s;
-    R[i] = m - s;
-  }
+  if (width_.settledAt(width))
+    widen(L, R, width_.value(), frames);
+  else
+    for (int32_t i = 0; i < frames; ++i) widen(L + i, R + i, width_.next(width), 1);
 
   TiltFilter::processPair(mainTilt_, L, R, lateTilt_, lateL, lateR, tilt, frames);
 

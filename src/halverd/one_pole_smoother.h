@@ -1,7 +1,9 @@
 #pragma once
 // Per-sample one-pole glide of a per-chunk target. A value that is NaN has never been
 // used and snaps to its first target.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace halverd {
@@ -24,6 +26,14 @@ class OnePoleSmoother {
     if (std::isnan(value_)) value_ = target;
     value_ = value_ + (target - value_) * coefficient_;
     return value_;
+  }
+
+  // True when next(target) leaves the value's bits as they are: every later call then
+  // returns value() too.
+  bool settledAt(float target) const {
+    if (std::isnan(value_)) return false;
+    const float next = value_ + (target - value_) * coefficient_;
+    return std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(value_);
   }
 
   float value() const { return value_; }

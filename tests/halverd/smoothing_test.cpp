@@ -29,6 +29,26 @@ TEST(OnePoleSmoother, SnapsToFirstTargetThenGlidesWith40msConstant) {
   EXPECT_TRUE(std::isnan(s.value()));
 }
 
+// settledAt is true exactly when next would leave the value's bits unchanged, which a
+// glide toward a held target reaches and then keeps.
+TEST(OnePoleSmoother, SettledAtMatchesWhatNextDoes) {
+  OnePoleSmoother s;
+  s.reset(48000.0f);
+  EXPECT_FALSE(s.settledAt(0.5f));  // no value yet: next snaps
+  int32_t settledSteps = 0;
+  for (float target : {0.5f, 0.5f, -2.0f, 1.0f}) {
+    for (int32_t i = 0; i < 20000; ++i) {
+      const bool settled = s.settledAt(target);
+      const float before = s.value();
+      const float after = s.next(target);
+      ASSERT_EQ(settled, std::bit_cast<uint32_t>(before) == std::bit_cast<uint32_t>(after)) << target << " " << i;
+      settledSteps += settled;
+    }
+    EXPECT_TRUE(s.settledAt(target)) << target;
+  }
+  EXPECT_GT(settledSteps, 40000);
+}
+
 // A ramp that settles within a block and holds for many blocks, then a new value, in
 // blocks of 0 .. 130 frames: the bits and the state of processConstant throughout.
 TEST(SettledRamp, GivesTheBitsAndStateOfProcessConstant) {
