@@ -37,7 +37,7 @@ TEST(OnePoleSmoother, SettledAtMatchesWhatNextDoes) {
   EXPECT_FALSE(s.settledAt(0.5f));  // no value yet: next snaps
   int32_t settledSteps = 0;
   for (float target : {0.5f, 0.5f, -2.0f, 1.0f}) {
-    for (int32_t i = 0; i < 20000; ++i) {
+    for (int32_t i = 0; i < 40000; ++i) {
       const bool settled = s.settledAt(target);
       const float before = s.value();
       const float after = s.next(target);
@@ -46,7 +46,7 @@ TEST(OnePoleSmoother, SettledAtMatchesWhatNextDoes) {
     }
     EXPECT_TRUE(s.settledAt(target)) << target;
   }
-  EXPECT_GT(settledSteps, 40000);
+  EXPECT_GT(settledSteps, 80000);
 }
 
 // A ramp that settles within a block and holds for many blocks, then a new value, in
