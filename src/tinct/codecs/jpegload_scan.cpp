@@ -190,7 +190,7 @@ bool JpegDecodeState::buildHuffmanTable(int32_t slot, JpegHuffmanTable* table) {
 int32_t JpegDecodeState::decodeSymbol(const JpegHuffmanTable* table) {
   int32_t v = table->lookup[bitBuffer >> 24];
   if (v >= 0) {
-    readDataBits(table->codeLength[v]);
+    skipDataBits(table->codeLength[v]);
     return v;
   }
   uint32_t bits = bitBuffer << 8;
@@ -236,7 +236,7 @@ bool JpegDecodeState::decodeSequentialRow() {
       while (k < 64) {
         const int32_t fast = acTable->fastAc[bitBuffer >> (32 - kJpegFastAcBits)];
         if (fast != 0) {
-          readDataBits(fast & 15);
+          skipDataBits(fast & 15);
           if (fast & kJpegFastAcEnd) break;
           k += (fast >> 8) & 15;
           if (k > 63) {
@@ -421,7 +421,7 @@ bool JpegDecodeState::decodeAcFirst(int32_t component, int32_t bx, int32_t by) {
     // Only coefficients: a zero run and the end-of-band codes mean other things here.
     const int32_t fast = table->fastAc[bitBuffer >> (32 - kJpegFastAcBits)];
     if ((fast >> 16) != 0) {
-      readDataBits(fast & 15);
+      skipDataBits(fast & 15);
       k += (fast >> 8) & 15;
       if (k > 63) {
         raiseError(kJpegCorruptData);

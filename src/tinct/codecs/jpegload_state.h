@@ -150,6 +150,12 @@ struct JpegDecodeState {
     if (bitsLeft <= 0) refillDataBits();
     return value;
   }
+  // Drops n bits: with at least one bit always buffered, n = 0 needs no test here.
+  void skipDataBits(int32_t n) {
+    bitBuffer <<= n;
+    bitsLeft -= n;
+    if (bitsLeft <= 0) refillDataBits();
+  }
   void refillDataBits() {
     uint32_t word;
     if (inputLeft >= 2 && inputCursor[0] != 0xFF && inputCursor[1] != 0xFF) {
@@ -192,7 +198,7 @@ struct JpegDecodeState {
     if (v < 0) return decodeLongSymbolWithBits(table, extraBits);
     const int32_t length = (v >> 8) & 31;
     if (v & 0x8000) {
-      readDataBits(length);
+      skipDataBits(length);
       *extraBits = uint32_t(v) >> 16;
     } else {
       // The buffer always holds 17 bits or more: code and extra bits up to 16 in one read.
