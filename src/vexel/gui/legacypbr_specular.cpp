@@ -83,16 +83,32 @@ __attribute__((target("avx2"))) int32_t specularPowerAvx2(int32_t x, int32_t x1,
   return x;
 }
 
-// specularStrength of pixels x .. x + 7 into s.
-__attribute__((target("avx2"))) void specularStrengthAvx2(const RGBA8* mat, int32_t x, const float* power,
-                                                          const float* normalisation, float* s) {
-  const __m256i words = pixels8(mat + x);
+// The highlight of pixels x .. x1 - 1 in steps of eight: specularStrength, then
+// out.rgb += (s x colour) x (c / 255) two pixels per register, the fourth channel kept as
+// in addRGB. Returns the first pixel left over.
+__attribute__((target("avx2"))) int32_t addSpecularAvx2(const LitRow& row, int32_t tileX0, int32_t x, int32_t x1,
+                                                        const float* power, const float* normalisation,
+                                                        const Vec3& color) {
   const __m256 inv = _mm256_set1_ps(kInv255), one = _mm256_set1_ps(1.0f);
-  const __m256 mR = _mm256_mul_ps(channelFloat8<0>(words), inv), mG = _mm256_mul_ps(channelFloat8<1>(words), inv),
-               mB = _mm256_mul_ps(channelFloat8<2>(words), inv);
-  __m256 k = _mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(0.5f), mG)), _mm256_set1_ps(10.0f));
-  k = _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(one, mR)), _mm256_loadu_ps(power + x));
-  _mm256_storeu_ps(s, _mm256_mul_ps(_mm256_mul_ps(k, _mm256_loadu_ps(normalisation + x)), mB));
+  const __m256 colour = colourPair(color.x, color.y, color.z);
+  for (; x + 8 <= x1; x += 8) {
+    const __m256i words = pixels8(row.material + x);
+    const __m256 mR = _mm256_mul_ps(channelFloat8<0>(words), inv), mG = _mm256_mul_ps(channelFloat8<1>(words), inv),
+                 mB = _mm256_mul_ps(channelFloat8<2>(words), inv);
+    __m256 k = _mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(0.5f), mG)), _mm256_set1_ps(10.0f));
+    k = _mm256_mul_ps(_mm256_mul_ps(k, _mm256_sub_ps(one, mR)), _mm256_loadu_ps(power + x));
+    const __m256 s = _mm256_mul_ps(_mm256_mul_ps(k, _mm256_loadu_ps(normalisation + x)), mB);
+    for (int32_t j = 0; j < 8; j += 2) {
+      const __m256i pairLanes = _mm256_setr_epi32(j, j, j, j, j + 1, j + 1, j + 1, j + 1);
+      const __m128i texels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.base + x + j));
+      const __m256 c = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(texels)), inv);
+      const __m256 delta = _mm256_mul_ps(_mm256_mul_ps(_mm256_permutevar8x32_ps(s, pairLanes), colour), c);
+      float* o = &row.light[x - tileX0 + j].r;
+      const __m256 old = _mm256_loadu_ps(o);
+      _mm256_storeu_ps(o, _mm256_blend_ps(_mm256_add_ps(old, delta), old, 0x88));
+    }
+  }
+  return x;
 }
 
 }  // namespace
@@ -172,13 +188,7 @@ void PassSpecularLight::render(int32_t worker, const IntRect& tile, const Compos
     auto add = [&, base = base, a = a](int32_t px, float s) {
       addRGB(a[px - tile.x0], F4(s) * colour * (F4::fromRGBA8(base[px]) * F4(kInv255)));
     };
-    x = tile.x0;
-    if (avx2)
-      for (; x + 8 <= tile.x1; x += 8) {
-        float s[8];
-        specularStrengthAvx2(mat, x, cosine, normalisation, s);
-        for (int32_t lane = 0; lane < 8; ++lane) add(x + lane, s[lane]);
-      }
+    x = avx2 ? addSpecularAvx2(row, tile.x0, tile.x0, tile.x1, cosine, normalisation, color) : tile.x0;
     for (; x + 4 <= tile.x1; x += 4) {
       const F4 inv(kInv255);
       const F4 mR = F4(_mm_set_ps(mat[x + 3].r, mat[x + 2].r, mat[x + 1].r, mat[x].r)) * inv;

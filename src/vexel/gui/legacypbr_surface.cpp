@@ -152,12 +152,55 @@ class DepthRowBlends {
   float blends_[2][kStrip];
 };
 
+constexpr float kOcclusionRange = 23040.0f;  // depth units below the local average at which the light is gone
+
+__attribute__((target("avx2"))) inline __m256i loadEightDepths(const L16* p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The occlusion of columns 0 .. count - 1 of a strip in steps of eight, from the row
+// blends of the four levels; returns the first column left over.
+__attribute__((target("avx2"))) int32_t occlusionAvx2(const float* const upper[4], const float* const lower[4],
+                                                      const float ty[4], const float uy[4], const L16* d,
+                                                      int32_t count, float* occlusion) {
+  int32_t c = 0;
+  for (; c + 8 <= count; c += 8) {
+    __m256 sum = _mm256_setzero_ps();
+    for (int32_t l = 0; l < 4; ++l)
+      sum = _mm256_add_ps(sum, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(upper[l] + c), _mm256_set1_ps(uy[l])),
+                                             _mm256_mul_ps(_mm256_loadu_ps(lower[l] + c), _mm256_set1_ps(ty[l]))));
+    const __m256 mean = _mm256_mul_ps(sum, _mm256_set1_ps(0.25f));
+    const __m256 v = _mm256_mul_ps(
+        _mm256_add_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(loadEightDepths(d + c)), mean), _mm256_set1_ps(kOcclusionRange)),
+        _mm256_set1_ps(1.0f / kOcclusionRange));
+    _mm256_storeu_ps(occlusion + c, _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), v)));
+  }
+  return c;
+}
+
+// a += (c / 255) x (occlusion x amount), all four channels, for pixels 0 .. count - 1 in
+// steps of eight, two per register; returns the first left over.
+__attribute__((target("avx2"))) int32_t addAmbientAvx2(RGBAf* a, const RGBA8* base, const float* occlusion,
+                                                       int32_t count, float amount) {
+  const __m256 inv = _mm256_set1_ps(kInv255);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256 w = _mm256_mul_ps(_mm256_loadu_ps(occlusion + i), _mm256_set1_ps(amount));
+    for (int32_t j = 0; j < 8; j += 2) {
+      const __m256i pairLanes = _mm256_setr_epi32(j, j, j, j, j + 1, j + 1, j + 1, j + 1);
+      const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + i + j));
+      const __m256 c = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(words)), inv);
+      float* o = &a[i + j].r;
+      _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(c, _mm256_permutevar8x32_ps(w, pairLanes))));
+    }
+  }
+  return i;
+}
+
 }  // namespace
 
 void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
   if (tile.empty()) return;
-  // Depth units below the local average at which the ambient light is gone.
-  constexpr float kOcclusionRange = 23040.0f;
   constexpr int32_t kStrip = DepthRowBlends::kStrip;
   const Mipmap<L16>& depth = *context.depth;
   const OwnedImage<RGBA8>& diffuse = context.diffuse->level(0);
@@ -166,6 +209,7 @@ void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const Com
   const OwnedImage<L16>* const* levels = coarse.images;
   const float* scales = coarse.scales;
   const F4 share(amount);
+  const bool avx2 = cpu::simdLevel() == cpu::SimdLevel::Avx2;
   // Strips of columns, each with its column taps and row blends.
   for (int32_t sx0 = tile.x0; sx0 < tile.x1; sx0 += kStrip) {
     const int32_t sx1 = std::min(tile.x1, sx0 + kStrip), count = sx1 - sx0;
@@ -191,7 +235,7 @@ void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const Com
       const RGBA8* base = diffuse.row(y) + sx0;
       RGBAf* a = acc.row(y - tile.y0) + (sx0 - tile.x0);
       float occlusion[kStrip];
-      int32_t c = 0;
+      int32_t c = avx2 ? occlusionAvx2(upper, lower, ty, uy, d, count, occlusion) : 0;
       for (; c + 4 <= count; c += 4) {
         F4 sum = F4::zero();
         for (int32_t l = 0; l < 4; ++l)
@@ -208,7 +252,8 @@ void PassAmbientOcclusion::render(int32_t worker, const IntRect& tile, const Com
         occlusion[c] =
             std::clamp((float(d[c]) - sum * 0.25f + kOcclusionRange) * (1.0f / kOcclusionRange), 0.0f, 1.0f);
       }
-      for (c = 0; c < count; ++c)
+      c = avx2 ? addAmbientAvx2(a, base, occlusion, count, amount) : 0;
+      for (; c < count; ++c)
         (F4::load(a[c]) + F4::fromRGBA8(base[c]) * F4(kInv255) * (F4(occlusion[c]) * share)).store(a[c]);
     }
   }
@@ -255,10 +300,6 @@ __m128 obliqueLit4(const L16* const rowsAbove[10], const L16* d, int32_t x) {
                                      _mm_add_ps(right, _mm_mul_ps(_mm_set1_ps(kLeftWeight), left))));
   }
   return lit;
-}
-
-__attribute__((target("avx2"))) inline __m256i loadEightDepths(const L16* p) {
-  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 // obliqueLit4 on eight lanes for columns x .. end - 1 in steps of eight; returns the first
