@@ -71,6 +71,13 @@ class NestedAllpass {
     return (1.0f - g1 * g1) * r1 + g1 * x;
   }
 
+  // Two nested all-passes over a chunk side by side in two lanes, in place: each gets
+  // step()'s operations in step()'s order. innerSeconds[c][i] is channel c's innermost
+  // delay for frame i; the other two levels hold their taps for the chunk.
+  static void processTwo(NestedAllpass& left, NestedAllpass& right, float* leftInOut, float* rightInOut,
+                         const float* leftInnerSeconds, const float* rightInnerSeconds, AllpassDelay::Tap tap2,
+                         AllpassDelay::Tap tap1, float g3, float g2, float g1, int32_t frames);
+
   const AllpassDelay& level(int i) const { return level_[i]; }
   void clear() {
     for (AllpassDelay& l : level_) l.clear();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -90,6 +92,34 @@ TEST(NestedAllpass, FixedDelaysGiveAFlatMagnitude) {
   std::vector<std::complex<double>> spectrum = dsp_testkit::paddedSpectrum(ir);
   for (size_t k = 0; k <= spectrum.size() / 2; ++k) {
     ASSERT_NEAR(20.0 * std::log10(std::abs(spectrum[k])), 0.0, 0.01) << double(k) * kRate / double(spectrum.size());
+  }
+}
+
+// Two channels side by side give each channel's own steps bit for bit, with swept
+// innermost delays that differ between the channels and every gain non-zero.
+TEST(NestedAllpass, TwoSideBySideGiveTheBitsOfSeparateSteps) {
+  NestedAllpass pair[2], single[2];
+  for (NestedAllpass* ap : {&pair[0], &pair[1], &single[0], &single[1]}) ap->reset(kRate, 0.01f);
+  const float g3 = 0.3f, g2 = -0.45f, g1 = 0.6f;
+  const AllpassDelay::Tap tap2 = single[0].level(1).tapAt(0.00277f);
+  const AllpassDelay::Tap tap1 = single[0].level(0).tapAt(0.00513f);
+  uint32_t seed = 3;
+  for (int chunk = 0; chunk < 40; ++chunk) {
+    const int frames = 1 + (chunk * 37) % kMaxFrames;
+    float in[2][kMaxFrames], inner[2][kMaxFrames], expected[2][kMaxFrames];
+    for (int i = 0; i < frames; ++i) {
+      for (int c = 0; c < 2; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        in[c][i] = chunk >= 30 ? 0.0f : float(int32_t(seed)) / 2147483648.0f;
+        const double phase = 0.001 * double(chunk * kMaxFrames + i) + (c ? 1.0 : 0.0);
+        inner[c][i] = float(0.00321 * (1.0 + 0.3 * std::sin(phase)));
+        expected[c][i] = single[c].step(in[c][i], single[c].level(2).tapAt(inner[c][i]), tap2, tap1, g3, g2, g1);
+      }
+    }
+    NestedAllpass::processTwo(pair[0], pair[1], in[0], in[1], inner[0], inner[1], tap2, tap1, g3, g2, g1, frames);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < frames; ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(in[c][i]), std::bit_cast<uint32_t>(expected[c][i])) << "chunk " << chunk << " channel " << c;
   }
 }
 
