@@ -467,7 +467,17 @@ bool JpegDecodeState::decodeAcRefine(int32_t component, int32_t bx, int32_t by) 
   if (eobRun == 0) {
     const JpegHuffmanTable* table = huffmanTables[acSlot[component]];
     for (; k <= spectralEnd; ++k) {
-      const int32_t rs = decodeSymbol(table);
+      // A short code of a coefficient takes its sign bit in the same lookup; the rest,
+      // including codes that are not in the table, are read as one symbol at a time.
+      const int32_t peek = table->fastLookup[bitBuffer >> 24];
+      uint32_t sign = 0;
+      int32_t rs;
+      if (peek > 0 && (peek & 15) <= 1) {
+        rs = decodeSymbolWithBits(table, &sign);
+      } else {
+        rs = decodeSymbol(table);
+        if ((rs & 15) == 1) sign = readDataBits(1);
+      }
       int32_t r = rs >> 4;
       const int32_t s = rs & 15;
       int32_t value = 0;
@@ -476,7 +486,7 @@ bool JpegDecodeState::decodeAcRefine(int32_t component, int32_t bx, int32_t by) 
           raiseError(kJpegCorruptData);
           return false;
         }
-        value = readDataBits(1) ? p1 : m1;
+        value = sign ? p1 : m1;
       } else if (r != 15) {
         eobRun = (1 << r) + (r > 0 ? int32_t(readDataBits(r)) : 0);
         break;
