@@ -46,6 +46,10 @@ __m128i loadFourDepths(const L16* p) {
   return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 
+__attribute__((target("avx2"))) inline __m256i loadEightDepths(const L16* p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
 // curvatureAt for columns x .. x + 3: the sums are exact in integers, whatever their order.
 __m128 curvature4(const L16* up, const L16* mid, const L16* down, int32_t x) {
   const __m128i left = _mm_add_epi32(_mm_add_epi32(loadFourDepths(up + x - 1), loadFourDepths(mid + x - 1)),
@@ -67,6 +71,54 @@ __m128 curvature4(const L16* up, const L16* mid, const L16* down, int32_t x) {
   return _mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy));
 }
 
+__attribute__((target("avx2"))) inline __m256i sum3(__m256i p, __m256i q, __m256i s) {
+  return _mm256_add_epi32(_mm256_add_epi32(p, q), s);
+}
+
+// The normals and curvatures of columns x .. x1 - 1 in steps of eight: surfaceNormal and
+// curvature4 on eight lanes. Returns the first column left over.
+__attribute__((target("avx2"))) int32_t normalsAvx2(const L16* const rows[3], int32_t tileX0, int32_t x, int32_t x1,
+                                                    RGBf* n, Lf* k) {
+  const __m256 scale = _mm256_set1_ps(kHeightScale), a = _mm256_set1_ps(0.03660695f),
+               b = _mm256_set1_ps(0.11811553f), flatZ = _mm256_set1_ps(0.38265884f);
+  for (; x + 8 <= x1; x += 8) {
+    __m256i d[3][3];
+    __m256 h[3][3];
+    for (int32_t j = 0; j < 3; ++j)
+      for (int32_t i = 0; i < 3; ++i) {
+        d[j][i] = loadEightDepths(rows[j] + x + i - 1);
+        h[j][i] = _mm256_mul_ps(_mm256_cvtepi32_ps(d[j][i]), scale);
+      }
+    auto term = [&](__m256 weight, __m256 p, __m256 q) __attribute__((target("avx2"))) {
+      return _mm256_mul_ps(weight, _mm256_sub_ps(p, q));
+    };
+    const __m256 gx = _mm256_add_ps(_mm256_add_ps(term(a, h[0][2], h[0][0]), term(b, h[1][2], h[1][0])),
+                                    term(a, h[2][2], h[2][0]));
+    const __m256 gy = _mm256_add_ps(_mm256_add_ps(term(a, h[2][0], h[0][0]), term(b, h[2][1], h[0][1])),
+                                    term(a, h[2][2], h[0][2]));
+    const __m256 r = _mm256_div_ps(
+        _mm256_set1_ps(1.0f),
+        _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), _mm256_mul_ps(gy, gy)),
+                                     _mm256_mul_ps(flatZ, flatZ))));
+    float xs[8], ys[8], zs[8];
+    _mm256_storeu_ps(xs, _mm256_mul_ps(_mm256_xor_ps(gx, _mm256_set1_ps(-0.0f)), r));
+    _mm256_storeu_ps(ys, _mm256_mul_ps(gy, r));
+    _mm256_storeu_ps(zs, _mm256_mul_ps(flatZ, r));
+    for (int32_t i = 0; i < 8; ++i) n[x + i - tileX0] = {xs[i], ys[i], zs[i]};
+    // Curvature: exact integer sums, as curvature4.
+    const __m256i left = sum3(d[0][0], d[1][0], d[2][0]), centre = sum3(d[0][1], d[1][1], d[2][1]),
+                  right = sum3(d[0][2], d[1][2], d[2][2]);
+    const __m256i top = sum3(d[0][0], d[0][1], d[0][2]), middle = sum3(d[1][0], d[1][1], d[1][2]),
+                  bottom = sum3(d[2][0], d[2][1], d[2][2]);
+    const __m256i dxx = _mm256_add_epi32(_mm256_sub_epi32(left, _mm256_add_epi32(centre, centre)), right);
+    const __m256i dyy = _mm256_add_epi32(_mm256_sub_epi32(top, _mm256_add_epi32(middle, middle)), bottom);
+    const __m256 cx = _mm256_mul_ps(_mm256_cvtepi32_ps(dxx), _mm256_set1_ps(1.0f / 256.0f));
+    const __m256 cy = _mm256_mul_ps(_mm256_cvtepi32_ps(dyy), _mm256_set1_ps(1.0f / 256.0f));
+    _mm256_storeu_ps(k + (x - tileX0), _mm256_add_ps(_mm256_mul_ps(cx, cx), _mm256_mul_ps(cy, cy)));
+  }
+  return x;
+}
+
 }  // namespace
 
 void PassComputeNormal::render(int32_t worker, const IntRect& tile, const CompositorPassContext& context) const {
@@ -75,13 +127,14 @@ void PassComputeNormal::render(int32_t worker, const IntRect& tile, const Compos
   OwnedImage<RGBf>& normals = context.normalBuffers[worker];
   OwnedImage<Lf>& curvature = context.scalarBuffers[worker];
   const F4 scale4 = F4::splat(kHeightScale);
+  const bool avx2 = cpu::simdLevel() == cpu::SimdLevel::Avx2;
   for (int32_t y = tile.y0; y < tile.y1; ++y) {
     // The depth map's border makes rows y - 1 and y + 1 and columns x - 1, x + 1 valid, and
     // its trailing samples the reads of four samples from x + 1 on.
     const L16* rows[3] = {depth.row(y - 1), depth.row(y), depth.row(y + 1)};
     RGBf* n = normals.row(y - tile.y0);
     Lf* k = curvature.row(y - tile.y0);
-    int32_t x = tile.x0;
+    int32_t x = avx2 ? normalsAvx2(rows, tile.x0, tile.x0, tile.x1, n, k) : tile.x0;
     for (; x + 4 <= tile.x1; x += 4) {
       F4 h[3][3];
       for (int32_t j = 0; j < 3; ++j)
@@ -153,10 +206,6 @@ class DepthRowBlends {
 };
 
 constexpr float kOcclusionRange = 23040.0f;  // depth units below the local average at which the light is gone
-
-__attribute__((target("avx2"))) inline __m256i loadEightDepths(const L16* p) {
-  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
 
 // The occlusion of columns 0 .. count - 1 of a strip in steps of eight, from the row
 // blends of the four levels; returns the first column left over.
