@@ -358,18 +358,21 @@ bool JpegDecodeState::decodeProgressiveScans() {
       raiseError(kJpegBadRefinement);
       return false;
     }
-    BlockDecoder decoder;
+    bool ok;
     if (spectralStart == 0) {
-      decoder = approxHigh == 0 ? &JpegDecodeState::decodeDcFirst : &JpegDecodeState::decodeDcRefine;
+      ok = approxHigh == 0 ? decodeProgressiveScan<&JpegDecodeState::decodeDcFirst>()
+                           : decodeProgressiveScan<&JpegDecodeState::decodeDcRefine>();
     } else {
-      decoder = approxHigh == 0 ? &JpegDecodeState::decodeAcFirst : &JpegDecodeState::decodeAcRefine;
+      ok = approxHigh == 0 ? decodeProgressiveScan<&JpegDecodeState::decodeAcFirst>()
+                           : decodeProgressiveScan<&JpegDecodeState::decodeAcRefine>();
     }
-    if (!decodeProgressiveScan(decoder)) return false;
+    if (!ok) return false;
     primeBits();
   }
 }
 
-bool JpegDecodeState::decodeProgressiveScan(BlockDecoder decoder) {
+template <JpegDecodeState::BlockDecoder decoder>
+bool JpegDecodeState::decodeProgressiveScan() {
   int32_t blockRowOf[4] = {};
   for (int32_t my = 0; my < mcusDown; ++my) {
     int32_t blockColOf[4] = {};

@@ -218,7 +218,9 @@ struct JpegDecodeState {
   JpegCoefficientBuffer* openCoefficientBuffer(int32_t across, int32_t blockBytes, int16_t* data);
   bool decodeProgressiveScans();
   using BlockDecoder = bool (JpegDecodeState::*)(int32_t component, int32_t bx, int32_t by);
-  bool decodeProgressiveScan(BlockDecoder decoder);
+  // One instance per block decoder, so that the block loop calls it directly.
+  template <BlockDecoder decoder>
+  bool decodeProgressiveScan();
   // Block positions while walking MCUs: (ox, oy) steps through component c's h x v blocks
   // of an MCU, then column[c] moves to its next MCU; a one-component scan has one block per
   // MCU. After a row of MCUs, row[c] moves down by the block rows each component covered.
