@@ -1,5 +1,7 @@
 #include "halverd/dattorro.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -87,6 +89,63 @@ inline void stepStage(AllpassDelay& stage, AllpassDelay::Tap tap, float stageGai
   inOut = (1.0f - g * g) * r + g * x;
 }
 
+inline __m128 reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// v moved up a lane, `in` (lane 0 of it) entering lane 0.
+inline __m128 shiftedIn(__m128 v, __m128 in) {
+  return _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)), in);
+}
+
+// The wavefront's steps first .. end - 1, where every stage is busy, with stage k in lane
+// k of two registers: the same operations as stepStage on each stage. Stage k's input
+// arrives from stage k - 1's lane of the previous step, so only the last stage's outputs
+// are stored, and at the end the stages' latest outputs for the steps after.
+void runStagesInLanes(AllpassDelay* stages, const AllpassDelay::Tap* taps, const float* stageGains, const float* env,
+                      float* io, int32_t first, int32_t end) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 gainLo = _mm_loadu_ps(stageGains), gainHi = _mm_loadu_ps(stageGains + 4);
+  const __m128 etaLo = _mm_setr_ps(taps[0].eta, taps[1].eta, taps[2].eta, taps[3].eta);
+  const __m128 etaHi = _mm_setr_ps(taps[4].eta, taps[5].eta, taps[6].eta, taps[7].eta);
+  __m128 stateLo = _mm_setr_ps(stages[0].state, stages[1].state, stages[2].state, stages[3].state);
+  __m128 stateHi = _mm_setr_ps(stages[4].state, stages[5].state, stages[6].state, stages[7].state);
+  __m128 xLo = _mm_setr_ps(io[first], io[first - 1], io[first - 2], io[first - 3]);
+  __m128 xHi = _mm_setr_ps(io[first - 4], io[first - 5], io[first - 6], io[first - 7]);
+  __m128 yLo = xLo, yHi = xHi;
+  for (int32_t t = first; t < end; ++t) {
+    float a[8], b[8];
+    for (int k = 0; k < 8; ++k) {
+      const float* newest = stages[k].line.newest();
+      a[k] = newest[-taps[k].whole];
+      b[k] = newest[-taps[k].whole - 1];
+    }
+    const __m128 gLo = _mm_mul_ps(gainLo, reversed(_mm_loadu_ps(env + t - 3)));
+    const __m128 gHi = _mm_mul_ps(gainHi, reversed(_mm_loadu_ps(env + t - 7)));
+    const __m128 aLo = _mm_setr_ps(a[0], a[1], a[2], a[3]), aHi = _mm_setr_ps(a[4], a[5], a[6], a[7]);
+    const __m128 bLo = _mm_setr_ps(b[0], b[1], b[2], b[3]), bHi = _mm_setr_ps(b[4], b[5], b[6], b[7]);
+    const __m128 rLo = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaLo, aLo), bLo), _mm_mul_ps(etaLo, stateLo));
+    const __m128 rHi = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaHi, aHi), bHi), _mm_mul_ps(etaHi, stateHi));
+    stateLo = rLo;
+    stateHi = rHi;
+    float feed[8];
+    _mm_storeu_ps(feed, _mm_sub_ps(xLo, _mm_mul_ps(gLo, rLo)));
+    _mm_storeu_ps(feed + 4, _mm_sub_ps(xHi, _mm_mul_ps(gHi, rHi)));
+    for (int k = 0; k < 8; ++k) stages[k].line.feedSample(feed[k]);
+    yLo = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gLo, gLo)), rLo), _mm_mul_ps(gLo, xLo));
+    yHi = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gHi, gHi)), rHi), _mm_mul_ps(gHi, xHi));
+    _mm_store_ss(io + t - 7, _mm_shuffle_ps(yHi, yHi, 3));
+    xHi = shiftedIn(yHi, _mm_shuffle_ps(yLo, yLo, 3));
+    const int32_t next = t + 1 < end ? t + 1 : t;  // after the last step lane 0 is not used
+    xLo = shiftedIn(yLo, _mm_load_ss(io + next));
+  }
+  float y[8], state[8];
+  _mm_storeu_ps(y, yLo);
+  _mm_storeu_ps(y + 4, yHi);
+  _mm_storeu_ps(state, stateLo);
+  _mm_storeu_ps(state + 4, stateHi);
+  for (int k = 0; k < 8; ++k) stages[k].state = state[k];
+  for (int k = 0; k < 7; ++k) io[end - 1 - k] = y[k];
+}
+
 }  // namespace
 
 void DattorroInput::reset(float sampleRate, int32_t maxFrames, float maxSize) {
@@ -153,12 +212,13 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   // A wavefront: step t takes stage k on frame t - k, so the stages' recursions run side
   // by side, and every stage still sees its frames in order.
   for (int32_t t = 0; t < frames + kStages - 1; ++t) {
-    if (t >= kStages - 1 && t < frames) {
-      for (int k2 = 0; k2 < kStages; ++k2) stepStage(stages_[k2], taps[k2], stageGains[k2], env[t - k2], output[t - k2]);
-    } else {
-      for (int k2 = 0; k2 < kStages; ++k2)
-        if (t - k2 >= 0 && t - k2 < frames) stepStage(stages_[k2], taps[k2], stageGains[k2], env[t - k2], output[t - k2]);
+    if (t == kStages - 1 && t < frames) {
+      runStagesInLanes(stages_, taps, stageGains, env, output, t, frames);
+      t = frames - 1;  // on with the steps where the last stages finish
+      continue;
     }
+    for (int k2 = 0; k2 < kStages; ++k2)
+      if (t - k2 >= 0 && t - k2 < frames) stepStage(stages_[k2], taps[k2], stageGains[k2], env[t - k2], output[t - k2]);
   }
 }
 
