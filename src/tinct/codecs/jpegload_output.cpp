@@ -113,7 +113,7 @@ bool JpegDecodeState::prepareFrame() {
     rowBuffer1 = static_cast<uint8_t*>(arenaAlloc(uint64_t(rowBufferBytes), true));
     if (!rowBuffer1) return false;
   }
-  mcuCoefficients = static_cast<int16_t*>(arenaAlloc(uint64_t(maxBlocksPerMcu) * 64 * 2, false));
+  mcuCoefficients = static_cast<int16_t*>(arenaAlloc(uint64_t(maxBlocksPerMcu) * 2 * 64 * 2, false));
   if (!mcuCoefficients) return false;
   for (int32_t& z : blockMaxZag) z = 64;
   expandedBlocksPerComponent = hSampling[0] * vSampling[0];
@@ -182,13 +182,16 @@ void JpegDecodeState::convertRow(uint8_t* out, int32_t r, int32_t first, int32_t
   }
 }
 
-void JpegDecodeState::transformMcu(int32_t mcu) {
+void JpegDecodeState::finishMcu(int32_t mcu) {
   if (frequencyUpsampling) {
     idctExpandedMcu(mcu);
     return;
   }
-  jpegIdctBlocks(mcuCoefficients, sampleBuffer + size_t(mcu) * size_t(blocksPerMcu) * 64, blockMaxZag,
-                 blocksPerMcu, avx2);
+  const int32_t second = mcu & 1;
+  if (!second && mcu + 1 < mcusAcross) return;
+  const int32_t first = mcu - second;
+  jpegIdctBlocks(mcuCoefficients, sampleBuffer + size_t(first) * size_t(blocksPerMcu) * 64, blockMaxZag,
+                 (1 + second) * blocksPerMcu, avx2);
 }
 
 void JpegDecodeState::assembleProgressiveRow() {
@@ -203,12 +206,13 @@ void JpegDecodeState::assembleProgressiveRow() {
   int32_t colOf[4] = {};
   for (int32_t mcu = 0; mcu < mcusAcross; ++mcu) {
     int32_t ox = 0, oy = 0;
+    const int32_t base = mcuBlockBase(mcu);
     for (int32_t b = 0; b < blocksPerMcu; ++b) {
       const int32_t c = mcuBlockComponent[b];
       const int32_t bx = colOf[c] + ox, by = blockRow[c] + oy;
       const int16_t* ac = acCoefficients[c]->block(bx, by);
       const uint16_t* q = quantTables[quantSelector[c]];
-      int16_t* p = mcuCoefficients + 64 * b;
+      int16_t* p = mcuCoefficients + 64 * (base + b);
       for (int32_t i = 0; i < 64; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
       // The AC store keeps zig-zag order and leaves its position 0 zero; the DC comes from
       // its own store. Only the non-zero coefficients are dequantised into natural order.
@@ -221,10 +225,10 @@ void JpegDecodeState::assembleProgressiveRow() {
       p[0] = int16_t(uint16_t(uint32_t(dc) * q[0]));
       // The transforms that follow tell blocks apart by zig-zag extent: 1 for the DC alone,
       // 10 for coefficients within the top-left 4 x 4, 64 otherwise.
-      blockMaxZag[b] = nonzero == 0 ? 1 : (nonzero & ~kQuarter) == 0 ? 10 : 64;
+      blockMaxZag[base + b] = nonzero == 0 ? 1 : (nonzero & ~kQuarter) == 0 ? 10 : 64;
       stepMcuBlock(c, ox, oy, colOf);
     }
-    transformMcu(mcu);
+    finishMcu(mcu);
   }
   stepMcuRow(blockRow);
 }

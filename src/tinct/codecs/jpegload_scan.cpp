@@ -214,12 +214,13 @@ int32_t JpegDecodeState::decodeLongSymbolWithBits(const JpegHuffmanTable* table,
 bool JpegDecodeState::decodeSequentialRow() {
   for (int32_t mcu = 0; mcu < mcusAcross; ++mcu) {
     if (restartInterval != 0 && restartsLeft == 0 && !handleRestart()) return false;
+    const int32_t base = mcuBlockBase(mcu);
     for (int32_t b = 0; b < blocksPerMcu; ++b) {
       const int32_t c = mcuBlockComponent[b];
       const uint16_t* q = quantTables[quantSelector[c]];
       const JpegHuffmanTable* dcTable = huffmanTables[dcSlot[c]];
       const JpegHuffmanTable* acTable = huffmanTables[acSlot[c]];
-      int16_t* p = mcuCoefficients + 64 * b;
+      int16_t* p = mcuCoefficients + 64 * (base + b);
       // Eight plain stores: a 128-byte memset here compiles to a slow-starting string store.
       for (int32_t i = 0; i < 64; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
 
@@ -267,9 +268,9 @@ bool JpegDecodeState::decodeSequentialRow() {
           break;
         }
       }
-      blockMaxZag[b] = k;
+      blockMaxZag[base + b] = k;
     }
-    transformMcu(mcu);
+    finishMcu(mcu);
     --restartsLeft;
   }
   return errorCode == 0;

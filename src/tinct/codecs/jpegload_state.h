@@ -115,8 +115,8 @@ struct JpegDecodeState {
   bool avx2 = false;  // transforms and colour conversions may take their AVX2 forms
   int32_t maxMcusDown = 0;
   int32_t lastDc[4] = {};
-  int16_t* mcuCoefficients = nullptr;
-  int32_t blockMaxZag[kJpegMaxMcuBlocks] = {};
+  int16_t* mcuCoefficients = nullptr;  // two MCUs' blocks (see finishMcu)
+  int32_t blockMaxZag[2 * kJpegMaxMcuBlocks] = {};
   uint8_t* sampleBuffer = nullptr;
   uint8_t* rowBuffer0 = nullptr;
   uint8_t* rowBuffer1 = nullptr;
@@ -250,7 +250,12 @@ struct JpegDecodeState {
   // and the row can be converted there, otherwise in a row buffer of the decoder's.
   int32_t nextScanline(const uint8_t** row, uint8_t* destination);
   void assembleProgressiveRow();
-  void transformMcu(int32_t mcu);
+  // The first of MCU mcu's blocks in mcuCoefficients and blockMaxZag.
+  int32_t mcuBlockBase(int32_t mcu) const { return frequencyUpsampling ? 0 : (mcu & 1) * blocksPerMcu; }
+  // Transforms MCU mcu once its blocks are in. Those that the expanded form does not take
+  // are transformed two MCUs at a time, so that the AVX2 pair transforms also pair blocks
+  // across the MCUs' boundary.
+  void finishMcu(int32_t mcu);
   // Row r of the MCU row's MCUs first .. first + count - 1, out at the first one's pixels.
   void convertRow(uint8_t* out, int32_t r, int32_t first, int32_t count) const;
   void convertGrey(uint8_t* out, int32_t r, int32_t first, int32_t count) const;
