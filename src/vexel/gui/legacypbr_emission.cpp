@@ -61,6 +61,57 @@ struct CubicRow {
   float t;
 };
 
+// The texels of one source row that a tile's columns read, as floats, converted once.
+constexpr int32_t kMaxSpan = 72;
+
+inline void convertTexels(const RGBA8* row, int32_t count, F4* out) {
+  for (int32_t i = 0; i < count; ++i) out[i] = F4::fromRGBA8(row[i]);
+}
+
+// Texels a and b in the low and high halves.
+__attribute__((target("avx2"))) inline __m256 texelPair(const F4& a, const F4& b) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(a.v), b.v, 1);
+}
+
+__attribute__((target("avx2"))) inline __m256 weightPair(float a, float b) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(a)), _mm_set1_ps(b), 1);
+}
+
+// catmullRom4 on two pixels per register, term for term.
+__attribute__((target("avx2"))) inline __m256 catmullRom8(__m256 p0, __m256 p1, __m256 p2, __m256 p3, __m256 tv,
+                                                          __m256 t2, __m256 t3) {
+  const __m256 half = _mm256_set1_ps(0.5f), two = _mm256_set1_ps(2.0f), twoHalf = _mm256_set1_ps(2.5f),
+               oneHalf = _mm256_set1_ps(1.5f);
+  const __m256 slope = _mm256_mul_ps(_mm256_mul_ps(tv, _mm256_sub_ps(p2, p0)), half);
+  const __m256 bend = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(p0, _mm256_mul_ps(twoHalf, p1)), _mm256_mul_ps(two, p2)),
+                                    _mm256_mul_ps(half, p3));
+  const __m256 twist = _mm256_add_ps(
+      _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(oneHalf, p1), _mm256_mul_ps(half, p0)), _mm256_mul_ps(oneHalf, p2)),
+      _mm256_mul_ps(half, p3));
+  return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, slope), _mm256_mul_ps(t2, bend)), _mm256_mul_ps(t3, twist));
+}
+
+// One source row's horizontal bilinear blends: out[c] = (1 - t) texel(i0) + t texel(i1).
+void blendAcross(const F4* texels, const BilinearAxis* columns, int32_t count, F4* out) {
+  for (int32_t c = 0; c < count; ++c) {
+    const BilinearAxis& ax = columns[c];
+    out[c] = F4(1.0f - ax.t) * texels[ax.i0] + F4(ax.t) * texels[ax.i1];
+  }
+}
+
+__attribute__((target("avx2"))) void blendAcrossAvx2(const F4* texels, const BilinearAxis* columns, int32_t count,
+                                                     F4* out) {
+  int32_t c = 0;
+  for (; c + 2 <= count; c += 2) {
+    const BilinearAxis &a = columns[c], &b = columns[c + 1];
+    const __m256 blend =
+        _mm256_add_ps(_mm256_mul_ps(weightPair(1.0f - a.t, 1.0f - b.t), texelPair(texels[a.i0], texels[b.i0])),
+                      _mm256_mul_ps(weightPair(a.t, b.t), texelPair(texels[a.i1], texels[b.i1])));
+    _mm256_storeu_ps(reinterpret_cast<float*>(out + c), blend);
+  }
+  blendAcross(texels, columns + c, count - c, out + c);
+}
+
 // Bilinear samples of one level over a tile: the horizontal blend of every source row the
 // tile touches is done once, so each pixel only blends down its column. Equal to
 // bilinearF4 at every pixel.
@@ -76,13 +127,20 @@ class BilinearTileSampler {
     firstRow_ = rows_[0].i0;
     const int32_t rowCount = rows_[tile.height() - 1].i1 - firstRow_ + 1;
     if (rowCount > kMaxRows) return false;
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
-      const BilinearAxis ax = bilinearAxis(x, scale, image.width);
-      const F4 tx(ax.t), ux(1.0f - ax.t);
-      for (int32_t r = 0; r < rowCount; ++r) {
-        const RGBA8* row = image.row(firstRow_ + r);
-        across_[r][x - tile.x0] = ux * F4::fromRGBA8(row[ax.i0]) + tx * F4::fromRGBA8(row[ax.i1]);
-      }
+    // Column taps relative to the first texel the tile reads.
+    BilinearAxis columns[kMaxWidth];
+    for (int32_t x = tile.x0; x < tile.x1; ++x) columns[x - tile.x0] = bilinearAxis(x, scale, image.width);
+    const int32_t first = columns[0].i0, span = columns[tile.width() - 1].i1 - first + 1;
+    if (span > kMaxSpan) return false;
+    for (int32_t c = 0; c < tile.width(); ++c) {
+      columns[c].i0 -= first;
+      columns[c].i1 -= first;
+    }
+    const auto blend = cpu::simdLevel() == cpu::SimdLevel::Avx2 ? blendAcrossAvx2 : blendAcross;
+    for (int32_t r = 0; r < rowCount; ++r) {
+      F4 texels[kMaxSpan];
+      convertTexels(image.row(firstRow_ + r) + first, span, texels);
+      blend(texels, columns, tile.width(), across_[r]);
     }
     return true;
   }
@@ -97,6 +155,27 @@ class BilinearTileSampler {
   BilinearAxis rows_[kMaxHeight];
   F4 across_[kMaxRows][kMaxWidth];
 };
+
+// One source row's horizontal cubic blends.
+void cubicAcross(const F4* texels, const CubicAxis* columns, int32_t count, F4* out) {
+  for (int32_t c = 0; c < count; ++c) {
+    const CubicAxis& ax = columns[c];
+    out[c] = catmullRom4(texels[ax.taps[0]], texels[ax.taps[1]], texels[ax.taps[2]], texels[ax.taps[3]], ax.t);
+  }
+}
+
+__attribute__((target("avx2"))) void cubicAcrossAvx2(const F4* texels, const CubicAxis* columns, int32_t count,
+                                                     F4* out) {
+  int32_t c = 0;
+  for (; c + 2 <= count; c += 2) {
+    const CubicAxis &a = columns[c], &b = columns[c + 1];
+    __m256 p[4];
+    for (int32_t k = 0; k < 4; ++k) p[k] = texelPair(texels[a.taps[k]], texels[b.taps[k]]);
+    const __m256 tv = weightPair(a.t, b.t), t2 = _mm256_mul_ps(tv, tv);
+    _mm256_storeu_ps(reinterpret_cast<float*>(out + c), catmullRom8(p[0], p[1], p[2], p[3], tv, t2, _mm256_mul_ps(t2, tv)));
+  }
+  cubicAcross(texels, columns + c, count - c, out + c);
+}
 
 // Bicubic samples of one level over a tile, cached the same way. Equal to
 // Mipmap::sampleCubic at every pixel.
@@ -115,13 +194,18 @@ class CubicTileSampler {
     firstRow_ = rows_[0].taps[0];
     const int32_t rowCount = rows_[tile.height() - 1].taps[3] - firstRow_ + 1;
     if (rowCount > kMaxRows) return false;
-    for (int32_t x = tile.x0; x < tile.x1; ++x) {
-      const CubicAxis ax = cubicAxis(float(x) + 0.5f, scale, image.width);
-      for (int32_t r = 0; r < rowCount; ++r) {
-        const RGBA8* row = image.row(firstRow_ + r);
-        across_[r][x - tile.x0] = catmullRom4(F4::fromRGBA8(row[ax.taps[0]]), F4::fromRGBA8(row[ax.taps[1]]),
-                                              F4::fromRGBA8(row[ax.taps[2]]), F4::fromRGBA8(row[ax.taps[3]]), ax.t);
-      }
+    // Column taps relative to the first texel the tile reads.
+    CubicAxis columns[kMaxWidth];
+    for (int32_t x = tile.x0; x < tile.x1; ++x) columns[x - tile.x0] = cubicAxis(float(x) + 0.5f, scale, image.width);
+    const int32_t first = columns[0].taps[0], span = columns[tile.width() - 1].taps[3] - first + 1;
+    if (span > kMaxSpan) return false;
+    for (int32_t c = 0; c < tile.width(); ++c)
+      for (int32_t& tap : columns[c].taps) tap -= first;
+    const auto blend = cpu::simdLevel() == cpu::SimdLevel::Avx2 ? cubicAcrossAvx2 : cubicAcross;
+    for (int32_t r = 0; r < rowCount; ++r) {
+      F4 texels[kMaxSpan];
+      convertTexels(image.row(firstRow_ + r) + first, span, texels);
+      blend(texels, columns, tile.width(), across_[r]);
     }
     return true;
   }
@@ -185,7 +269,6 @@ __attribute__((target("avx2"))) void addGlowRowAvx2(const GlowRow& g, int32_t co
     t2[l] = _mm256_mul_ps(tv[l], tv[l]);
     t3[l] = _mm256_mul_ps(t2[l], tv[l]);
   }
-  const __m256 half = both(0.5f), two = both(2.0f), twoHalf = both(2.5f), oneHalf = both(1.5f);
   int32_t i = 0;
   for (; i + 2 <= count; i += 2) {
     __m256 sum = _mm256_setzero_ps();
@@ -195,18 +278,8 @@ __attribute__((target("avx2"))) void addGlowRowAvx2(const GlowRow& g, int32_t co
     __m256 cubic[2];
     for (int32_t l = 0; l < 2; ++l) {
       const CubicRow& c = g.coarse[l];
-      const __m256 p0 = twoPixels(c.taps[0] + i), p1 = twoPixels(c.taps[1] + i), p2 = twoPixels(c.taps[2] + i),
-                   p3 = twoPixels(c.taps[3] + i);
-      const __m256 slope = _mm256_mul_ps(_mm256_mul_ps(tv[l], _mm256_sub_ps(p2, p0)), half);
-      const __m256 bend = _mm256_sub_ps(
-          _mm256_add_ps(_mm256_sub_ps(p0, _mm256_mul_ps(twoHalf, p1)), _mm256_mul_ps(two, p2)),
-          _mm256_mul_ps(half, p3));
-      const __m256 twist = _mm256_add_ps(
-          _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(oneHalf, p1), _mm256_mul_ps(half, p0)),
-                        _mm256_mul_ps(oneHalf, p2)),
-          _mm256_mul_ps(half, p3));
-      const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(p1, slope), _mm256_mul_ps(t2[l], bend)),
-                                     _mm256_mul_ps(t3[l], twist));
+      const __m256 v = catmullRom8(twoPixels(c.taps[0] + i), twoPixels(c.taps[1] + i), twoPixels(c.taps[2] + i),
+                                   twoPixels(c.taps[3] + i), tv[l], t2[l], t3[l]);
       cubic[l] = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), both(65535.0f));
     }
     const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(g.dither[(g.x0 + i) & 15])),
