@@ -232,10 +232,10 @@ void oklabToPixels(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp, uint
     }
     alignas(16) int32_t v[3][4];
     for (int half = 0; half < 2; ++half) {
-      const int lanes = half == 0 ? _MM_SHUFFLE(1, 0, 1, 0) : _MM_SHUFFLE(3, 2, 3, 2);
-      const __m128d l = cubeStep(_mm_cvtepi32_pd(_mm_shuffle_epi32(l_, lanes)));
-      const __m128d m = cubeStep(_mm_cvtepi32_pd(_mm_shuffle_epi32(m_, lanes)));
-      const __m128d s = cubeStep(_mm_cvtepi32_pd(_mm_shuffle_epi32(s_, lanes)));
+      // The conversions take lanes 0 and 1; the second half moves lanes 2 and 3 there.
+      const __m128d l = cubeStep(_mm_cvtepi32_pd(half == 0 ? l_ : _mm_unpackhi_epi64(l_, l_)));
+      const __m128d m = cubeStep(_mm_cvtepi32_pd(half == 0 ? m_ : _mm_unpackhi_epi64(m_, m_)));
+      const __m128d s = cubeStep(_mm_cvtepi32_pd(half == 0 ? s_ : _mm_unpackhi_epi64(s_, s_)));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[0][2 * half]), encodeInput(l, m, s, 267169, -216771, 15137));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[1][2 * half]), encodeInput(l, m, s, -83127, 171030, -22368));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[2][2 * half]), encodeInput(l, m, s, -275, -46099, 111909));
