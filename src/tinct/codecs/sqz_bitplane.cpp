@@ -42,6 +42,29 @@ inline uint64_t evenBits(uint64_t v) {
   return (v | (v >> 16)) & 0x00000000FFFFFFFFull;
 }
 
+// Run codes whose end lies in their first 8 bits, by those bits: n, and the code's length
+// plus the sign bit before it in bits 8 and up; 0 where the code is longer.
+struct ShortCodeTable {
+  uint16_t entry[256];
+};
+
+constexpr ShortCodeTable makeShortCodes() {
+  ShortCodeTable t{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t n = 1;
+    for (uint32_t k = 0; k < 8; k += 2) {
+      if ((b >> (7 - k)) & 1) {
+        t.entry[b] = uint16_t(n | ((k + 2) << 8));
+        break;
+      }
+      if (k + 1 < 8) n = 2 * n + ((b >> (6 - k)) & 1);
+    }
+  }
+  return t;
+}
+
+constexpr ShortCodeTable kShortCodes = makeShortCodes();
+
 // Moves `n` list items from `from` down to `to`; the survivors of a significance pass.
 inline void moveDown(uint32_t* list, uint64_t to, uint64_t from, uint64_t n, uint64_t count) {
   // Whole 4-item chunks, the last one reaching up to 3 items past the run: when the gap is
@@ -78,14 +101,20 @@ bool significancePass(SqzSubband& band, SqzBitReader& reader) {
   while (r.end - r.cur >= 16) {
     const uint64_t window = loadBits(r.cur) << r.bitPos;  // 57 bits or more are stream
     const uint64_t code = window << 1;
-    // The code ends at its first 1 in an even place; the odd places hold the data bits.
-    const uint64_t stops = code & 0xAAAAAAAAAAAAAAAAull;
-    if (stops == 0) break;
-    const int k = __builtin_clzll(stops);
-    if (k > 54) break;
-    const int dataBits = k >> 1;
-    const uint64_t n = (uint64_t(1) << dataBits) | (evenBits(code) >> (32 - dataBits));
-    const uint32_t consumed = r.bitPos + uint32_t(k) + 2;
+    const uint32_t entry = kShortCodes.entry[code >> 56];
+    uint64_t n = entry & 0xFF;
+    uint32_t bits = entry >> 8;
+    if (entry == 0) {
+      // The code ends at its first 1 in an even place; the odd places hold the data bits.
+      const uint64_t stops = code & 0xAAAAAAAAAAAAAAAAull;
+      if (stops == 0) break;
+      const int k = __builtin_clzll(stops);
+      if (k > 54) break;
+      const int dataBits = k >> 1;
+      n = (uint64_t(1) << dataBits) | (evenBits(code) >> (32 - dataBits));
+      bits = uint32_t(k) + 2;
+    }
+    const uint32_t consumed = r.bitPos + bits;
     r.cur += consumed >> 3;
     r.bitPos = consumed & 7;
     if (n - 1 >= count - cursor) {
