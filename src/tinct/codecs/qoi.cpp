@@ -27,6 +27,36 @@ inline uint32_t hashOf(uint32_t px) {
   return uint32_t((v * 0x0300070005000B00ull) >> 56) & 63u;
 }
 
+// Packed per-channel differences, alpha 0, added lane by lane to a packed pixel.
+constexpr uint32_t packDelta(int32_t dr, int32_t dg, int32_t db) {
+  return uint32_t(dr & 255) | uint32_t(dg & 255) << 8 | uint32_t(db & 255) << 16;
+}
+inline uint32_t addLanes(uint32_t px, uint32_t delta) {
+  return ((px & 0x7F7F7F7Fu) + (delta & 0x7F7F7F7Fu)) ^ ((px ^ delta) & 0x80808080u);
+}
+
+// The difference and luma operations (first byte 0x40 to 0xBF) by first and second byte,
+// in one object so that the loop needs one base register for them.
+struct DifferenceOps {
+  // By first byte: the difference, or the luma form's green part.
+  uint32_t first[192];
+  // By 256 + second byte for the luma form: its red and blue parts; the 256 zeros before
+  // them are read by the difference form.
+  uint32_t second[512];
+};
+constexpr DifferenceOps kOps = [] {
+  DifferenceOps t{};
+  for (int32_t b1 = 0x40; b1 < 0x80; ++b1) {
+    t.first[b1] = packDelta(((b1 >> 4) & 3) - 2, ((b1 >> 2) & 3) - 2, (b1 & 3) - 2);
+  }
+  for (int32_t b1 = 0x80; b1 < 0xC0; ++b1) {
+    const int32_t vg = (b1 & 0x3F) - 32;
+    t.first[b1] = packDelta(vg - 8, vg, vg - 8);
+  }
+  for (int32_t b2 = 0; b2 < 256; ++b2) t.second[256 + b2] = packDelta(b2 >> 4, 0, b2 & 15);
+  return t;
+}();
+
 // Writes a pixel of Channels bytes as four: the output block has one spare byte at its end.
 template <int Channels>
 inline uint8_t* put(uint8_t* q, uint32_t px) {
@@ -44,27 +74,29 @@ void decodePixels(const uint8_t* bytes, size_t length, uint8_t* out, size_t pixe
   uint8_t* q = out;
   uint8_t* const end = out + pixelCount * Channels;
   while (q < end && p < opsEnd) {
-    const uint32_t b1 = bytes[p++];
+    const uint32_t b1 = bytes[p];
     if (b1 < 0x40) {
       px = index[b1];
-    } else if (b1 < 0x80) {
-      px = pack((px & 0xFF) + ((b1 >> 4) & 3) - 2, (px >> 8 & 0xFF) + ((b1 >> 2) & 3) - 2,
-                (px >> 16 & 0xFF) + (b1 & 3) - 2, px >> 24);
+      ++p;
     } else if (b1 < 0xC0) {
-      const uint32_t b2 = bytes[p++];
-      const uint32_t vg = (b1 & 0x3F) - 32;
-      px = pack((px & 0xFF) + vg - 8 + (b2 >> 4), (px >> 8 & 0xFF) + vg, (px >> 16 & 0xFF) + vg - 8 + (b2 & 15),
-                px >> 24);
+      // The two difference forms without a branch between them. The index keeps its
+      // branch: reading its entry for every pixel was half again slower, the reads
+      // running ahead of the hashed stores before them.
+      const uint32_t luma = b1 >> 7;
+      const uint32_t delta = addLanes(kOps.first[b1], kOps.second[bytes[p + 1] + (luma << 8)]);
+      px = addLanes(px, delta);
+      p += 1 + luma;
     } else if (b1 < 0xFE) {
       // A run repeats the pixel (b1 & 63) + 1 times; the image may end inside it.
       const size_t left = size_t(end - q) / Channels;
       for (size_t n = std::min(size_t(b1 & 0x3F) + 1, left) - 1; n > 0; --n) q = put<Channels>(q, px);
+      ++p;
     } else if (b1 == 0xFE) {
-      px = pack(bytes[p], bytes[p + 1], bytes[p + 2], px >> 24);
-      p += 3;
-    } else {
-      px = pack(bytes[p], bytes[p + 1], bytes[p + 2], bytes[p + 3]);
+      px = pack(bytes[p + 1], bytes[p + 2], bytes[p + 3], px >> 24);
       p += 4;
+    } else {
+      px = pack(bytes[p + 1], bytes[p + 2], bytes[p + 3], bytes[p + 4]);
+      p += 5;
     }
     index[hashOf(px)] = px;
     q = put<Channels>(q, px);
