@@ -325,11 +325,40 @@ float lerpRead(const vexel::dsp::DelayLine& line, int32_t whole, float frac) {
   return (1.0f - frac) * line.read(whole) + frac * line.read(whole - 1);
 }
 
-// One all-pass of v: stores v - g r, returns (1 - g^2) r + g v.
-float allpassOf(AllpassDelay& allpass, float v, float delaySamples, float g) {
-  float r = allpass.read(AllpassDelay::tapFor(delaySamples));
-  allpass.line.feedSample(v - g * r);
-  return (1.0f - g * g) * r + g * v;
+
+// Lane 0 of v, and lane 1.
+inline float lane0(__m128 v) { return _mm_cvtss_f32(v); }
+inline float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
+
+inline __m128 pairOf(float a, float b) { return _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b)); }
+
+// lerpRead of two lines in lanes 0 and 1.
+inline __m128 lerpReadTwo(const vexel::dsp::DelayLine& p, const vexel::dsp::DelayLine& q, int32_t pWhole,
+                          int32_t qWhole, __m128 frac) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 near = pairOf(p.read(pWhole), q.read(qWhole)), far = pairOf(p.read(pWhole - 1), q.read(qWhole - 1));
+  return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, frac), near), _mm_mul_ps(frac, far));
+}
+
+// One all-pass of v for two all-passes in lanes 0 and 1: each stores v - g r and returns
+// (1 - g^2) r + g v, r read through its interpolator (state: both interpolators' last outputs).
+inline __m128 allpassOfTwo(AllpassDelay& p, AllpassDelay& q, __m128 v, __m128 delaySamples, __m128 g, __m128& state) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  // AllpassDelay::tapFor in both lanes.
+  const __m128 t = _mm_sub_ps(delaySamples, one);
+  const __m128i whole = _mm_cvttps_epi32(t);
+  const __m128 eta = _mm_sub_ps(one, _mm_sub_ps(t, _mm_cvtepi32_ps(whole)));
+  const int32_t pWhole = _mm_cvtsi128_si32(whole), qWhole = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+  const float* pNewest = p.line.newest();
+  const float* qNewest = q.line.newest();
+  const __m128 a = pairOf(pNewest[-pWhole], qNewest[-qWhole]);
+  const __m128 b = pairOf(pNewest[-pWhole - 1], qNewest[-qWhole - 1]);
+  const __m128 r = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(eta, a), b), _mm_mul_ps(eta, state));
+  state = r;
+  const __m128 feed = _mm_sub_ps(v, _mm_mul_ps(g, r));
+  p.line.feedSample(lane0(feed));
+  q.line.feedSample(lane1(feed));
+  return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(g, g)), r), _mm_mul_ps(g, v));
 }
 
 }  // namespace
@@ -351,14 +380,28 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
     a[j] = lerpRead(line[3], c.lineTap[3].whole - j, c.lineTap[3].frac);
     b[j] = lerpRead(line[1], c.lineTap[1].whole - j, c.lineTap[1].frac);
   }
+  // All-passes 0 and 1, then 2 and 3, side by side in two lanes.
+  const __m128 reference01 = pairOf(kAllpassReference[0], kAllpassReference[1]);
+  const __m128 reference23 = pairOf(kAllpassReference[2], kAllpassReference[3]);
+  const __m128 excursion = _mm_set1_ps(c.excursion), roomSize = _mm_set1_ps(rs);
+  const __m128 perReference = _mm_set1_ps(kPerReferenceSample), rate = _mm_set1_ps(fs);
+  const __m128 frac02 = pairOf(c.lineTap[0].frac, c.lineTap[2].frac);
+  auto delayOf = [&](__m128 reference, float modFirst, float modSecond) {
+    const __m128 m = pairOf(modFirst, modSecond);
+    return _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(reference, _mm_mul_ps(excursion, m)), roomSize), perReference), rate);
+  };
   float* d0 = block_[0];
   float* d1 = block_[1];
+  __m128 state01 = pairOf(allpasses_[0].state, allpasses_[1].state);
+  const __m128 gainA = _mm_set1_ps(c.gainA);
   for (int32_t j = 0; j < n; ++j) {
-    float va = lerpRead(line[0], c.lineTap[0].whole - 1 - j, c.lineTap[0].frac);
-    float vb = lerpRead(line[2], c.lineTap[2].whole - 1 - j, c.lineTap[2].frac);
-    d0[j] = allpassOf(allpasses_[0], va, (kAllpassReference[0] + c.excursion * mod[1][j]) * rs * kPerReferenceSample * fs, c.gainA);
-    d1[j] = allpassOf(allpasses_[1], vb, (kAllpassReference[1] + c.excursion * mod[0][j]) * rs * kPerReferenceSample * fs, c.gainA);
+    const __m128 v = lerpReadTwo(line[0], line[2], c.lineTap[0].whole - 1 - j, c.lineTap[2].whole - 1 - j, frac02);
+    const __m128 y = allpassOfTwo(allpasses_[0], allpasses_[1], v, delayOf(reference01, mod[1][j], mod[0][j]), gainA, state01);
+    d0[j] = lane0(y);
+    d1[j] = lane1(y);
   }
+  allpasses_[0].state = lane0(state01);
+  allpasses_[1].state = lane1(state01);
   float* const filters[4] = {block_[0], block_[1], block_[2], block_[3]};
   decayFilters_.process(filters, n);
   for (int32_t j = 0; j < n; ++j) {
@@ -368,12 +411,16 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
   line[0].feedBuffer(a, n);
   line[2].feedBuffer(b, n);
 
+  __m128 state23 = pairOf(allpasses_[2].state, allpasses_[3].state);
+  const __m128 gainB = _mm_set1_ps(c.gainB), inputGain23 = pairOf(0.97f, 0.81f);
   for (int32_t j = 0; j < n; ++j) {
-    d0[j] = allpassOf(allpasses_[2], d0[j] + 0.97f * x[j], (kAllpassReference[2] + c.excursion * mod[3][j]) * rs * kPerReferenceSample * fs,
-                      c.gainB);
-    d1[j] = allpassOf(allpasses_[3], d1[j] + 0.81f * x[j], (kAllpassReference[3] + c.excursion * mod[2][j]) * rs * kPerReferenceSample * fs,
-                      c.gainB);
+    const __m128 v = _mm_add_ps(pairOf(d0[j], d1[j]), _mm_mul_ps(inputGain23, _mm_set1_ps(x[j])));
+    const __m128 y = allpassOfTwo(allpasses_[2], allpasses_[3], v, delayOf(reference23, mod[3][j], mod[2][j]), gainB, state23);
+    d0[j] = lane0(y);
+    d1[j] = lane1(y);
   }
+  allpasses_[2].state = lane0(state23);
+  allpasses_[3].state = lane1(state23);
   line[1].feedBuffer(d0, n);
   line[3].feedBuffer(d1, n);
 
