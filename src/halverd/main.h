@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "halverd/bessel_ramps.h"
 #include "halverd/display_feeds.h"
 #include "halverd/distance.h"
 #include "halverd/halverd_param.h"
@@ -13,7 +14,6 @@
 #include "halverd/room.h"
 #include "halverd/silence_gate.h"
 #include "halverd/tiltfilter.h"
-#include "tolvar/dsp/besselsmoother.h"
 #include "vexel/client/client.h"
 #include "vexel/dsp/delayline.h"
 
@@ -82,9 +82,6 @@ class HalverdClient : public vexel::client::Client {
   void feedDisplays(float pan, float nearFar, float tilt, float gainModulation, const float* left,
                     const float* right, int32_t frames);
   float* slice(SliceName s) { return slices_[s].data; }
-  // Primes a mix smoother at the first chunk after a reset, then ramps it towards the
-  // chunk's target.
-  void rampTo(tolvar::dsp::BesselSmoother& smoother, float target, float* ramp, int32_t frames);
 
   double inverseSampleRate_ = __builtin_nan("");
   float sampleRate_ = __builtin_nanf("");
@@ -101,10 +98,7 @@ class HalverdClient : public vexel::client::Client {
   Slice slices_[kSliceCount] = {};
   vexel::dsp::DelayLine predelayL_;
   vexel::dsp::DelayLine predelayR_;
-  tolvar::dsp::BesselSmoother lateDry_;
-  tolvar::dsp::BesselSmoother lateWet_;
-  tolvar::dsp::BesselSmoother earlyDry_;
-  tolvar::dsp::BesselSmoother earlyWet_;
+  BesselRamps mixRamps_;  // early dry, early wet, late dry, late wet
   bool fresh_ = true;  // no chunk processed since the reset
   Scratch scratch_ = {};
   size_t scratchBytes_ = 0;

@@ -5,7 +5,6 @@
 #include "halverd/display_feeds.h"
 #include "halverd/finite.h"
 #include "halverd/main.h"
-#include "halverd/settled_ramp.h"
 #include "vexel/client/params.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/convert.h"
@@ -86,8 +85,7 @@ void HalverdClient::reset(double sampleRate, int32_t maxFrames, int32_t, int32_t
   scratchBytes_ = bytes;
   layoutScratch(scratch_, sliceFrames);
 
-  for (tolvar::dsp::BesselSmoother* s : {&earlyDry_, &earlyWet_, &lateDry_, &lateWet_})
-    tolvar::dsp::designBesselSmoother(*s, kBesselSmootherHz, double(sr32));
+  mixRamps_.design(kBesselSmootherHz, double(sr32));
 
   int64_t capacity = int64_t(vexel::saturateToInt32(sampleRate + 0.5)) + maxFrames + 1;
   if (capacity < 0 || capacity > INT32_MAX) vexel::fatalTrap("predelay capacity out of range");
@@ -253,11 +251,17 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   const RoomBuffers buffers = {sendL, sendR, slice(kMonoSend), slice(kTankInput), earlyL, earlyR, lateL, lateR};
   const float reverbGain = room_.process(buffers, frames, nearFar, roomSize, controls);
 
-  // Early mix.
+  // The mix ramps of the chunk, primed at the first chunk after a reset.
   float* earlyDryRamp = slice(kEarlyDryRamp);
   float* earlyWetRamp = slice(kEarlyWetRamp);
-  rampTo(earlyDry_, 1.0f - early, earlyDryRamp, frames);
-  rampTo(earlyWet_, early * reverbGain, earlyWetRamp, frames);
+  float* lateDryRamp = slice(kLateDryRamp);
+  float* lateWetRamp = slice(kLateWetRamp);
+  const float mixTargets[BesselRamps::kLanes] = {1.0f - early, early * reverbGain, 1.0f - late, reverbGain * late};
+  float* const mixRamps[BesselRamps::kLanes] = {earlyDryRamp, earlyWetRamp, lateDryRamp, lateWetRamp};
+  if (fresh_) mixRamps_.prime(mixTargets);
+  mixRamps_.process(mixTargets, mixRamps, frames);
+
+  // Early mix.
   crossfade(L, earlyDryRamp, dryL, earlyWetRamp, earlyL, frames);
   crossfade(R, earlyDryRamp, dryR, earlyWetRamp, earlyR, frames);
 
@@ -290,10 +294,6 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   }
 
   // Late mix.
-  float* lateDryRamp = slice(kLateDryRamp);
-  float* lateWetRamp = slice(kLateWetRamp);
-  rampTo(lateDry_, 1.0f - late, lateDryRamp, frames);
-  rampTo(lateWet_, reverbGain * late, lateWetRamp, frames);
   crossfade(L, lateDryRamp, L, lateWetRamp, lateL, frames);
   crossfade(R, lateDryRamp, R, lateWetRamp, lateR, frames);
 
@@ -303,11 +303,6 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
 
   fresh_ = false;
   feedDisplays(pan, nearFar, tilt, gainModulation, L, R, frames);
-}
-
-void HalverdClient::rampTo(tolvar::dsp::BesselSmoother& smoother, float target, float* ramp, int32_t frames) {
-  if (fresh_) smoother.prime(target);
-  rampConstant(smoother, target, ramp, frames);
 }
 
 }  // namespace halverd

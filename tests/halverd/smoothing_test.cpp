@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "halverd/bessel_ramps.h"
 #include "halverd/one_pole_smoother.h"
 #include "halverd/settled_ramp.h"
 #include "halverd/silence_gate.h"
@@ -73,6 +74,53 @@ TEST(SettledRamp, GivesTheBitsAndStateOfProcessConstant) {
       if (frames > 1 && expected[0] == expected[size_t(frames - 1)]) ++settledBlocks;
     }
   EXPECT_GT(settledBlocks, 500);  // most blocks took the fill
+}
+
+// Four lanes against four BiquadCascade smoothers, primed alike: values that change every
+// block, hold (the fill), and hold in some lanes only, in blocks of 0 .. 130 frames.
+TEST(BesselRamps, EachLaneGivesTheBitsAndStateOfProcessConstant) {
+  tolvar::dsp::BesselSmoother reference[BesselRamps::kLanes];
+  BesselRamps ramps;
+  for (tolvar::dsp::BesselSmoother& r : reference) tolvar::dsp::designBesselSmoother(r, 30.0f, 8000.0);
+  ramps.design(30.0f, 8000.0);
+  float values[BesselRamps::kLanes] = {1.0f, 0.0f, 0.5f, -0.25f};
+  for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane) reference[lane].prime(values[lane]);
+  ramps.prime(values);
+  std::mt19937 rng{3};
+  std::uniform_int_distribution<int32_t> length(0, 130);
+  std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+  int32_t heldBlocks = 0;
+  for (int32_t block = 0; block < 1800; ++block) {
+    for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane) {
+      // 0: all change; 1: all hold values that settle (some values end in a two-step
+      // cycle, which never takes the fill); 2: lanes 0 and 1 hold.
+      const int32_t phase = (block / 300) % 3;
+      if (phase == 0 || (phase == 2 && lane >= 2)) values[lane] = u(rng);
+      if (phase == 1) values[lane] = float(lane) * 0.5f - 0.75f;
+    }
+    const int32_t frames = length(rng);
+    std::vector<float> expected[BesselRamps::kLanes], actual[BesselRamps::kLanes];
+    float* out[BesselRamps::kLanes];
+    for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane) {
+      expected[lane].assign(size_t(frames), 0.0f);
+      actual[lane].assign(size_t(frames), 0.0f);
+      out[lane] = actual[lane].data();
+      reference[lane].processConstant(values[lane], expected[lane].data(), frames);
+    }
+    tolvar::dsp::BiquadHistory before[BesselRamps::kLanes];
+    for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane) before[lane] = ramps.history(lane);
+    ramps.process(values, out, frames);
+    bool held = frames > 1;  // every lane settled: the fill
+    for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane) held = held && sameBits(before[lane], ramps.history(lane));
+    heldBlocks += held;
+    for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane) {
+      for (int32_t i = 0; i < frames; ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(actual[lane][size_t(i)]), std::bit_cast<uint32_t>(expected[lane][size_t(i)]))
+            << "block " << block << " lane " << lane << " frame " << i;
+      ASSERT_TRUE(sameBits(ramps.history(lane), reference[lane].history(0))) << "block " << block << " lane " << lane;
+    }
+  }
+  EXPECT_GT(heldBlocks, 20);
 }
 
 TEST(SilenceGate, LimitIsSixtySecondsAndStartsClosed) {

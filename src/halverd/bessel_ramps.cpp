@@ -1,0 +1,73 @@
+#include "halverd/bessel_ramps.h"
+
+#include <bit>
+
+#include "tolvar/dsp/besselsmoother.h"
+#include "vexel/core/alloc.h"
+
+namespace halverd {
+
+namespace {
+
+typedef double Lanes __attribute__((vector_size(32)));
+typedef float Samples __attribute__((vector_size(16)));
+typedef int64_t LaneBits __attribute__((vector_size(32)));
+
+Lanes load(const double* p) { return Lanes{p[0], p[1], p[2], p[3]}; }
+void store(double* p, const Lanes& v) { p[0] = v[0], p[1] = v[1], p[2] = v[2], p[3] = v[3]; }
+bool sameBits(const Lanes& a, const Lanes& b) {
+  const LaneBits d = std::bit_cast<LaneBits>(a) ^ std::bit_cast<LaneBits>(b);
+  return (d[0] | d[1] | d[2] | d[3]) == 0;
+}
+
+}  // namespace
+
+void BesselRamps::design(float frequencyHz, double sampleRate) {
+  tolvar::dsp::BesselSmoother smoother;
+  tolvar::dsp::designBesselSmoother(smoother, frequencyHz, sampleRate);
+  if (smoother.sectionCount() != 1) vexel::fatalTrap("BesselRamps: the smoother is one section");
+  section_ = smoother.section(0);
+  for (int32_t lane = 0; lane < kLanes; ++lane) x1_[lane] = x2_[lane] = y1_[lane] = y2_[lane] = 0.0;
+}
+
+void BesselRamps::prime(const float targets[kLanes]) {
+  const tolvar::dsp::BiquadSection& s = section_;
+  for (int32_t lane = 0; lane < kLanes; ++lane) {
+    const double y = double(targets[lane]);
+    const double x = y * (1.0 + s.a1 + s.a2) / (s.b0 + s.b1 + s.b2);
+    x1_[lane] = x2_[lane] = x;
+    y1_[lane] = y2_[lane] = y;
+  }
+}
+
+void BesselRamps::process(const float targets[kLanes], float* const out[kLanes], int32_t frames) {
+  if (frames <= 0) return;
+  const tolvar::dsp::BiquadSection& s = section_;
+  const Lanes b0 = {s.b0, s.b0, s.b0, s.b0}, b1 = {s.b1, s.b1, s.b1, s.b1}, b2 = {s.b2, s.b2, s.b2, s.b2};
+  const Lanes a1 = {s.a1, s.a1, s.a1, s.a1}, a2 = {s.a2, s.a2, s.a2, s.a2};
+  const Lanes x = {double(targets[0]), double(targets[1]), double(targets[2]), double(targets[3])};
+  Lanes x1 = load(x1_), x2 = load(x2_), y1 = load(y1_), y2 = load(y2_);
+  Samples y32 = {};
+  for (int32_t i = 0; i < frames; ++i) {
+    const Lanes y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    const bool repeats = i == 0 && frames > 1 && sameBits(x, x1) && sameBits(x1, x2) && sameBits(y, y1) &&
+                         sameBits(y1, y2);
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    y32 = __builtin_convertvector(y, Samples);
+    for (int32_t lane = 0; lane < kLanes; ++lane) out[lane][i] = y32[lane];
+    if (repeats) {
+      for (int32_t lane = 0; lane < kLanes; ++lane)
+        for (int32_t j = 1; j < frames; ++j) out[lane][j] = y32[lane];
+      break;
+    }
+  }
+  store(x1_, x1);
+  store(x2_, x2);
+  store(y1_, y1);
+  store(y2_, y2);
+}
+
+}  // namespace halverd

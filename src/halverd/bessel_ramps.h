@@ -1,0 +1,33 @@
+#pragma once
+// Four Bessel control ramps (the second-order smoother of tolvar/dsp/besselsmoother.h)
+// run side by side in vector lanes, each toward its own per-block value with its own
+// history: the arithmetic of BiquadCascade::processConstant, so the same bits, without
+// four dependency chains one after another.
+#include <cstdint>
+
+#include "tolvar/dsp/biquadsection.h"
+
+namespace halverd {
+
+class BesselRamps {
+ public:
+  static constexpr int32_t kLanes = 4;
+
+  // Designs the smoother for the rate and clears every history.
+  void design(float frequencyHz, double sampleRate);
+
+  // Steady states whose outputs are the targets.
+  void prime(const float targets[kLanes]);
+
+  // Ramps each lane toward its target, one output per frame. Once a step leaves every
+  // history with the same bits the rest of the block repeats it.
+  void process(const float targets[kLanes], float* const out[kLanes], int32_t frames);
+
+  tolvar::dsp::BiquadHistory history(int32_t lane) const { return {x1_[lane], x2_[lane], y1_[lane], y2_[lane]}; }
+
+ private:
+  tolvar::dsp::BiquadSection section_ = {};
+  double x1_[kLanes] = {}, x2_[kLanes] = {}, y1_[kLanes] = {}, y2_[kLanes] = {};
+};
+
+}  // namespace halverd
