@@ -1,5 +1,7 @@
 #include "tinct/codecs/sqz_bitplane.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -182,10 +184,19 @@ bool decodeBitPlane(SqzSubband& band, SqzBitReader& reader) {
     const uint8_t* byte = reader.cur;
     uint32_t pos = reader.bitPos;
     uint64_t i = 0;
-    // 56 bits (7 whole bytes) at a time from one window while 8 bytes can be loaded.
+    // 56 bits (7 whole bytes) at a time from one window while 8 bytes can be loaded, each
+    // byte spread over eight 16-bit lanes as 0 or the plane's bit.
+    const __m128i planeBits = _mm_set1_epi16(int16_t(uint16_t(1u << p)));
+    const __m128i select = _mm_set_epi16(1, 2, 4, 8, 16, 32, 64, 128);
     for (; n - i >= 56 && reader.end - byte >= 8; i += 56, byte += 7) {
       const uint64_t window = loadBits(byte) << pos;
-      for (int k = 0; k < 56; ++k) values[list[i + uint64_t(k)]] |= uint16_t(((window >> (63 - k)) & 1) << p);
+      alignas(16) uint16_t add[56];
+      for (int j = 0; j < 7; ++j) {
+        const __m128i bits = _mm_set1_epi16(int16_t((window >> (56 - 8 * j)) & 0xFF));
+        const __m128i hit = _mm_cmpeq_epi16(_mm_and_si128(bits, select), select);
+        _mm_store_si128(reinterpret_cast<__m128i*>(add + 8 * j), _mm_and_si128(hit, planeBits));
+      }
+      for (int k = 0; k < 56; ++k) values[list[i + uint64_t(k)]] |= add[k];
     }
     for (; i < n; ++i) {
       const uint32_t bit = (uint32_t(*byte) >> (7 - pos)) & 1;
