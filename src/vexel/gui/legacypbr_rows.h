@@ -53,11 +53,32 @@ __attribute__((target("avx2"))) inline Lanes8 viewVector8(int32_t x, int32_t y, 
   return {_mm256_mul_ps(ax, r), _mm256_mul_ps(ay, r), r};
 }
 
-// The normals of pixels i .. i + 7 of a normal buffer row.
+// The normals of pixels 0 .. 7 of a normal buffer row: three loads, then shuffles that
+// take pixels 0 to 3 to the low halves and 4 to 7 to the high ones.
 __attribute__((target("avx2"))) inline Lanes8 normals8(const RGBf* n) {
-  return {_mm256_setr_ps(n[0].r, n[1].r, n[2].r, n[3].r, n[4].r, n[5].r, n[6].r, n[7].r),
-          _mm256_setr_ps(n[0].g, n[1].g, n[2].g, n[3].g, n[4].g, n[5].g, n[6].g, n[7].g),
-          _mm256_setr_ps(n[0].b, n[1].b, n[2].b, n[3].b, n[4].b, n[5].b, n[6].b, n[7].b)};
+  const float* p = &n[0].r;
+  const __m256 l0 = _mm256_loadu_ps(p), l1 = _mm256_loadu_ps(p + 8), l2 = _mm256_loadu_ps(p + 16);
+  // Per half: c0 = x0 y0 z0 x1, c1 = y1 z1 x2 y2, c2 = z2 x3 y3 z3.
+  const __m256 c0 = _mm256_permute2f128_ps(l0, l1, 0x30), c1 = _mm256_permute2f128_ps(l0, l2, 0x21),
+               c2 = _mm256_permute2f128_ps(l1, l2, 0x30);
+  const __m256 x = _mm256_shuffle_ps(c0, _mm256_shuffle_ps(c1, c2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+  const __m256 y = _mm256_shuffle_ps(_mm256_shuffle_ps(c0, c1, _MM_SHUFFLE(0, 0, 1, 1)),
+                                     _mm256_shuffle_ps(c1, c2, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256 z = _mm256_shuffle_ps(_mm256_shuffle_ps(c0, c1, _MM_SHUFFLE(1, 1, 2, 2)), c2, _MM_SHUFFLE(3, 0, 2, 0));
+  return {x, y, z};
+}
+
+// Stores eight normals, the inverse of normals8.
+__attribute__((target("avx2"))) inline void storeNormals8(RGBf* n, const Lanes8& v) {
+  const __m256 xy = _mm256_unpacklo_ps(v.x, v.y), xyHigh = _mm256_unpackhi_ps(v.x, v.y);
+  const __m256 c0 = _mm256_shuffle_ps(xy, _mm256_shuffle_ps(v.z, v.x, _MM_SHUFFLE(1, 1, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+  const __m256 c1 = _mm256_shuffle_ps(_mm256_shuffle_ps(v.y, v.z, _MM_SHUFFLE(1, 1, 1, 1)), xyHigh, _MM_SHUFFLE(1, 0, 2, 0));
+  const __m256 c2 = _mm256_shuffle_ps(_mm256_shuffle_ps(v.z, v.x, _MM_SHUFFLE(3, 3, 2, 2)),
+                                      _mm256_shuffle_ps(v.y, v.z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+  float* p = &n[0].r;
+  _mm256_storeu_ps(p, _mm256_permute2f128_ps(c0, c1, 0x20));
+  _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(c2, c0, 0x30));
+  _mm256_storeu_ps(p + 16, _mm256_permute2f128_ps(c1, c2, 0x31));
 }
 
 // The 32-bit words of eight RGBA8 pixels.

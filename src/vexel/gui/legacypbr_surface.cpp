@@ -100,11 +100,8 @@ __attribute__((target("avx2"))) int32_t normalsAvx2(const L16* const rows[3], in
         _mm256_set1_ps(1.0f),
         _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), _mm256_mul_ps(gy, gy)),
                                      _mm256_mul_ps(flatZ, flatZ))));
-    float xs[8], ys[8], zs[8];
-    _mm256_storeu_ps(xs, _mm256_mul_ps(_mm256_xor_ps(gx, _mm256_set1_ps(-0.0f)), r));
-    _mm256_storeu_ps(ys, _mm256_mul_ps(gy, r));
-    _mm256_storeu_ps(zs, _mm256_mul_ps(flatZ, r));
-    for (int32_t i = 0; i < 8; ++i) n[x + i - tileX0] = {xs[i], ys[i], zs[i]};
+    storeNormals8(n + (x - tileX0), {_mm256_mul_ps(_mm256_xor_ps(gx, _mm256_set1_ps(-0.0f)), r), _mm256_mul_ps(gy, r),
+                                     _mm256_mul_ps(flatZ, r)});
     // Curvature: exact integer sums, as curvature4.
     const __m256i left = sum3(d[0][0], d[1][0], d[2][0]), centre = sum3(d[0][1], d[1][1], d[2][1]),
                   right = sum3(d[0][2], d[1][2], d[2][2]);
