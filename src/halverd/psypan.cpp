@@ -29,6 +29,7 @@ constexpr float kSmallestRead = 0x1.000002p+1f;  // the float just above 2
 constexpr float kPanLimit = 4.0f;
 constexpr float kAmountLimit = 4.0f;
 constexpr float kGainLimit = 1e4f;
+constexpr int32_t kSmallestCopy = 4;
 
 // Six-tap weights: rows w0..w5, columns the powers 1, f .. f^5.
 constexpr float kTaps[6][6] = {
@@ -134,6 +135,24 @@ int32_t PsyPan::tapsFor(float delay, TapWeights& cache) const {
   return int32_t(e);
 }
 
+bool PsyPan::readsWhole(const tolvar::dsp::SnappingSmoother& delay, float target, int32_t frames) const {
+  const float v = delay.value();
+  // Every step returns v unchanged, and every read v + back is a whole number inside the
+  // limits, so its fraction is +0.
+  // Short blocks gain nothing from the copy.
+  return frames >= kSmallestCopy && target - v == 0.0f && v >= 3.0f && v == std::floor(v) && v + float(frames) < 16777216.0f &&
+         v + float(frames - 1) <= largestRead_;
+}
+
+void PsyPan::copyWhole(const vexel::dsp::DelayLine& ring, float delay, TapWeights& cache, float* out,
+                       int32_t frames) const {
+  // At fraction +0 the weights are 0, 0, 1, 0, 0, 0 and the six-tap sum is the sample
+  // plus 0.0f, which turns -0 into +0 as the sum does.
+  const float* from = ring.newest() - int32_t(delay) - (frames - 1);
+  for (int32_t j = 0; j < frames; ++j) out[j] = from[j] + 0.0f;
+  tapsFor(delay, cache);  // the weights the last read leaves
+}
+
 PsyPan::DelayTargets PsyPan::cachedDelayTargets(float pan, float delayAmount) {
   const uint32_t panBits = std::bit_cast<uint32_t>(pan);
   const uint32_t amountBits = std::bit_cast<uint32_t>(delayAmount);
@@ -153,14 +172,19 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
     delayLeft_.jumpTo(target.left);
     delayRight_.jumpTo(target.right);
   }
-  for (int32_t j = 0; j < frames; ++j) {
-    const float back = float(frames - 1 - j);
-    const float vL = delayLeft_.step(target.left);
-    const float vR = delayRight_.step(target.right);
-    const int32_t eL = tapsFor(vL + back, tapsLeft_);
-    const int32_t eR = tapsFor(vR + back, tapsRight_);
-    left[j] = tapSum(tapsLeft_.w, ringLeft_.newest() + eL);
-    right[j] = tapSum(tapsRight_.w, ringRight_.newest() + eR);
+  if (readsWhole(delayLeft_, target.left, frames) && readsWhole(delayRight_, target.right, frames)) {
+    copyWhole(ringLeft_, delayLeft_.value(), tapsLeft_, left, frames);
+    copyWhole(ringRight_, delayRight_.value(), tapsRight_, right, frames);
+  } else {
+    for (int32_t j = 0; j < frames; ++j) {
+      const float back = float(frames - 1 - j);
+      const float vL = delayLeft_.step(target.left);
+      const float vR = delayRight_.step(target.right);
+      const int32_t eL = tapsFor(vL + back, tapsLeft_);
+      const int32_t eR = tapsFor(vR + back, tapsRight_);
+      left[j] = tapSum(tapsLeft_.w, ringLeft_.newest() + eL);
+      right[j] = tapSum(tapsRight_.w, ringRight_.newest() + eR);
+    }
   }
   shadeAndLevel(left, right, pan, spectralAmount, levelAmount, outputGain, frames);
 }
@@ -201,16 +225,25 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   const float* newestFirstRight = first.ringRight_.newest();
   const float* newestSecondLeft = second.ringLeft_.newest();
   const float* newestSecondRight = second.ringRight_.newest();
-  for (int32_t j = 0; j < frames; ++j) {
-    const float back = float(frames - 1 - j);
-    const float vL = first.delayLeft_.step(target.left);
-    const float vR = first.delayRight_.step(target.right);
-    const int32_t eL = first.tapsFor(vL + back, first.tapsLeft_);
-    const int32_t eR = first.tapsFor(vR + back, first.tapsRight_);
-    firstLeft[j] = tapSum(first.tapsLeft_.w, newestFirstLeft + eL);
-    secondLeft[j] = tapSum(first.tapsLeft_.w, newestSecondLeft + eL);
-    firstRight[j] = tapSum(first.tapsRight_.w, newestFirstRight + eR);
-    secondRight[j] = tapSum(first.tapsRight_.w, newestSecondRight + eR);
+  if (first.readsWhole(first.delayLeft_, target.left, frames) &&
+      first.readsWhole(first.delayRight_, target.right, frames)) {
+    const float vL = first.delayLeft_.value(), vR = first.delayRight_.value();
+    first.copyWhole(first.ringLeft_, vL, first.tapsLeft_, firstLeft, frames);
+    first.copyWhole(second.ringLeft_, vL, first.tapsLeft_, secondLeft, frames);
+    first.copyWhole(first.ringRight_, vR, first.tapsRight_, firstRight, frames);
+    first.copyWhole(second.ringRight_, vR, first.tapsRight_, secondRight, frames);
+  } else {
+    for (int32_t j = 0; j < frames; ++j) {
+      const float back = float(frames - 1 - j);
+      const float vL = first.delayLeft_.step(target.left);
+      const float vR = first.delayRight_.step(target.right);
+      const int32_t eL = first.tapsFor(vL + back, first.tapsLeft_);
+      const int32_t eR = first.tapsFor(vR + back, first.tapsRight_);
+      firstLeft[j] = tapSum(first.tapsLeft_.w, newestFirstLeft + eL);
+      secondLeft[j] = tapSum(first.tapsLeft_.w, newestSecondLeft + eL);
+      firstRight[j] = tapSum(first.tapsRight_.w, newestFirstRight + eR);
+      secondRight[j] = tapSum(first.tapsRight_.w, newestSecondRight + eR);
+    }
   }
   // The second panner's delay state is what its own reads would have left.
   second.delayLeft_ = first.delayLeft_;

@@ -53,6 +53,9 @@ class PsyPan {
   };
   // The ring offset of a read delay samples back, its six weights left in cache.
   int32_t tapsFor(float delay, TapWeights& cache) const;
+  // A settled delay of whole samples: the block's reads are plain copies of the ring.
+  bool readsWhole(const tolvar::dsp::SnappingSmoother& delay, float target, int32_t frames) const;
+  void copyWhole(const vexel::dsp::DelayLine& ring, float delay, TapWeights& cache, float* out, int32_t frames) const;
   DelayTargets cachedDelayTargets(float pan, float delayAmount);
   // Rings, read positions and delay glides in the same state.
   bool readsLike(const PsyPan& other) const;

@@ -293,3 +293,34 @@ TEST(PsyPan, PairGivesTheBitsOfSeparateCalls) {
 
 }  // namespace
 }  // namespace halverd
+
+namespace halverd {
+namespace {
+
+// A settled delay reads whole samples, which long blocks take as copies and blocks of
+// under four frames through the six-tap sum: both give the same bits, signed zeros
+// included, for a source that moves, then holds.
+TEST(PsyPan, LongAndShortBlocksGiveTheSameBits) {
+  std::vector<float> input[2] = {noise(48000, 21), noise(48000, 22)};
+  for (size_t i = 0; i < input[0].size(); i += 97) input[0][i] = -0.0f, input[1][i] = 0.0f;
+  std::vector<float> output[2][2] = {{input[0], input[1]}, {input[0], input[1]}};
+  PsyPan longBlocks, shortBlocks;
+  longBlocks.reset(48000.0f, 64);
+  shortBlocks.reset(48000.0f, 64);
+  auto panAt = [](size_t frame) { return frame < 12000 ? float(frame) / 12000.0f - 0.5f : 0.5f; };
+  for (size_t at = 0; at < input[0].size(); at += 64)
+    longBlocks.process(output[0][0].data() + at, output[0][1].data() + at, panAt(at), 1.0f, 1.0f, 1.0f, 0.9f, 64);
+  for (size_t at = 0; at < input[0].size(); at += 64)
+    for (size_t part = 0; part < 64; part += 3) {
+      const int32_t frames = int32_t(std::min<size_t>(3, 64 - part));
+      shortBlocks.process(output[1][0].data() + at + part, output[1][1].data() + at + part, panAt(at), 1.0f, 1.0f,
+                          1.0f, 0.9f, frames);
+    }
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 30000; i < input[0].size(); ++i)  // the delays have landed by then
+      ASSERT_EQ(std::bit_cast<uint32_t>(output[0][c][i]), std::bit_cast<uint32_t>(output[1][c][i]))
+          << "channel " << c << " frame " << i;
+}
+
+}  // namespace
+}  // namespace halverd
