@@ -140,9 +140,11 @@ void JpegDecodeState::primeBits() {
 }
 
 void JpegDecodeState::primeDataBits() {
-  bitsLeft = 16;
-  readDataBits(16);
-  readDataBits(16);
+  dataBuffer = 0;
+  dataHeld = 0;
+  dataBytesTaken = 0;
+  refillDataBits();
+  if (dataHeld < 32) refillDataBits();
 }
 
 void JpegDecodeState::resyncBitReader() {
@@ -150,7 +152,6 @@ void JpegDecodeState::resyncBitReader() {
   const int32_t heldBytes = (16 + bitsLeft) / 8;
   for (int32_t i = heldBytes - 1; i >= 0; --i)
     pushBack(inputCursor, inputLeft, inputArea, uint8_t(bitBuffer >> (24 - 8 * i)));
-  bitBuffer = 0;
   primeDataBits();
 }
 

@@ -188,12 +188,12 @@ bool JpegDecodeState::buildHuffmanTable(int32_t slot, JpegHuffmanTable* table) {
 }
 
 int32_t JpegDecodeState::decodeSymbol(const JpegHuffmanTable* table) {
-  int32_t v = table->lookup[bitBuffer >> 24];
+  int32_t v = table->lookup[dataWindow() >> 24];
   if (v >= 0) {
     skipDataBits(table->codeLength[v]);
     return v;
   }
-  uint32_t bits = bitBuffer << 8;
+  uint32_t bits = dataWindow() << 8;
   int32_t steps = 0;
   do {
     v = table->tree[-v - int32_t(bits >> 31)];
@@ -235,7 +235,7 @@ bool JpegDecodeState::decodeSequentialRow() {
 
       int32_t k = 1;
       while (k < 64) {
-        const int32_t fast = acTable->fastAc[bitBuffer >> (32 - kJpegFastAcBits)];
+        const int32_t fast = acTable->fastAc[dataWindow() >> (32 - kJpegFastAcBits)];
         if (fast != 0) {
           skipDataBits(fast & 15);
           if (fast & kJpegFastAcEnd) break;
@@ -277,7 +277,8 @@ bool JpegDecodeState::decodeSequentialRow() {
 }
 
 bool JpegDecodeState::handleRestart() {
-  int32_t budget = 1535;
+  // The limit on bytes skipped counts from where a 32-bit reader would stand.
+  int32_t budget = 1535 - dataBytesAhead();
   uint32_t c;
   while ((c = nextByte()) != 0xFF) {
     if (--budget < 0) break;
@@ -423,7 +424,7 @@ bool JpegDecodeState::decodeAcFirst(int32_t component, int32_t bx, int32_t by) {
   int16_t* p = acCoefficients[component]->block(bx, by);
   for (int32_t k = spectralStart; k <= spectralEnd; ++k) {
     // Only coefficients: a zero run and the end-of-band codes mean other things here.
-    const int32_t fast = table->fastAc[bitBuffer >> (32 - kJpegFastAcBits)];
+    const int32_t fast = table->fastAc[dataWindow() >> (32 - kJpegFastAcBits)];
     if ((fast >> 16) != 0) {
       skipDataBits(fast & 15);
       k += (fast >> 8) & 15;
@@ -473,7 +474,7 @@ bool JpegDecodeState::decodeAcRefine(int32_t component, int32_t bx, int32_t by) 
     for (; k <= spectralEnd; ++k) {
       // A short code of a coefficient takes its sign bit in the same lookup; the rest,
       // including codes that are not in the table, are read as one symbol at a time.
-      const int32_t peek = table->fastLookup[bitBuffer >> 24];
+      const int32_t peek = table->fastLookup[dataWindow() >> 24];
       uint32_t sign = 0;
       int32_t rs;
       if (peek > 0 && (peek & 15) <= 1) {

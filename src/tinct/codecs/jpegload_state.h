@@ -2,6 +2,7 @@
 // The JPEG decoder's whole state as one flat record, shared by the decoder's files.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "tinct/codecs/jpegload.h"
@@ -101,8 +102,14 @@ struct JpegDecodeState {
   int32_t padToggle = 0;
   uint8_t endOfStream = 0;
   uint8_t inputArea[kJpegGuardBytes + kJpegInputBytes + 128 + kJpegGuardBytes] = {};
+  // The marker reader's bits: bitBuffer holds 16 + bitsLeft of them, from the top.
   int32_t bitsLeft = 0;
   uint32_t bitBuffer = 0;
+  // The entropy-coded data's bits: dataHeld of them from the top of dataBuffer, taken from
+  // dataBytesTaken data bytes since the last priming.
+  uint64_t dataBuffer = 0;
+  int32_t dataHeld = 0;
+  uint32_t dataBytesTaken = 0;
   int32_t restartInterval = 0;
   int32_t restartsLeft = 0;
   int32_t nextRestart = 0;
@@ -141,22 +148,43 @@ struct JpegDecodeState {
   uint8_t nextByte();
   uint8_t readDataByte();
   uint32_t readBits(int32_t n);
-  // n bits of entropy-coded data; the refill is inline while two plain bytes are buffered.
+  // The next 32 bits of entropy-coded data, for table lookups.
+  uint32_t dataWindow() const { return uint32_t(dataBuffer >> 32); }
+  // n bits of entropy-coded data. At least 17 bits stay buffered, so a read of up to 16
+  // never runs dry.
   uint32_t readDataBits(int32_t n) {
     if (n == 0) return 0;
-    const uint32_t value = bitBuffer >> (32 - n);
-    bitBuffer <<= n;
-    bitsLeft -= n;
-    if (bitsLeft <= 0) refillDataBits();
+    const uint32_t value = uint32_t(dataBuffer >> (64 - n));
+    dataBuffer <<= n;
+    dataHeld -= n;
+    if (dataHeld <= 16) refillDataBits();
     return value;
   }
   // Drops n bits: with at least one bit always buffered, n = 0 needs no test here.
   void skipDataBits(int32_t n) {
-    bitBuffer <<= n;
-    bitsLeft -= n;
-    if (bitsLeft <= 0) refillDataBits();
+    dataBuffer <<= n;
+    dataHeld -= n;
+    if (dataHeld <= 16) refillDataBits();
   }
+  // Six plain bytes at once while no FF is near. Otherwise two bytes through the marker-
+  // aware reader, exactly when a 32-bit reader refilling by two bytes would take them:
+  // taking an even count keeps this reader at or ahead of that one by plain bytes only, so
+  // every byte read with side effects (a marker, a stuffed byte, the end of the stream) is
+  // read at the same point of the decode.
   void refillDataBits() {
+    if (inputLeft >= 8) {
+      uint64_t next;
+      memcpy(&next, inputCursor, 8);
+      const uint64_t inverse = ~next;  // an FF byte is a zero byte here
+      if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) {
+        dataBuffer |= (__builtin_bswap64(next) >> 16) << (16 - dataHeld);
+        dataHeld += 48;
+        dataBytesTaken += 6;
+        inputCursor += 6;
+        inputLeft -= 6;
+        return;
+      }
+    }
     uint32_t word;
     if (inputLeft >= 2 && inputCursor[0] != 0xFF && inputCursor[1] != 0xFF) {
       word = uint32_t(inputCursor[0]) << 8 | inputCursor[1];
@@ -165,8 +193,14 @@ struct JpegDecodeState {
     } else {
       word = readDataWord();
     }
-    bitBuffer |= word << -bitsLeft;
-    bitsLeft += 16;
+    dataBuffer |= uint64_t(word) << (48 - dataHeld);
+    dataHeld += 16;
+    dataBytesTaken += 2;
+  }
+  // Plain bytes taken beyond those the 32-bit reader would hold by now (17 to 32 bits).
+  int32_t dataBytesAhead() const {
+    const uint32_t consumed = 8 * dataBytesTaken - uint32_t(dataHeld);
+    return int32_t(dataBytesTaken - 2 * ((consumed + 17 + 15) / 16));
   }
   uint32_t readDataWord();
   void primeBits();
@@ -194,7 +228,7 @@ struct JpegDecodeState {
   int32_t decodeSymbol(const JpegHuffmanTable* table);
   // Codes of up to 8 bits, with their extra bits when those fit too, take one lookup.
   int32_t decodeSymbolWithBits(const JpegHuffmanTable* table, uint32_t* extraBits) {
-    const int32_t v = table->fastLookup[bitBuffer >> 24];
+    const int32_t v = table->fastLookup[dataWindow() >> 24];
     if (v < 0) return decodeLongSymbolWithBits(table, extraBits);
     const int32_t length = (v >> 8) & 31;
     if (v & 0x8000) {

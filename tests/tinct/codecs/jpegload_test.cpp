@@ -135,6 +135,31 @@ TEST(JpegDecode, RestartEveryMcuWithMarkersCycling) {
   EXPECT_EQ(d.pixels, Bytes(72 * 8, 129));
 }
 
+TEST(JpegDecode, JunkBeforeARestartMarkerIsSkippedUpToTheLimit) {
+  // The stream of RestartEveryMcuWithMarkersCycling with junk after the first MCU's byte.
+  // The bit reader has taken three of those bytes when the interval ends; the restart search
+  // skips at most 1535 more before it gives up.
+  const struct {
+    size_t junk;
+    int32_t error;
+  } cases[] = {{1, 0}, {1538, 0}, {1539, JpegError::kJpegBadRestart}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.junk);
+    Bytes data;
+    for (int i = 0; i < 9; ++i) {
+      if (i == 1) data.insert(data.end(), c.junk, 0x5A);
+      if (i > 0) data.insert(data.end(), {0xFF, uint8_t(0xD0 + (i - 1) % 8)});
+      data.push_back(0xC3);
+    }
+    const Bytes file = concat({soi(), segment(0xDD, {0, 1}), dqt(), dht(0x00, {0, 4}),
+                               dht(0x10, {0}), sof(0xC0, 72, 8, {{1, 0x11, 0}}), sos({{1, 0x00}}),
+                               data, eoi()});
+    const Decoded d = decode(file);
+    EXPECT_EQ(d.error, c.error);
+    if (c.error == 0) EXPECT_EQ(d.pixels, Bytes(72 * 8, 129));
+  }
+}
+
 TEST(JpegDecode, StreamEndingEarlyDecodesFromFill) {
   // A 16 x 16 image with only its first block coded. DC codes "0" (0) and "10" (category 4);
   // the fill's all-ones bits are no code and read as symbol 0: no change, then EOB.
