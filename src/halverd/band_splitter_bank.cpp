@@ -94,11 +94,10 @@ inline __m128 joinTrees(__m128d first, __m128d second) {
   return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second));
 }
 
-}  // namespace
-
 // Section by section over the block, the four trees one after another within a section:
-// a section's recursion waits on its own last output only, so the trees overlap.
-void processBankSse2(BandSplitterBank::State& s, float* const inOut[kTrees], int32_t n) {
+// a section's recursion waits on its own last output only, so the trees overlap. Inlined
+// twice: for a full block, where the loops have a constant count, and for any count.
+[[gnu::always_inline]] inline void runBank(BandSplitterBank::State& s, float* const inOut[kTrees], int32_t n) {
   __m128d input[kTrees][kMaxBlock], signal[kPairs][kTrees][kMaxBlock];
   for (int t = 0; t < kTrees; ++t)
     for (int32_t j = 0; j < n; ++j) input[t][j] = _mm_set1_pd(double(inOut[t][j]));
@@ -150,6 +149,16 @@ void processBankSse2(BandSplitterBank::State& s, float* const inOut[kTrees], int
     _mm_storeu_pd(q.x2 + 2 * h, x2[h]);
     _mm_storeu_pd(q.y1 + 2 * h, y1[h]);
     _mm_storeu_pd(q.y2 + 2 * h, y2[h]);
+  }
+}
+
+}  // namespace
+
+void processBankSse2(BandSplitterBank::State& s, float* const inOut[kTrees], int32_t n) {
+  if (n == kMaxBlock) {
+    runBank(s, inOut, kMaxBlock);
+  } else {
+    runBank(s, inOut, n);
   }
 }
 

@@ -38,10 +38,10 @@ __attribute__((target("avx2"))) inline void runHalf(const BandSplitterBank::Sect
   _mm256_storeu_pd(h.y2.v + at, y2);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void processBankAvx2(BandSplitterBank::State& s, float* const inOut[kTrees],
-                                                     int32_t n) {
+// The kernel, inlined twice: once for a full block, where the loops have a constant
+// count, and once for any count.
+__attribute__((target("avx2"), always_inline)) inline void runBank(BandSplitterBank::State& s,
+                                                                   float* const inOut[kTrees], int32_t n) {
   __m256d input[kHalves][kMaxBlock], signal[kPairs][kHalves][kMaxBlock];
   for (int32_t j = 0; j < n; ++j) {
     const __m128 x = _mm_setr_ps(inOut[0][j], inOut[1][j], inOut[2][j], inOut[3][j]);
@@ -91,6 +91,17 @@ __attribute__((target("avx2"))) void processBankAvx2(BandSplitterBank::State& s,
   _mm256_storeu_pd(q.x2, x2);
   _mm256_storeu_pd(q.y1, y1);
   _mm256_storeu_pd(q.y2, y2);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void processBankAvx2(BandSplitterBank::State& s, float* const inOut[kTrees],
+                                                     int32_t n) {
+  if (n == kMaxBlock) {
+    runBank(s, inOut, kMaxBlock);
+  } else {
+    runBank(s, inOut, n);
+  }
 }
 
 }  // namespace halverd
