@@ -98,10 +98,9 @@ float DistanceFilter::processPair(DistanceFilter& first, float* firstLeft, float
   const Design& d = first.design(far);
   first.start(d);
   second.start(d);
-  runGlidingPair(first.filters_, firstLeft, firstRight, firstLeft, firstRight, d.sections, d.sections, 3,
-                 first.glide_, frames);
-  runGlidingPair(second.filters_, secondLeft, secondRight, secondLeft, secondRight, d.sections, d.sections, 3,
-                 second.glide_, frames);
+  const float* const in[4] = {firstLeft, firstRight, secondLeft, secondRight};
+  float* const out[4] = {firstLeft, firstRight, secondLeft, secondRight};
+  runGlidingTwins(first.filters_, second.filters_, in, out, d.sections, 3, first.glide_, frames);
   return d.gain;
 }
 

@@ -104,7 +104,80 @@ void runSections(GlidingPair& pair, const float* in0, const float* in1, float* o
   scatter<S>(k, pair);
 }
 
+// Two pairs on one glide: the coefficients of a serve b, whose own glide would be the same.
+template <int32_t S>
+void runTwins(Cascade<S>& a, Cascade<S>& b, const Lanes& g, const float* const in[4], float* const out[4],
+              int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    for (int32_t s = 0; s < S; ++s)
+      for (int32_t j = 0; j < 5; ++j) a.c[s][j] = a.c[s][j] + (a.t[s][j] - a.c[s][j]) * g;
+    Cascade<S>* histories[2] = {&a, &b};
+    for (int32_t p = 0; p < 2; ++p) {
+      Cascade<S>& q = *histories[p];
+      Lanes x = {double(in[2 * p][i]), double(in[2 * p + 1][i])};
+      LaneSamples y32 = {};
+      for (int32_t s = 0; s < S; ++s) {
+        const Lanes* c = a.c[s];
+        const Lanes y = ((c[1] * q.x1[s] + c[0] * x) + c[2] * q.x2[s] - c[3] * q.y1[s]) - c[4] * q.y2[s];
+        q.x2[s] = q.x1[s];
+        q.x1[s] = x;
+        q.y2[s] = q.y1[s];
+        q.y1[s] = y;
+        y32 = __builtin_convertvector(y, LaneSamples);
+        x = __builtin_convertvector(y32, Lanes);
+      }
+      out[2 * p][i] = y32[0];
+      out[2 * p + 1][i] = y32[1];
+    }
+  }
+  for (int32_t s = 0; s < S; ++s)
+    for (int32_t j = 0; j < 5; ++j) b.c[s][j] = a.c[s][j];
+}
+
+// Every channel of both pairs holds the same bits in every coefficient.
+bool alike(const GlidingPair& a, const GlidingPair& b, int32_t sections) {
+  for (int32_t s = 0; s < sections; ++s)
+    for (int32_t j = 0; j < 5; ++j) {
+      const uint64_t v = std::bit_cast<uint64_t>(a.current[s][j][0]);
+      if (std::bit_cast<uint64_t>(a.current[s][j][1]) != v || std::bit_cast<uint64_t>(b.current[s][j][0]) != v ||
+          std::bit_cast<uint64_t>(b.current[s][j][1]) != v)
+        return false;
+    }
+  return true;
+}
+
+template <int32_t S>
+void runTwinSections(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+                     const BiquadSection* targets, double glide, int32_t frames) {
+  Cascade<S> a = gather<S>(first, targets, targets), b = gather<S>(second, targets, targets);
+  const Lanes g = {glide, glide};
+  if (settled<S>(a, g)) {
+    run<S, false>(a, g, in[0], in[1], out[0], out[1], frames);
+    run<S, false>(b, g, in[2], in[3], out[2], out[3], frames);
+  } else {
+    runTwins<S>(a, b, g, in, out, frames);
+  }
+  scatter<S>(a, first);
+  scatter<S>(b, second);
+}
+
 }  // namespace
+
+void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+                     const BiquadSection* targets, int32_t sections, double glide, int32_t frames) {
+  if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingTwins: section count");
+  if (frames <= 0) return;
+  if (!alike(first, second, sections)) {
+    runGlidingPair(first, in[0], in[1], out[0], out[1], targets, targets, sections, glide, frames);
+    runGlidingPair(second, in[2], in[3], out[2], out[3], targets, targets, sections, glide, frames);
+  } else if (sections == 1) {
+    runTwinSections<1>(first, second, in, out, targets, glide, frames);
+  } else if (sections == 2) {
+    runTwinSections<2>(first, second, in, out, targets, glide, frames);
+  } else {
+    runTwinSections<3>(first, second, in, out, targets, glide, frames);
+  }
+}
 
 void GlidingPair::jumpTo(const BiquadSection* left, const BiquadSection* right, int32_t sections) {
   for (int32_t s = 0; s < sections; ++s) {

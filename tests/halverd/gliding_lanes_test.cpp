@@ -73,5 +73,48 @@ TEST(GlidingPair, EachChannelGivesTheBitsOfItsOwnInterpBiquads) {
   }
 }
 
+// Twins against two separate pairs, bit for bit: changing and held targets (gliding and
+// settled) over 0 .. 130 frames, and twins started apart, which fall back.
+TEST(GlidingPair, TwinsGiveTheBitsOfTwoPairs) {
+  const double glide = 1.0 - std::exp(-1.0 / (double(0.04f) * 2000.0));
+  for (bool startApart : {false, true}) {
+    std::mt19937 rng{startApart ? 9u : 8u};
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    std::uniform_int_distribution<int32_t> length(0, 130);
+    BiquadSection targets[kMaxGlidingSections];
+    for (BiquadSection& t : targets) t = randomSection(rng);
+    GlidingPair twins[2], pairs[2];
+    for (int32_t p = 0; p < 2; ++p) {
+      twins[p].jumpTo(targets, targets, kMaxGlidingSections);
+      pairs[p].jumpTo(targets, targets, kMaxGlidingSections);
+    }
+    if (startApart) {
+      const BiquadSection other[kMaxGlidingSections] = {randomSection(rng), randomSection(rng), randomSection(rng)};
+      twins[1].jumpTo(other, other, kMaxGlidingSections);
+      pairs[1].jumpTo(other, other, kMaxGlidingSections);
+    }
+    for (int32_t block = 0; block < 400; ++block) {
+      if (block % 100 == 50)
+        for (BiquadSection& t : targets) t = randomSection(rng);
+      const int32_t frames = length(rng);
+      std::vector<float> actual[4], expected[4];
+      for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t i = 0; i < frames; ++i) actual[c].push_back(sample(rng));
+        expected[c] = actual[c];
+      }
+      const float* in[4] = {actual[0].data(), actual[1].data(), actual[2].data(), actual[3].data()};
+      float* out[4] = {actual[0].data(), actual[1].data(), actual[2].data(), actual[3].data()};
+      runGlidingTwins(twins[0], twins[1], in, out, targets, kMaxGlidingSections, glide, frames);
+      for (int32_t p = 0; p < 2; ++p)
+        runGlidingPair(pairs[p], expected[2 * p].data(), expected[2 * p + 1].data(), expected[2 * p].data(),
+                       expected[2 * p + 1].data(), targets, targets, kMaxGlidingSections, glide, frames);
+      for (int32_t c = 0; c < 4; ++c)
+        for (int32_t i = 0; i < frames; ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(actual[c][size_t(i)]), std::bit_cast<uint32_t>(expected[c][size_t(i)]))
+              << "apart " << startApart << " block " << block << " channel " << c << " frame " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halverd
