@@ -194,6 +194,15 @@ void decodeGreyRows(const uint8_t* bytes, size_t length, uint16_t* out, uint32_t
   }
 }
 
+// The colour difference forms by the stream's top 3 bits (0-3: prefix 0, 4-5: prefix 10,
+// 6: prefix 110; 7 starts the other forms): prefix length, then signed fields of green
+// and of the red and blue corrections.
+struct ColourDifference {
+  uint32_t prefix, greenBits, colourBits;
+};
+constexpr ColourDifference kColourDifferences[7] = {{1, 5, 4}, {1, 5, 4}, {1, 5, 4}, {1, 5, 4},
+                                                    {2, 4, 3}, {2, 4, 3}, {3, 7, 6}};
+
 void decodeColourRows(const uint8_t* bytes, size_t length, uint16_t* out, int32_t channels,
                       uint32_t width, uint32_t height, Pixel* previousRow) {
   BitReader in(bytes, kQoixHeaderBytes, length - kQoixTailBytes);
@@ -213,7 +222,21 @@ void decodeColourRows(const uint8_t* bytes, size_t length, uint16_t* out, int32_
           pred.g = (cur.g + u.g + 1) >> 1;
           pred.b = (cur.b + u.b + 1) >> 1;
         }
-        ended = !decodeOperation<false>(in, cur, pred, run);
+        // The three shorter difference forms from a window without a branch between
+        // them; the rest by decodeOperation.
+        const uint64_t w = in.hasWindow() ? in.window() : ~uint64_t(0);
+        if (w >> 61 != 7) {
+          const ColourDifference f = kColourDifferences[w >> 61];
+          const int32_t dg = signedField(w, f.prefix, f.greenBits);
+          const int32_t dr = signedField(w, f.prefix + f.greenBits, f.colourBits);
+          const int32_t db = signedField(w, f.prefix + f.greenBits + f.colourBits, f.colourBits);
+          cur.g = uint32_t(int32_t(pred.g) + dg) & 1023;
+          cur.r = uint32_t(int32_t(pred.r) + dg + dr) & 1023;
+          cur.b = uint32_t(int32_t(pred.b) + dg + db) & 1023;
+          in.skip(f.prefix + f.greenBits + 2 * f.colourBits);
+        } else {
+          ended = !decodeOperation<false>(in, cur, pred, run);
+        }
       }
       previousRow[x] = cur;
       uint16_t* q = row + size_t(x) * size_t(channels);
