@@ -167,6 +167,7 @@ class DepthRowBlends {
 
   void begin(const OwnedImage<L16>& level, const BilinearAxis* columns, int32_t count) {
     level_ = &level;
+    avx2_ = cpu::simdLevel() == cpu::SimdLevel::Avx2;
     count_ = count;
     for (int32_t c = 0; c < count; ++c) {
       first_[c] = columns[c].i0;
@@ -183,10 +184,12 @@ class DepthRowBlends {
     if (cached_[r & 1] == r) return out;
     cached_[r & 1] = r;
     const L16* p = level_->row(r);
-    int32_t c = 0;
+    int32_t c = avx2_ ? blendAvx2(p, out) : 0;
+    // Samples are gathered as integers and converted together (exact for 16 bits).
     for (; c + 4 <= count_; c += 4) {
-      const F4 p0(_mm_set_ps(p[first_[c + 3]], p[first_[c + 2]], p[first_[c + 1]], p[first_[c]]));
-      const F4 p1(_mm_set_ps(p[second_[c + 3]], p[second_[c + 2]], p[second_[c + 1]], p[second_[c]]));
+      const F4 p0(_mm_cvtepi32_ps(_mm_setr_epi32(p[first_[c]], p[first_[c + 1]], p[first_[c + 2]], p[first_[c + 3]])));
+      const F4 p1(
+          _mm_cvtepi32_ps(_mm_setr_epi32(p[second_[c]], p[second_[c + 1]], p[second_[c + 2]], p[second_[c + 3]])));
       _mm_storeu_ps(out + c, (F4(_mm_loadu_ps(u_ + c)) * p0 + F4(_mm_loadu_ps(t_ + c)) * p1).v);
     }
     for (; c < count_; ++c) out[c] = u_[c] * float(p[first_[c]]) + t_[c] * float(p[second_[c]]);
@@ -194,7 +197,22 @@ class DepthRowBlends {
   }
 
  private:
+  // The blends of columns 0 .. count - 1 in steps of eight; returns the first left over.
+  __attribute__((target("avx2"))) int32_t blendAvx2(const L16* p, float* out) const {
+    int32_t c = 0;
+    for (; c + 8 <= count_; c += 8) {
+      auto samples = [&](const int32_t* at) __attribute__((target("avx2"))) {
+        return _mm256_cvtepi32_ps(
+            _mm256_setr_epi32(p[at[0]], p[at[1]], p[at[2]], p[at[3]], p[at[4]], p[at[5]], p[at[6]], p[at[7]]));
+      };
+      _mm256_storeu_ps(out + c, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(u_ + c), samples(first_ + c)),
+                                              _mm256_mul_ps(_mm256_loadu_ps(t_ + c), samples(second_ + c))));
+    }
+    return c;
+  }
+
   const OwnedImage<L16>* level_ = nullptr;
+  bool avx2_ = false;
   int32_t count_ = 0;
   int32_t cached_[2];
   int32_t first_[kStrip], second_[kStrip];
