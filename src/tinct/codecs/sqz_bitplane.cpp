@@ -119,13 +119,14 @@ bool significancePass(SqzSubband& band, SqzBitReader& reader) {
     const uint32_t consumed = r.bitPos + bits;
     r.cur += consumed >> 3;
     r.bitPos = consumed & 7;
-    if (n - 1 >= count - cursor) {
+    const uint64_t gap = n - 1;
+    if (gap >= count - cursor) {
       passed = true;
       break;
     }
-    const uint64_t target = cursor + n - 1;
-    if (kept != cursor) moveDown(list, kept, cursor, target - cursor, count);
-    kept += target - cursor;
+    const uint64_t target = cursor + gap;
+    if (marked != 0) moveDown(list, kept, cursor, gap, count);  // kept is cursor - marked
+    kept += gap;
     const uint32_t index = list[target];
     values[index] |= uint16_t(planeBit | uint16_t(window >> 63));
     fresh[marked++] = index;
