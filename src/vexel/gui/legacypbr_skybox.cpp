@@ -92,12 +92,19 @@ struct SkyTaps {
 };
 
 
-// What the eight-pixel path reads of every skybox level, gathered by level index.
+// What the eight-pixel path reads of every skybox level, looked up by level index.
 struct SkyLevels {
-  static constexpr int32_t kMaxLevels = 14;
+  static constexpr int32_t kMaxLevels = 16;
   const uint8_t* pixels[kMaxLevels];
   int64_t pitch[kMaxLevels];
-  float scale[kMaxLevels], lastColumn[kMaxLevels], lastRow[kMaxLevels];
+  float scale[kMaxLevels] = {}, lastColumn[kMaxLevels] = {}, lastRow[kMaxLevels] = {};
+
+  // table[l] for eight level indices below 16: two in-register lookups of eight entries.
+  __attribute__((target("avx2"))) static __m256 lookup(const float* table, __m256i l) {
+    const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table), l);
+    const __m256 high = _mm256_permutevar8x32_ps(_mm256_loadu_ps(table + 8), l);
+    return _mm256_blendv_ps(low, high, _mm256_castsi256_ps(_mm256_cmpgt_epi32(l, _mm256_set1_epi32(7))));
+  }
 
   explicit SkyLevels(const Mipmap<RGBA8>& sky) {
     for (int32_t l = 0; l < sky.levelCount() && l < kMaxLevels; ++l) {
@@ -118,11 +125,11 @@ struct SkyTaps8 {
 
   __attribute__((target("avx2"))) void locate(const SkyLevels& levels, __m256i l, __m256 u, __m256 v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(level), l);
-    const __m256 s = _mm256_i32gather_ps(levels.scale, l, 4);
-    axes(_mm256_sub_ps(_mm256_mul_ps(u, s), _mm256_set1_ps(0.5f)), _mm256_i32gather_ps(levels.lastColumn, l, 4),
-         column0, column1, tx);
-    axes(_mm256_sub_ps(_mm256_mul_ps(v, s), _mm256_set1_ps(0.5f)), _mm256_i32gather_ps(levels.lastRow, l, 4), row0,
-         row1, ty);
+    const __m256 s = SkyLevels::lookup(levels.scale, l);
+    axes(_mm256_sub_ps(_mm256_mul_ps(u, s), _mm256_set1_ps(0.5f)), SkyLevels::lookup(levels.lastColumn, l), column0,
+         column1, tx);
+    axes(_mm256_sub_ps(_mm256_mul_ps(v, s), _mm256_set1_ps(0.5f)), SkyLevels::lookup(levels.lastRow, l), row0, row1,
+         ty);
   }
 
   // The bilinear samples of pixels j and j + 1 in the two halves.
