@@ -162,6 +162,8 @@ void DattorroInput::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   tolvar::dsp::designBesselSmoother(envelopeFilter_, kEnvelopeSmoothingHz, double(sampleRate));
 
   inputHistory_ = {};
+  cutoffInput_.forget();
+  stageInputs_.forget();
   maxSize_ = maxSize;
   maxFrames_ = maxFrames;
 }
@@ -185,8 +187,9 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
                      "reverb: input diffuser size outside the range its lines are sized for");
   if (frames <= 0) return;
 
-  double m = std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(cutoff) / double(sampleRate_)));
-  runSos(onePoleSection(m), inputHistory_, input, output, frames);
+  if (cutoffInput_.changed({cutoff}))
+    inputPole_ = onePoleSection(std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(cutoff) / double(sampleRate_))));
+  runSos(inputPole_, inputHistory_, input, output, frames);
 
   // Crest of the send: instant-attack peak over a slow average, both in dB.
   float* env = envelope_.data();
@@ -203,12 +206,14 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   for (int32_t i = 0; i < frames; ++i) env[i] = std::min(1.6f, std::max(0.0f, (env[i] - 6.0f) * 0.022f + 1.0f));
   envelopeFilter_.processBuffer(env, frames);
 
-  AllpassDelay::Tap taps[kStages];
-  float stageGains[kStages];
-  for (int k2 = 0; k2 < kStages; ++k2) {
-    taps[k2] = AllpassDelay::tapFor(kInputStages[k2].delaySeconds * s * sampleRate_);
-    stageGains[k2] = kInputStages[k2].gain * gain;
+  if (stageInputs_.changed({s, gain})) {
+    for (int k2 = 0; k2 < kStages; ++k2) {
+      taps_[k2] = AllpassDelay::tapFor(kInputStages[k2].delaySeconds * s * sampleRate_);
+      stageGains_[k2] = kInputStages[k2].gain * gain;
+    }
   }
+  const AllpassDelay::Tap* taps = taps_;
+  const float* stageGains = stageGains_;
   // A wavefront: step t takes stage k on frame t - k, so the stages' recursions run side
   // by side, and every stage still sees its frames in order.
   for (int32_t t = 0; t < frames + kStages - 1; ++t) {

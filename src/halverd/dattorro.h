@@ -42,6 +42,12 @@ class DattorroInput {
  private:
   AllpassDelay stages_[kStages];
   float sampleRate_ = 0;
+  // The last chunk's input pole, stage taps and gains, and what they were made from.
+  DesignInputs<1> cutoffInput_;
+  SosCoefficients inputPole_ = onePoleSection(0.0);
+  DesignInputs<2> stageInputs_;  // size scale, gain scale
+  AllpassDelay::Tap taps_[kStages] = {};
+  float stageGains_[kStages] = {};
   SosHistory inputHistory_{};
   float envelopeCoefficient_ = 0;
   float peak_ = 0, average_ = 0;

@@ -127,6 +127,8 @@ void RoomReverb::reset(double sampleRate, int32_t maxFrames) {
   early_.reset(rate, kMaxRoomSize, maxFrames);
   wallRoom_.forget();
   bass_.forget();
+  tankInputs_.forget();
+  gainInputs_.forget();
 }
 
 void RoomReverb::release() {
@@ -154,8 +156,12 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
     highPass_ = sendHighPass(bass, sampleRate_);
     shelf_ = bassShelf(bass, sampleRate_);
   }
-  BandValues bands = walls_;
-  if (bass >= 0.0f) bands[0] = (1.0f - bass) * bands[0] + 0.99f * bass;  // walls keep more bass
+  if (tankInputs_.changed({float(c.room), bass, decay, roomSize, tail})) {
+    BandValues bands = walls_;
+    if (bass >= 0.0f) bands[0] = (1.0f - bass) * bands[0] + 0.99f * bass;  // walls keep more bass
+    tankSettings_ = tankSettings(c.room, bands, decay, roomSize, tail);
+    inputGain_ = row.inputGain * 0.788f * std::log10(1.0f + 7.2f * roomSize);
+  }
 
   for (int32_t i = 0; i < frames; ++i) io.monoSend[i] = (io.sendL[i] + io.sendR[i]) * 0.26881722f;
 
@@ -172,14 +178,14 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
   }
 
   early_.process(io.earlyL, io.earlyR, frames, roomSize, row.earlyGain);
-  input_.process(io.monoSend, io.tankInput, frames, 0.8518f * roomSize,
-                 row.inputGain * 0.788f * std::log10(1.0f + 7.2f * roomSize), row.inputCutoff);
+  input_.process(io.monoSend, io.tankInput, frames, 0.8518f * roomSize, inputGain_, row.inputCutoff);
 
-  tank_.process(io.tankInput, io.lateL, io.lateR, frames, tankSettings(c.room, bands, decay, roomSize, tail));
+  tank_.process(io.tankInput, io.lateL, io.lateR, frames, tankSettings_);
 
   runSosTogether<2>(shelf_, {&leftShelf_, &rightShelf_}, {io.lateL, io.lateR}, {io.lateL, io.lateR}, frames);
 
-  float gain = reverbGain(E, bass, decay);
+  if (gainInputs_.changed({E, bass, decay})) gain_ = reverbGain(E, bass, decay);
+  const float gain = gain_;
 
   for (int32_t i = 0; i < frames; ++i) {
     float v = lateWidth_.next(E);

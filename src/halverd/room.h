@@ -104,6 +104,11 @@ class RoomReverb {
   DesignInputs<1> wallRoom_, bass_;
   BandValues walls_{};
   SosCoefficients highPass_{}, shelf_{};
+  DesignInputs<5> tankInputs_;  // room, bass, decay, room size, tail
+  TankSettings tankSettings_{};
+  float inputGain_ = 0;
+  DesignInputs<3> gainInputs_;  // width, bass, decay
+  float gain_ = 0;
   SosHistory monoHighPass_{}, leftHighPass_{}, rightHighPass_{};
   SosHistory leftShelf_{}, rightShelf_{};
   OnePoleSmoother crossFeed_, lateWidth_;

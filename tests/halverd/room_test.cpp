@@ -70,6 +70,60 @@ TEST(RoomReverb, SilentSendsAfterAResetGiveSilence) {
   }
 }
 
+// The section keeps its designs while the controls repeat: a change of any one control
+// between chunks must still reach the late pair or the gain it acts on, either way.
+TEST(RoomReverb, EveryControlChangeBetweenChunksTakesEffect) {
+  struct Setting {
+    RoomControls c;
+    float far = 2.0f, roomSize = 1.0f;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Setting&);
+    bool late, gain;  // what the change must reach
+  };
+  const Case cases[] = {
+      {"decay", [](Setting& s) { s.c.decay = 60.0f; }, true, true},
+      {"tail", [](Setting& s) { s.c.tail = 40.0f; }, true, false},
+      {"room", [](Setting& s) { s.c.room = 1; }, true, false},
+      {"bass", [](Setting& s) { s.c.bass = 50.0f; }, true, true},
+      {"negative bass", [](Setting& s) { s.c.bass = -50.0f; }, true, true},
+      {"stereo width", [](Setting& s) { s.c.stereoWidth = 40.0f; }, true, true},
+      {"far width", [](Setting& s) { s.c.farWidth = 20.0f; }, true, true},
+      {"far", [](Setting& s) { s.far = 5.0f; }, true, true},
+      {"room size", [](Setting& s) { s.roomSize = 0.7f; }, true, false},
+  };
+  const std::vector<float> left = noise(size_t(kMaxFrames) * 60, 5), right = noise(size_t(kMaxFrames) * 60, 6);
+  const std::vector<float> more = noise(size_t(kMaxFrames) * 8, 7);
+  struct Rendered {
+    std::vector<float> late, gains;
+  };
+  auto render = [&](RoomFixture& f, const Setting& s, const std::vector<float>& l, const std::vector<float>& r) {
+    Rendered out;
+    for (size_t at = 0; at < l.size(); at += kMaxFrames) {
+      const std::vector<float> cl(l.begin() + long(at), l.begin() + long(at + kMaxFrames));
+      const std::vector<float> cr(r.begin() + long(at), r.begin() + long(at + kMaxFrames));
+      out.gains.push_back(f.run(cl, cr, s.c, s.far, s.roomSize));
+      for (const std::vector<float>* v : {&f.lateL, &f.lateR}) out.late.insert(out.late.end(), v->begin(), v->end());
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    Setting base, changed;
+    c.change(changed);
+    for (bool forth : {true, false}) {
+      const Setting& from = forth ? base : changed;
+      const Setting& to = forth ? changed : base;
+      RoomFixture steady, switched;
+      EXPECT_EQ(render(steady, from, left, right).late, render(switched, from, left, right).late) << c.what;
+      const Rendered kept = render(steady, from, more, more), moved = render(switched, to, more, more);
+      const char* way = forth ? "" : ", back";
+      if (c.late) EXPECT_TRUE(kept.late != moved.late) << c.what << way;
+      if (c.gain) EXPECT_TRUE(kept.gains != moved.gains) << c.what << way;
+    }
+  }
+}
+
 TEST(RoomReverb, ReverbGainFollowsWidthBassAndDecay) {
   struct Case { float width, farWidth, far, bass, decay; };
   const Case cases[] = {
