@@ -1,10 +1,9 @@
 // The inverse DCT of jpegload_idct.cpp for two blocks at once, one in each 128-bit half of
 // the AVX2 registers. Every operation works within a half (unpacks, packs, multiply-adds,
 // shifts), so each block goes through exactly the SSE2 transform's steps.
-#include <immintrin.h>
-
 #include "tinct/codecs/jpegload_idct_avx2.h"
 #include "tinct/codecs/jpegload_idct_constants.h"
+#include "tinct/codecs/jpegload_simd_avx2.h"
 
 namespace tinct::codecs {
 
@@ -17,7 +16,7 @@ struct Halves {
 };
 
 __attribute__((target("avx2"))) inline __m256i pair(int32_t first, int32_t second) {
-  return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(first)) | uint32_t(uint16_t(second)) << 16));
+  return jpegPairConstant256(first, second);
 }
 __attribute__((target("avx2"))) inline Halves madd(const Halves& p, __m256i constant) {
   return {_mm256_madd_epi16(p.lo, constant), _mm256_madd_epi16(p.hi, constant)};
@@ -85,31 +84,6 @@ __attribute__((target("avx2"))) inline void transform4(const __m256i* in, __m256
   butterflies<shift>(t, o, out, round);
 }
 
-__attribute__((target("avx2"))) inline void transpose(__m256i* v) {
-  const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]), a1 = _mm256_unpackhi_epi16(v[0], v[1]);
-  const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]), a3 = _mm256_unpackhi_epi16(v[2], v[3]);
-  const __m256i a4 = _mm256_unpacklo_epi16(v[4], v[5]), a5 = _mm256_unpackhi_epi16(v[4], v[5]);
-  const __m256i a6 = _mm256_unpacklo_epi16(v[6], v[7]), a7 = _mm256_unpackhi_epi16(v[6], v[7]);
-  const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
-  const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
-  const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
-  const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
-  v[0] = _mm256_unpacklo_epi64(b0, b4);
-  v[1] = _mm256_unpackhi_epi64(b0, b4);
-  v[2] = _mm256_unpacklo_epi64(b1, b5);
-  v[3] = _mm256_unpackhi_epi64(b1, b5);
-  v[4] = _mm256_unpacklo_epi64(b2, b6);
-  v[5] = _mm256_unpackhi_epi64(b2, b6);
-  v[6] = _mm256_unpacklo_epi64(b3, b7);
-  v[7] = _mm256_unpackhi_epi64(b3, b7);
-}
-
-__attribute__((target("avx2"))) inline __m256i loadPair(const int16_t* a, const int16_t* b) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
-}
-
 __attribute__((target("avx2"))) inline void storePair(const __m256i* rows, uint8_t* a, uint8_t* b) {
   for (int i = 0; i < 8; i += 2) {
     const __m256i packed = _mm256_packus_epi16(rows[i], rows[i + 1]);
@@ -128,10 +102,10 @@ __attribute__((target("avx2"))) inline __m256i columnRound() {
 __attribute__((target("avx2"))) void jpegIdctPairAvx2(const int16_t* a, const int16_t* b, uint8_t* da,
                                                       uint8_t* db) {
   __m256i rows[8], work[8];
-  for (int i = 0; i < 8; ++i) rows[i] = loadPair(a + 8 * i, b + 8 * i);
-  transpose(rows);
+  for (int i = 0; i < 8; ++i) rows[i] = jpegLoadPair(a + 8 * i, b + 8 * i);
+  jpegTranspose8x8Pair(rows);
   transform8<11>(rows, work, rowRound());
-  transpose(work);
+  jpegTranspose8x8Pair(work);
   transform8<18>(work, rows, columnRound());
   storePair(rows, da, db);
 }
@@ -139,11 +113,11 @@ __attribute__((target("avx2"))) void jpegIdctPairAvx2(const int16_t* a, const in
 __attribute__((target("avx2"))) void jpegIdct4x4PairAvx2(const int16_t* a, const int16_t* b,
                                                          uint8_t* da, uint8_t* db) {
   __m256i rows[8], work[8];
-  for (int i = 0; i < 4; ++i) rows[i] = loadPair(a + 8 * i, b + 8 * i);
+  for (int i = 0; i < 4; ++i) rows[i] = jpegLoadPair(a + 8 * i, b + 8 * i);
   for (int i = 4; i < 8; ++i) rows[i] = _mm256_setzero_si256();
-  transpose(rows);
+  jpegTranspose8x8Pair(rows);
   transform4<11>(rows, work, rowRound());
-  transpose(work);
+  jpegTranspose8x8Pair(work);
   transform4<18>(work, rows, columnRound());
   storePair(rows, da, db);
 }

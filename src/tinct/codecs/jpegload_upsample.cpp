@@ -5,19 +5,17 @@
 #include "tinct/codecs/jpegload_idct_avx2.h"
 #include "tinct/codecs/jpegload_simd.h"
 #include "tinct/codecs/jpegload_state.h"
+#include "tinct/codecs/jpegload_upsample_avx2.h"
+#include "tinct/codecs/jpegload_upsample_weights.h"
 
 namespace tinct::codecs {
 
 namespace {
 
-// Weights of the odd input frequencies 1, 3, 5, 7 for output k, 10 fractional bits.
-constexpr int16_t kOddWeight[4][4] = {
-    {928, -325, 218, -184}, {426, 810, -360, 284}, {-75, 526, 787, -383}, {23, -99, 502, 887}};
-
 // D(Wk . odd) = (Wk . (x1, x3, x5, x7) + 512) >> 10 for eight signals, one per lane.
 inline __m128i oddTerm(const __m128i* x, int k) {
-  const __m128i w13 = jpegPairConstant(kOddWeight[k][0], kOddWeight[k][1]);
-  const __m128i w57 = jpegPairConstant(kOddWeight[k][2], kOddWeight[k][3]);
+  const __m128i w13 = jpegPairConstant(kJpegOddWeight[k][0], kJpegOddWeight[k][1]);
+  const __m128i w57 = jpegPairConstant(kJpegOddWeight[k][2], kJpegOddWeight[k][3]);
   const __m128i round = _mm_set1_epi32(512);
   const __m128i lo = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x[1], x[3]), w13),
                                                  _mm_madd_epi16(_mm_unpacklo_epi16(x[5], x[7]), w57)),
@@ -87,6 +85,10 @@ void upsampleBlock(const int16_t* block, int32_t blockMaxZag, uint8_t* destinati
 void JpegDecodeState::idctExpandedMcu(int32_t mcu) {
   uint8_t* out = sampleBuffer + size_t(mcu) * 64 * 12;
   jpegIdctBlocks(mcuCoefficients, out, blockMaxZag, 4, avx2);
+  if (avx2 && blockMaxZag[4] > 1 && blockMaxZag[5] > 1) {
+    jpegUpsamplePairAvx2(mcuCoefficients + 64 * 4, mcuCoefficients + 64 * 5, out + 64 * 4, out + 64 * 8);
+    return;
+  }
   upsampleBlock(mcuCoefficients + 64 * 4, blockMaxZag[4], out + 64 * 4, avx2);
   upsampleBlock(mcuCoefficients + 64 * 5, blockMaxZag[5], out + 64 * 8, avx2);
 }

@@ -49,24 +49,31 @@ TEST(JpegAvx2, PairTransformsEqualTheSingleOnes) {
 TEST(JpegAvx2, UpsampledMcuEqualsTheSse2One) {
   if (!haveAvx2()) GTEST_SKIP() << "no AVX2 here";
   std::mt19937 rng(6);
-  for (int32_t chromaZag : {1, 2, 10, 64}) {
-    for (int trial = 0; trial < 50; ++trial) {
-      int16_t coefficients[6 * 64];
-      int32_t maxZag[6];
-      for (int b = 0; b < 6; ++b) {
-        maxZag[b] = b < 4 ? int32_t(1 + rng() % 64) : chromaZag;
-        randomBlock(rng, maxZag[b], 400, coefficients + 64 * b);
+  // Each pairing of DC-only, short and full chroma blocks, with and without wide values.
+  const int32_t extents[] = {1, 2, 10, 64};
+  for (int32_t cbZag : extents) {
+    for (int32_t crZag : extents) {
+      for (int range : {400, 32767}) {
+        for (int trial = 0; trial < 20; ++trial) {
+          int16_t coefficients[6 * 64];
+          int32_t maxZag[6];
+          for (int b = 0; b < 6; ++b) {
+            maxZag[b] = b < 4 ? int32_t(1 + rng() % 64) : b == 4 ? cbZag : crZag;
+            randomBlock(rng, maxZag[b], range, coefficients + 64 * b);
+          }
+          uint8_t samples[2][12 * 64];
+          for (int pass = 0; pass < 2; ++pass) {
+            auto state = std::make_unique<JpegDecodeState>();
+            state->mcuCoefficients = coefficients;
+            state->sampleBuffer = samples[pass];
+            state->avx2 = pass == 1;
+            memcpy(state->blockMaxZag, maxZag, sizeof maxZag);
+            state->idctExpandedMcu(0);
+          }
+          ASSERT_EQ(0, memcmp(samples[0], samples[1], sizeof samples[0]))
+              << "chroma extents " << cbZag << ", " << crZag << ", range " << range;
+        }
       }
-      uint8_t samples[2][12 * 64];
-      for (int pass = 0; pass < 2; ++pass) {
-        auto state = std::make_unique<JpegDecodeState>();
-        state->mcuCoefficients = coefficients;
-        state->sampleBuffer = samples[pass];
-        state->avx2 = pass == 1;
-        memcpy(state->blockMaxZag, maxZag, sizeof maxZag);
-        state->idctExpandedMcu(0);
-      }
-      ASSERT_EQ(0, memcmp(samples[0], samples[1], sizeof samples[0])) << "chroma extent " << chromaZag;
     }
   }
 }
