@@ -157,6 +157,8 @@ inline __m128 joinTrees(__m128d first, __m128d second) {
 void processBankSse2(BandSplitterBank::State& s, float* const inOut[kTrees], int32_t n) {
   if (n == kMaxBlock) {
     runBank(s, inOut, kMaxBlock);
+  } else if (n == 1) {
+    runBank(s, inOut, 1);
   } else {
     runBank(s, inOut, n);
   }

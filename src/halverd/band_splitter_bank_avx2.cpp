@@ -99,6 +99,8 @@ __attribute__((target("avx2"))) void processBankAvx2(BandSplitterBank::State& s,
                                                      int32_t n) {
   if (n == kMaxBlock) {
     runBank(s, inOut, kMaxBlock);
+  } else if (n == 1) {
+    runBank(s, inOut, 1);
   } else {
     runBank(s, inOut, n);
   }
