@@ -30,6 +30,13 @@ void BesselRamps::design(float frequencyHz, double sampleRate) {
   for (int32_t lane = 0; lane < kLanes; ++lane) x1_[lane] = x2_[lane] = y1_[lane] = y2_[lane] = 0.0;
 }
 
+void BesselRamps::copyLane(int32_t lane, const BesselRamps& from, int32_t fromLane) {
+  x1_[lane] = from.x1_[fromLane];
+  x2_[lane] = from.x2_[fromLane];
+  y1_[lane] = from.y1_[fromLane];
+  y2_[lane] = from.y2_[fromLane];
+}
+
 void BesselRamps::prime(const float targets[kLanes]) {
   const tolvar::dsp::BiquadSection& s = section_;
   for (int32_t lane = 0; lane < kLanes; ++lane) {

@@ -24,6 +24,8 @@ class BesselRamps {
   void process(const float targets[kLanes], float* const out[kLanes], int32_t frames);
 
   tolvar::dsp::BiquadHistory history(int32_t lane) const { return {x1_[lane], x2_[lane], y1_[lane], y2_[lane]}; }
+  // Moves one lane's history in from another set designed alike.
+  void copyLane(int32_t lane, const BesselRamps& from, int32_t fromLane);
 
  private:
   tolvar::dsp::BiquadSection section_ = {};

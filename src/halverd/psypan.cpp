@@ -5,8 +5,6 @@
 
 #include "halverd/design_frequency.h"
 #include "halverd/finite.h"
-#include "halverd/settled_ramp.h"
-#include "tolvar/dsp/besselsmoother.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/guard.h"
 #include "vexel/core/convert.h"
@@ -66,8 +64,9 @@ void PsyPan::reset(float sampleRate, int32_t maxFrames) {
 
   delayLeft_.reset(2.0f, 0.017f, sampleRate);
   delayRight_.reset(2.0f, 0.017f, sampleRate);
-  levelLeft_.initialize(tolvar::dsp::besselSmootherDesign(30.0f), sampleRate, 0.5f);
-  levelRight_.initialize(tolvar::dsp::besselSmootherDesign(30.0f), sampleRate, 0.5f);
+  levels_.design(30.0f, double(sampleRate));
+  const float half[BesselRamps::kLanes] = {0.5f, 0.5f, 0.5f, 0.5f};
+  levels_.prime(half);
   shelves_ = {};
   shelfGlide_ = 1.0 - std::exp(-1.0 / (double(0.04f) * double(sampleRate)));
   cached_ = false;
@@ -75,7 +74,7 @@ void PsyPan::reset(float sampleRate, int32_t maxFrames) {
   if (maxFrames == 0)
     scratch_.release();
   else
-    scratch_.resize(2 * size_t(maxFrames));
+    scratch_.resize(size_t(BesselRamps::kLanes) * size_t(maxFrames));
 }
 
 void PsyPan::release() {
@@ -251,18 +250,38 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   second.tapsLeft_ = first.tapsLeft_;
   second.tapsRight_ = first.tapsRight_;
   second.delayCache_ = first.delayCache_;
-  first.shadeAndLevel(firstLeft, firstRight, pan, spectralAmount, levelAmount, firstGain, frames);
-  second.shadeAndLevel(secondLeft, secondRight, pan, spectralAmount, levelAmount, secondGain, frames);
+  first.shade(firstLeft, firstRight, pan, spectralAmount, frames);
+  second.shade(secondLeft, secondRight, pan, spectralAmount, frames);
+  // The four level ramps side by side (alike in design and freshness, as the two rates
+  // and reset states are): the first panner's in lanes 0 and 1, the second's moved into
+  // lanes 2 and 3 and back.
+  const LevelTargets a = first.levelTargets(pan, levelAmount, firstGain);
+  const LevelTargets b = second.levelTargets(pan, levelAmount, secondGain);
+  const float targets[BesselRamps::kLanes] = {a.left, a.right, b.left, b.right};
+  BesselRamps& ramps = first.levels_;
+  ramps.copyLane(2, second.levels_, 0);
+  ramps.copyLane(3, second.levels_, 1);
+  if (first.fresh_) {
+    ramps.prime(targets);
+    first.fresh_ = second.fresh_ = false;
+  }
+  float* gain[BesselRamps::kLanes];
+  for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane)
+    gain[lane] = first.scratch_.data() + size_t(lane) * first.maxFrames_;
+  ramps.process(targets, gain, frames);
+  second.levels_.copyLane(0, ramps, 2);
+  second.levels_.copyLane(1, ramps, 3);
+  for (int32_t j = 0; j < frames; ++j) {
+    firstLeft[j] *= gain[0][j];
+    firstRight[j] *= gain[1][j];
+    secondLeft[j] *= gain[2][j];
+    secondRight[j] *= gain[3][j];
+  }
 }
 
-void PsyPan::shadeAndLevel(float* left, float* right, float pan, float spectralAmount, float levelAmount,
-                           float outputGain, int32_t frames) {
+void PsyPan::shade(float* left, float* right, float pan, float spectralAmount, int32_t frames) {
   const float panLimited = clampFinite(pan, -kPanLimit, kPanLimit);
-  const float pc = clampFinite(pan, -1.0f, 1.0f);
   const float spectral = clampFinite(spectralAmount, 0.0f, kAmountLimit);
-  const float level = clampFinite(levelAmount, 0.0f, kAmountLimit);
-  const float gain = clampFinite(outputGain, -kGainLimit, kGainLimit);
-
   // Head shadow: the far ear loses highs, the near ear gains a little; the unclamped pan
   // lets the LFO push the shadow further.
   float shadowLeftDb = panLimited < 0.0f ? panLimited * -3.221f : panLimited * -12.07f;
@@ -275,7 +294,12 @@ void PsyPan::shadeAndLevel(float* left, float* right, float pan, float spectralA
     shelfCache_ = {leftDbBits, rightDbBits, shelfDesign(shadowLeftDb), shelfDesign(shadowRightDb)};
   if (fresh_) shelves_.jumpTo(&shelfCache_.left, &shelfCache_.right, 1);
   runGlidingPair(shelves_, left, right, left, right, &shelfCache_.left, &shelfCache_.right, 1, shelfGlide_, frames);
+}
 
+PsyPan::LevelTargets PsyPan::levelTargets(float pan, float levelAmount, float outputGain) {
+  const float pc = clampFinite(pan, -1.0f, 1.0f);
+  const float level = clampFinite(levelAmount, 0.0f, kAmountLimit);
+  const float gain = clampFinite(outputGain, -kGainLimit, kGainLimit);
   // Level law: unity at the centre, the near ear E times the far ear at the sides.
   const uint32_t levelBits = std::bit_cast<uint32_t>(level);
   const uint32_t pcBits = std::bit_cast<uint32_t>(pc);
@@ -289,20 +313,24 @@ void PsyPan::shadeAndLevel(float* left, float* right, float pan, float spectralA
                    float(std::cos(double(pc - 1.0f) * kQuarterPi) * double(s) + double(g)) * gain};
   }
   cached_ = true;
-  const float levelLeft = levelCache_.left;
-  const float levelRight = levelCache_.right;
-  float* gainLeft = scratch_.data();
-  float* gainRight = gainLeft + maxFrames_;
+  return {levelCache_.left, levelCache_.right};
+}
+
+void PsyPan::shadeAndLevel(float* left, float* right, float pan, float spectralAmount, float levelAmount,
+                           float outputGain, int32_t frames) {
+  shade(left, right, pan, spectralAmount, frames);
+  const LevelTargets t = levelTargets(pan, levelAmount, outputGain);
+  const float targets[BesselRamps::kLanes] = {t.left, t.right, t.left, t.right};
+  float* gain[BesselRamps::kLanes];
+  for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane) gain[lane] = scratch_.data() + size_t(lane) * maxFrames_;
   if (fresh_) {
-    levelLeft_.prime(levelLeft);
-    levelRight_.prime(levelRight);
+    levels_.prime(targets);
     fresh_ = false;
   }
-  rampConstant(levelLeft_, levelLeft, gainLeft, frames);
-  rampConstant(levelRight_, levelRight, gainRight, frames);
+  levels_.process(targets, gain, frames);
   for (int32_t j = 0; j < frames; ++j) {
-    left[j] *= gainLeft[j];
-    right[j] *= gainRight[j];
+    left[j] *= gain[0][j];
+    right[j] *= gain[1][j];
   }
 }
 

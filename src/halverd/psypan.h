@@ -5,6 +5,7 @@
 // then applies the output gain. Both ears are delayed by at least 3 samples: the latency.
 #include <cstdint>
 
+#include "halverd/bessel_ramps.h"
 #include "halverd/gliding_lanes.h"
 #include "tolvar/dsp/iir.h"
 #include "tolvar/dsp/snappingsmoother.h"
@@ -62,6 +63,12 @@ class PsyPan {
   // Head shadow, level law and output gain over the delayed block.
   void shadeAndLevel(float* left, float* right, float pan, float spectralAmount, float levelAmount, float outputGain,
                      int32_t frames);
+  void shade(float* left, float* right, float pan, float spectralAmount, int32_t frames);
+  // The level gains' targets, which prime the ramps at the first block after a reset.
+  struct LevelTargets {
+    float left, right;
+  };
+  LevelTargets levelTargets(float pan, float levelAmount, float outputGain);
 
   // Per-block values kept while the bits of what they come from repeat.
   struct DelayCache {
@@ -81,14 +88,14 @@ class PsyPan {
   vexel::dsp::DelayLine ringLeft_, ringRight_;
   TapWeights tapsLeft_, tapsRight_;
   tolvar::dsp::SnappingSmoother delayLeft_, delayRight_;
-  tolvar::dsp::BiquadCascade levelLeft_, levelRight_;
+  BesselRamps levels_;  // lanes 0 and 1 the left and right level gains; 2 and 3 idle
   GlidingPair shelves_;  // left and right head-shadow shelves
   double shelfGlide_ = 0.0;
   DelayCache delayCache_ = {};
   ShelfCache shelfCache_ = {};
   LevelCache levelCache_ = {};
   bool cached_ = false;  // the three caches hold values of this reset
-  vexel::Vec<float> scratch_{32};  // gainLeft then gainRight, maxFrames each
+  vexel::Vec<float> scratch_{32};  // four level-gain lanes, maxFrames each
   int32_t maxFrames_ = 0;
   float largestTarget_ = 0.0f;  // keeps every six-tap read inside the written history
   float largestRead_ = 0.0f;

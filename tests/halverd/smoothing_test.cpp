@@ -9,7 +9,6 @@
 
 #include "halverd/bessel_ramps.h"
 #include "halverd/one_pole_smoother.h"
-#include "halverd/settled_ramp.h"
 #include "halverd/silence_gate.h"
 #include "tolvar/dsp/besselsmoother.h"
 
@@ -50,30 +49,11 @@ TEST(OnePoleSmoother, SettledAtMatchesWhatNextDoes) {
   EXPECT_GT(settledSteps, 80000);
 }
 
-// A ramp that settles within a block and holds for many blocks, then a new value, in
-// blocks of 0 .. 130 frames: the bits and the state of processConstant throughout.
-TEST(SettledRamp, GivesTheBitsAndStateOfProcessConstant) {
-  tolvar::dsp::BesselSmoother reference, ramp;
-  tolvar::dsp::designBesselSmoother(reference, 30.0f, 8000.0);
-  tolvar::dsp::designBesselSmoother(ramp, 30.0f, 8000.0);
-  std::mt19937 rng{7};
-  std::uniform_int_distribution<int32_t> length(0, 130);
-  const float values[] = {0.25f, 0.25f, -1.5f, 0.0f, 1e-30f, 3.0f};
-  int32_t settledBlocks = 0;
-  for (float value : values)
-    for (int32_t block = 0; block < 200; ++block) {
-      const int32_t frames = length(rng);
-      std::vector<float> expected(size_t(frames) + 1, 0.0f), actual(size_t(frames) + 1, 0.0f);
-      reference.processConstant(value, expected.data(), frames);
-      rampConstant(ramp, value, actual.data(), frames);
-      for (int32_t i = 0; i < frames; ++i)
-        ASSERT_EQ(std::bit_cast<uint32_t>(actual[size_t(i)]), std::bit_cast<uint32_t>(expected[size_t(i)]))
-            << "value " << value << " block " << block << " frame " << i;
-      ASSERT_EQ(actual[size_t(frames)], 0.0f);
-      ASSERT_TRUE(sameBits(ramp.history(0), reference.history(0))) << "value " << value << " block " << block;
-      if (frames > 1 && expected[0] == expected[size_t(frames - 1)]) ++settledBlocks;
-    }
-  EXPECT_GT(settledBlocks, 500);  // most blocks took the fill
+bool sameBits(const tolvar::dsp::BiquadHistory& a, const tolvar::dsp::BiquadHistory& b) {
+  return std::bit_cast<uint64_t>(a.x1) == std::bit_cast<uint64_t>(b.x1) &&
+         std::bit_cast<uint64_t>(a.x2) == std::bit_cast<uint64_t>(b.x2) &&
+         std::bit_cast<uint64_t>(a.y1) == std::bit_cast<uint64_t>(b.y1) &&
+         std::bit_cast<uint64_t>(a.y2) == std::bit_cast<uint64_t>(b.y2);
 }
 
 // Four lanes against four BiquadCascade smoothers, primed alike: values that change every
