@@ -390,6 +390,36 @@ __attribute__((target("avx2"))) int32_t obliqueLitsAvx2(const L16* const rowsAbo
   return x;
 }
 
+// obliqueLit of columns x .. x + 7 near the image's sides, the diagonal samples' columns
+// clamped to the row and read one by one, the arithmetic on eight lanes.
+__attribute__((target("avx2"))) void obliqueLitsAtEdgeAvx2(const L16* const rowsAbove[10], const L16* d, int32_t x,
+                                                           int32_t lastColumn, float* lits) {
+  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), range = _mm256_set1_ps(kInvShadowRange);
+  auto shadow = [&](__m256i difference) __attribute__((target("avx2"))) {
+    const __m256 t = _mm256_add_ps(one, _mm256_mul_ps(_mm256_cvtepi32_ps(difference), range));
+    return _mm256_min_ps(_mm256_max_ps(t, zero), one);
+  };
+  auto samples = [&](const L16* r, const int32_t* at) __attribute__((target("avx2"))) {
+    return _mm256_setr_epi32(r[at[0]], r[at[1]], r[at[2]], r[at[3]], r[at[4]], r[at[5]], r[at[6]], r[at[7]]);
+  };
+  const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i f = loadEightDepths(d + x);
+  __m256 lit = _mm256_setzero_ps();
+  for (int32_t k = 1; k <= 10; ++k) {
+    int32_t right[8], left[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(right),
+                        _mm256_min_epi32(_mm256_add_epi32(columns, _mm256_set1_epi32(k)), _mm256_set1_epi32(lastColumn)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(left),
+                        _mm256_max_epi32(_mm256_sub_epi32(columns, _mm256_set1_epi32(k)), _mm256_setzero_si256()));
+    const __m256i fk = _mm256_add_epi32(f, _mm256_set1_epi32(k));
+    const __m256 r = shadow(_mm256_sub_epi32(fk, samples(rowsAbove[k - 1], right)));
+    const __m256 l = shadow(_mm256_sub_epi32(fk, samples(rowsAbove[k - 1], left)));
+    lit = _mm256_add_ps(lit, _mm256_mul_ps(_mm256_set1_ps(kObliqueWeights[k - 1]),
+                                           _mm256_add_ps(r, _mm256_mul_ps(_mm256_set1_ps(kLeftWeight), l))));
+  }
+  _mm256_storeu_ps(lits, lit);
+}
+
 constexpr float kNormalise = 0.18100029f;  // 1 / (1.7 x the sum of the weights)
 
 // addLight of the normalised lits of pixels 0 .. count - 1 in steps of eight; returns the
@@ -447,10 +477,14 @@ void PassObliqueShadowLight::render(int32_t worker, const IntRect& tile, const C
       const int32_t sx1 = std::min(tile.x1, sx0 + 64);
       float lits[64];
       int32_t x = sx0;
+      if (avx2)
+        for (; x < 10 && x + 8 <= sx1; x += 8) obliqueLitsAtEdgeAvx2(rowsAbove, d, x, lastColumn, lits + (x - sx0));
       for (; x < sx1 && x < 10; ++x) lits[x - sx0] = obliqueLit(rowsAbove, d[x], x, lastColumn);
       const int32_t inside = std::min(sx1, lastColumn - 9);
       if (avx2) x = obliqueLitsAvx2(rowsAbove, d, x, inside, lits + (x - sx0));
       for (; x + 4 <= inside; x += 4) _mm_storeu_ps(lits + (x - sx0), obliqueLit4(rowsAbove, d, x));
+      if (avx2)
+        for (; x + 8 <= sx1; x += 8) obliqueLitsAtEdgeAvx2(rowsAbove, d, x, lastColumn, lits + (x - sx0));
       for (; x < sx1; ++x) lits[x - sx0] = obliqueLit(rowsAbove, d[x], x, lastColumn);
       x = sx0;
       if (avx2) x = addObliqueAvx2(a + (sx0 - tile.x0), base + sx0, lits, sx1 - sx0, color) + sx0;
