@@ -36,9 +36,11 @@ SosCoefficients lowShelf(double gainDb, double sampleRate) {
 
 // One section over N channels in one loop, so that their recursions overlap; each channel
 // gets runSos's arithmetic in runSos's order. in and out of a channel may be the same.
-template <int N>
+// then(i) runs once frame i's outputs are stored, so a per-frame step that follows the
+// filters (and has a recursion of its own) overlaps them too.
+template <int N, typename Then>
 void runSosTogether(const SosCoefficients& c, SosHistory* const (&h)[N], const float* const (&in)[N],
-                    float* const (&out)[N], int32_t frames) {
+                    float* const (&out)[N], int32_t frames, Then then) {
   double x1[N], x2[N], y1[N], y2[N];
   for (int k = 0; k < N; ++k) {
     x1[k] = h[k]->x1;
@@ -56,6 +58,7 @@ void runSosTogether(const SosCoefficients& c, SosHistory* const (&h)[N], const f
       y1[k] = y;
       out[k][i] = float(y);
     }
+    then(i);
   }
   for (int k = 0; k < N; ++k) *h[k] = {x1[k], x2[k], y1[k], y2[k]};
 }
@@ -165,34 +168,33 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
 
   for (int32_t i = 0; i < frames; ++i) io.monoSend[i] = (io.sendL[i] + io.sendR[i]) * 0.26881722f;
 
-  runSosTogether<3>(highPass_, {&monoHighPass_, &leftHighPass_, &rightHighPass_}, {io.monoSend, io.sendL, io.sendR},
-                    {io.monoSend, io.earlyL, io.earlyR}, frames);
-
   const float E = width(c, far);
   const float crossTarget = 0.3f * E;
-  for (int32_t i = 0; i < frames; ++i) {
-    float own = crossFeed_.next(crossTarget) + 0.7f;
-    float L = io.earlyL[i], R = io.earlyR[i];
-    io.earlyL[i] = L * own + R * (1.0f - own);
-    io.earlyR[i] = R * own + L * (1.0f - own);
-  }
+  // The early pair's cross-feed follows each frame's high-pass.
+  runSosTogether<3>(highPass_, {&monoHighPass_, &leftHighPass_, &rightHighPass_}, {io.monoSend, io.sendL, io.sendR},
+                    {io.monoSend, io.earlyL, io.earlyR}, frames, [&](int32_t i) {
+                      float own = crossFeed_.next(crossTarget) + 0.7f;
+                      float L = io.earlyL[i], R = io.earlyR[i];
+                      io.earlyL[i] = L * own + R * (1.0f - own);
+                      io.earlyR[i] = R * own + L * (1.0f - own);
+                    });
 
   early_.process(io.earlyL, io.earlyR, frames, roomSize, row.earlyGain);
   input_.process(io.monoSend, io.tankInput, frames, 0.8518f * roomSize, inputGain_, row.inputCutoff);
 
   tank_.process(io.tankInput, io.lateL, io.lateR, frames, tankSettings_);
 
-  runSosTogether<2>(shelf_, {&leftShelf_, &rightShelf_}, {io.lateL, io.lateR}, {io.lateL, io.lateR}, frames);
+  // The late pair's mid/side width follows each frame's shelf.
+  runSosTogether<2>(shelf_, {&leftShelf_, &rightShelf_}, {io.lateL, io.lateR}, {io.lateL, io.lateR}, frames,
+                    [&](int32_t i) {
+                      float v = lateWidth_.next(E);
+                      float L = io.lateL[i], R = io.lateR[i];
+                      io.lateL[i] = (L + R) + v * (L - R);
+                      io.lateR[i] = (L + R) - v * (L - R);
+                    });
 
   if (gainInputs_.changed({E, bass, decay})) gain_ = reverbGain(E, bass, decay);
   const float gain = gain_;
-
-  for (int32_t i = 0; i < frames; ++i) {
-    float v = lateWidth_.next(E);
-    float L = io.lateL[i], R = io.lateR[i];
-    io.lateL[i] = (L + R) + v * (L - R);
-    io.lateR[i] = (L + R) - v * (L - R);
-  }
   clearIfNonFinite(io, frames);
   return gain;
 }
