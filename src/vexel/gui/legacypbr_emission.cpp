@@ -83,8 +83,9 @@ __attribute__((target("avx2"))) inline __m256 catmullRom8(__m256 p0, __m256 p1, 
   const __m256 half = _mm256_set1_ps(0.5f), two = _mm256_set1_ps(2.0f), twoHalf = _mm256_set1_ps(2.5f),
                oneHalf = _mm256_set1_ps(1.5f);
   const __m256 slope = _mm256_mul_ps(_mm256_mul_ps(tv, _mm256_sub_ps(p2, p0)), half);
-  const __m256 bend = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(p0, _mm256_mul_ps(twoHalf, p1)), _mm256_mul_ps(two, p2)),
-                                    _mm256_mul_ps(half, p3));
+  const __m256 bend =
+      _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(p0, _mm256_mul_ps(twoHalf, p1)), _mm256_mul_ps(two, p2)),
+                    _mm256_mul_ps(half, p3));
   const __m256 twist = _mm256_add_ps(
       _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(oneHalf, p1), _mm256_mul_ps(half, p0)), _mm256_mul_ps(oneHalf, p2)),
       _mm256_mul_ps(half, p3));
@@ -172,7 +173,8 @@ __attribute__((target("avx2"))) void cubicAcrossAvx2(const F4* texels, const Cub
     __m256 p[4];
     for (int32_t k = 0; k < 4; ++k) p[k] = texelPair(texels[a.taps[k]], texels[b.taps[k]]);
     const __m256 tv = weightPair(a.t, b.t), t2 = _mm256_mul_ps(tv, tv);
-    _mm256_storeu_ps(reinterpret_cast<float*>(out + c), catmullRom8(p[0], p[1], p[2], p[3], tv, t2, _mm256_mul_ps(t2, tv)));
+    _mm256_storeu_ps(reinterpret_cast<float*>(out + c),
+                     catmullRom8(p[0], p[1], p[2], p[3], tv, t2, _mm256_mul_ps(t2, tv)));
   }
   cubicAcross(texels, columns + c, count - c, out + c);
 }

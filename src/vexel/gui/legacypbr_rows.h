@@ -44,7 +44,8 @@ struct Lanes8 {
 
 // viewVector for eight pixels in a row.
 __attribute__((target("avx2"))) inline Lanes8 viewVector8(int32_t x, int32_t y, float width, float height) {
-  const __m256 columns = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  const __m256 columns =
+      _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
   const __m256 ax = _mm256_sub_ps(_mm256_set1_ps(0.5f), _mm256_div_ps(columns, _mm256_set1_ps(width)));
   const __m256 ay = _mm256_set1_ps(float(y) / height - 0.5f);
   const __m256 lengthSquared =
@@ -71,8 +72,10 @@ __attribute__((target("avx2"))) inline Lanes8 normals8(const RGBf* n) {
 // Stores eight normals, the inverse of normals8.
 __attribute__((target("avx2"))) inline void storeNormals8(RGBf* n, const Lanes8& v) {
   const __m256 xy = _mm256_unpacklo_ps(v.x, v.y), xyHigh = _mm256_unpackhi_ps(v.x, v.y);
-  const __m256 c0 = _mm256_shuffle_ps(xy, _mm256_shuffle_ps(v.z, v.x, _MM_SHUFFLE(1, 1, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
-  const __m256 c1 = _mm256_shuffle_ps(_mm256_shuffle_ps(v.y, v.z, _MM_SHUFFLE(1, 1, 1, 1)), xyHigh, _MM_SHUFFLE(1, 0, 2, 0));
+  const __m256 zx = _mm256_shuffle_ps(v.z, v.x, _MM_SHUFFLE(1, 1, 0, 0));
+  const __m256 yz = _mm256_shuffle_ps(v.y, v.z, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m256 c0 = _mm256_shuffle_ps(xy, zx, _MM_SHUFFLE(2, 0, 1, 0));
+  const __m256 c1 = _mm256_shuffle_ps(yz, xyHigh, _MM_SHUFFLE(1, 0, 2, 0));
   const __m256 c2 = _mm256_shuffle_ps(_mm256_shuffle_ps(v.z, v.x, _MM_SHUFFLE(3, 3, 2, 2)),
                                       _mm256_shuffle_ps(v.y, v.z, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
   float* p = &n[0].r;

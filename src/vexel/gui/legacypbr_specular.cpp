@@ -195,7 +195,8 @@ void PassSpecularLight::render(int32_t worker, const IntRect& tile, const Compos
       const F4 mG = F4(_mm_set_ps(mat[x + 3].g, mat[x + 2].g, mat[x + 1].g, mat[x].g)) * inv;
       const F4 mB = F4(_mm_set_ps(mat[x + 3].b, mat[x + 2].b, mat[x + 1].b, mat[x].b)) * inv;
       float s[4];
-      _mm_storeu_ps(s, specularStrength(mR, mG, mB, F4(_mm_loadu_ps(cosine + x)), F4(_mm_loadu_ps(normalisation + x))).v);
+      const F4 power(_mm_loadu_ps(cosine + x)), norm(_mm_loadu_ps(normalisation + x));
+      _mm_storeu_ps(s, specularStrength(mR, mG, mB, power, norm).v);
       for (int32_t lane = 0; lane < 4; ++lane) add(x + lane, s[lane]);
     }
     for (; x < tile.x1; ++x) {

@@ -407,10 +407,11 @@ __attribute__((target("avx2"))) void obliqueLitsAtEdgeAvx2(const L16* const rows
   __m256 lit = _mm256_setzero_ps();
   for (int32_t k = 1; k <= 10; ++k) {
     int32_t right[8], left[8];
+    const __m256i step = _mm256_set1_epi32(k);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(right),
-                        _mm256_min_epi32(_mm256_add_epi32(columns, _mm256_set1_epi32(k)), _mm256_set1_epi32(lastColumn)));
+                        _mm256_min_epi32(_mm256_add_epi32(columns, step), _mm256_set1_epi32(lastColumn)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(left),
-                        _mm256_max_epi32(_mm256_sub_epi32(columns, _mm256_set1_epi32(k)), _mm256_setzero_si256()));
+                        _mm256_max_epi32(_mm256_sub_epi32(columns, step), _mm256_setzero_si256()));
     const __m256i fk = _mm256_add_epi32(f, _mm256_set1_epi32(k));
     const __m256 r = shadow(_mm256_sub_epi32(fk, samples(rowsAbove[k - 1], right)));
     const __m256 l = shadow(_mm256_sub_epi32(fk, samples(rowsAbove[k - 1], left)));
