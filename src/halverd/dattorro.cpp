@@ -189,18 +189,27 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
 
   if (cutoffInput_.changed({cutoff}))
     inputPole_ = onePoleSection(std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(cutoff) / double(sampleRate_))));
-  runSos(inputPole_, inputHistory_, input, output, frames);
-
-  // Crest of the send: instant-attack peak over a slow average, both in dB.
+  // The input pole (runSos's arithmetic) and the crest of the send, an instant-attack peak
+  // over a slow average, both in dB, in one loop so that their recursions overlap.
+  const SosCoefficients& c = inputPole_;
+  double x1 = inputHistory_.x1, x2 = inputHistory_.x2, y1 = inputHistory_.y1, y2 = inputHistory_.y2;
   float* env = envelope_.data();
   const float k = envelopeCoefficient_;
   float peak = peak_, average = average_;
   for (int32_t i = 0; i < frames; ++i) {
+    double x = input[i];
+    double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    output[i] = float(y);
     float level = kLnToDb * std::log(std::fabs(input[i]) + kSilenceFloor);
     average = average * k + (1.0f - k) * level;
     peak = std::max(level, k * peak + (1.0f - k) * level);
     env[i] = peak - average;
   }
+  inputHistory_ = {x1, x2, y1, y2};
   peak_ = peak;
   average_ = average;
   for (int32_t i = 0; i < frames; ++i) env[i] = std::min(1.6f, std::max(0.0f, (env[i] - 6.0f) * 0.022f + 1.0f));
