@@ -109,7 +109,7 @@ struct JpegDecodeState {
   // dataBytesTaken data bytes since the last priming.
   uint64_t dataBuffer = 0;
   int32_t dataHeld = 0;
-  uint32_t dataBytesTaken = 0;
+  uint64_t dataBytesTaken = 0;
   int32_t restartInterval = 0;
   int32_t restartsLeft = 0;
   int32_t nextRestart = 0;
@@ -199,7 +199,7 @@ struct JpegDecodeState {
   }
   // Plain bytes taken beyond those the 32-bit reader would hold by now (17 to 32 bits).
   int32_t dataBytesAhead() const {
-    const uint32_t consumed = 8 * dataBytesTaken - uint32_t(dataHeld);
+    const uint64_t consumed = 8 * dataBytesTaken - uint64_t(dataHeld);
     return int32_t(dataBytesTaken - 2 * ((consumed + 17 + 15) / 16));
   }
   uint32_t readDataWord();
