@@ -277,15 +277,8 @@ void placeCoefficients(SqzDecoder& decoder) {
   for (auto& channel : decoder.bands)
     for (auto& level : channel)
       for (SqzSubband& band : level) {
-        if (!band.values || startScan(scan, band.width, band.height) != 0) continue;
-        const uint16_t* v = band.values;
-        do {
-          int16_t* out = band.origin + scan.y * band.stride + scan.x;
-          int64_t step;
-          const uint64_t n = takeScanRun(scan, step);
-          for (uint64_t i = 0; i < n; ++i, out += step) *out = int16_t(v[i]);
-          v += n;
-        } while (nextScanPosition(scan));
+        if (band.values && startScan(scan, band.width, band.height) == 0)
+          storeInScanOrder(scan, band.values, band.origin, band.stride);
       }
 }
 

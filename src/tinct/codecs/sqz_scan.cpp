@@ -51,7 +51,7 @@ void startTileScan(SqzScan& scan) {
   scan.y = 0;
 }
 
-bool nextTile(SqzScan& scan) {
+inline bool nextTile(SqzScan& scan) {
   SqzTileState& t = scan.tile;
   if (++t.u < t.tw) goto output;
   t.u = 0;
@@ -233,23 +233,28 @@ bool nextScanPosition(SqzScan& scan) {
   }
 }
 
-uint64_t takeScanRun(SqzScan& scan, int64_t& step) {
-  step = 1;
+// Here, beside the traversals, so that the tile steps inline into the loop: raster rows
+// whole, tile rows as runs, the other orders one position at a time.
+void storeInScanOrder(SqzScan& scan, const uint16_t* values, int16_t* origin, uint64_t stride) {
   switch (scan.kind) {
-    case kSqzScanRaster: {
-      const uint64_t n = scan.width - scan.x;
-      scan.x = scan.width - 1;
-      return n;
-    }
-    case kSqzScanSerpentineTiles: {
-      SqzTileState& t = scan.tile;
-      const uint64_t n = t.tw - t.u;
-      if (t.dirX) step = -1;
-      t.u = t.tw - 1;
-      scan.x = t.x0 + (t.dirX ? 0 : t.tw - 1);
-      return n;
-    }
-    default: return 1;
+    case kSqzScanRaster:
+      for (uint64_t y = scan.y, x = scan.x; y < scan.height; ++y, x = 0)
+        for (; x < scan.width; ++x) origin[y * stride + x] = int16_t(*values++);
+      return;
+    case kSqzScanSerpentineTiles:
+      do {
+        const SqzTileState& t = scan.tile;
+        int16_t* out = origin + scan.y * stride + scan.x;
+        const int64_t step = t.dirX ? -1 : 1;
+        const uint64_t n = t.tw - t.u;
+        for (uint64_t i = 0; i < n; ++i, out += step) *out = int16_t(values[i]);
+        values += n;
+        scan.tile.u = t.tw - 1;
+      } while (nextTile(scan));
+      return;
+    default:
+      do origin[scan.y * stride + scan.x] = int16_t(*values++);
+      while (nextScanPosition(scan));
   }
 }
 

@@ -59,9 +59,8 @@ int startScan(SqzScan& scan, uint64_t width, uint64_t height);
 // Moves (x, y) to the next position and returns true; false once every position was visited.
 bool nextScanPosition(SqzScan& scan);
 
-// The positions from (x, y) on that continue along its row, one step (+1 or -1) in x apart:
-// returns their count (at least 1), sets `step`, and leaves the scan at the last of them, so
-// that nextScanPosition goes on from there. Raster rows and tile rows come whole.
-uint64_t takeScanRun(SqzScan& scan, int64_t& step);
+// Stores the values, one per position from (x, y) to the end of the scan, at
+// origin[y * stride + x] as 16-bit integers (the bits unchanged).
+void storeInScanOrder(SqzScan& scan, const uint16_t* values, int16_t* origin, uint64_t stride);
 
 }  // namespace tinct::codecs

@@ -63,29 +63,26 @@ TEST(SqzScan, EveryOrderCoversLargeAndLopsidedSizes) {
     for (auto [w, h] : sizes) ASSERT_TRUE(visitsEachOnce(kind, w, h)) << "kind " << kind;
 }
 
-// The positions of takeScanRun's runs, expanded, between calls of nextScanPosition.
-Positions walkByRuns(uint32_t kind, uint64_t w, uint64_t h) {
-  SqzScan scan;
-  scan.kind = kind;
-  EXPECT_EQ(startScan(scan, w, h), 0);
-  Positions out;
-  do {
-    const uint64_t x = scan.x, y = scan.y;
-    int64_t step = 0;
-    const uint64_t n = takeScanRun(scan, step);
-    EXPECT_TRUE(n >= 1 && (step == 1 || step == -1)) << n << " " << step;
-    for (uint64_t i = 0; i < n; ++i) out.emplace_back(x + uint64_t(int64_t(i) * step), y);
-    EXPECT_EQ(scan.x, out.back().first);
-    EXPECT_EQ(scan.y, y);
-  } while (out.size() <= w * h && nextScanPosition(scan));
-  return out;
-}
-
-TEST(SqzScan, RunsGiveThePositionsOfTheSteps) {
+// Each value lands at the position of its step, through a stride wider than the rectangle
+// whose extra columns stay untouched.
+TEST(SqzScan, StoringInScanOrderPutsEachValueAtItsStep) {
   const std::pair<uint64_t, uint64_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {4, 15}, {5, 16}, {7, 31},
                                                  {16, 16}, {33, 70}, {824, 584}, {103, 73}, {2049, 20}};
   for (uint32_t kind = 0; kind < 4; ++kind)
-    for (auto [w, h] : sizes) ASSERT_EQ(walkByRuns(kind, w, h), walk(kind, w, h)) << "kind " << kind << " " << w << "x" << h;
+    for (auto [w, h] : sizes) {
+      const Positions steps = walk(kind, w, h);
+      const uint64_t stride = w + 3;
+      std::vector<uint16_t> values(w * h);
+      for (uint64_t i = 0; i < values.size(); ++i) values[i] = uint16_t(i * 7 + 1);
+      std::vector<int16_t> plane(stride * h, -1);
+      SqzScan scan;
+      scan.kind = kind;
+      ASSERT_EQ(startScan(scan, w, h), 0);
+      storeInScanOrder(scan, values.data(), plane.data(), stride);
+      std::vector<int16_t> expected(stride * h, -1);
+      for (uint64_t i = 0; i < steps.size(); ++i) expected[steps[i].second * stride + steps[i].first] = int16_t(values[i]);
+      ASSERT_EQ(plane, expected) << "kind " << kind << " " << w << "x" << h;
+    }
 }
 
 TEST(SqzScan, LiteralSequences) {
