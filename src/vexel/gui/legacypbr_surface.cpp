@@ -366,59 +366,61 @@ __m128 obliqueLit4(const L16* const rowsAbove[10], const L16* d, int32_t x) {
   return lit;
 }
 
-// obliqueLit4 on eight lanes for columns x .. end - 1 in steps of eight; returns the first
-// column left over.
-__attribute__((target("avx2"))) int32_t obliqueLitsAvx2(const L16* const rowsAbove[10], const L16* d, int32_t x,
-                                                        int32_t end, float* lits) {
+// obliqueLit4 on eight lanes for depths f; diagonal(k) gives the depths k rows up and k
+// columns to the right and to the left.
+template <typename Diagonal>
+__attribute__((target("avx2"))) inline __m256 obliqueLit8(__m256i f, const Diagonal& diagonal) {
   const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), range = _mm256_set1_ps(kInvShadowRange);
   auto shadow = [&](__m256i difference) __attribute__((target("avx2"))) {
     const __m256 t = _mm256_add_ps(one, _mm256_mul_ps(_mm256_cvtepi32_ps(difference), range));
     return _mm256_min_ps(_mm256_max_ps(t, zero), one);
   };
+  __m256 lit = _mm256_setzero_ps();
+  for (int32_t k = 1; k <= 10; ++k) {
+    __m256i right, left;
+    diagonal(k, right, left);
+    const __m256i fk = _mm256_add_epi32(f, _mm256_set1_epi32(k));
+    const __m256 r = shadow(_mm256_sub_epi32(fk, right)), l = shadow(_mm256_sub_epi32(fk, left));
+    lit = _mm256_add_ps(lit, _mm256_mul_ps(_mm256_set1_ps(kObliqueWeights[k - 1]),
+                                           _mm256_add_ps(r, _mm256_mul_ps(_mm256_set1_ps(kLeftWeight), l))));
+  }
+  return lit;
+}
+
+// The lits of columns x .. end - 1 in steps of eight, every diagonal sample inside the
+// row; returns the first column left over.
+__attribute__((target("avx2"))) int32_t obliqueLitsAvx2(const L16* const rowsAbove[10], const L16* d, int32_t x,
+                                                        int32_t end, float* lits) {
   for (; x + 8 <= end; x += 8, lits += 8) {
-    const __m256i f = loadEightDepths(d + x);
-    __m256 lit = _mm256_setzero_ps();
-    for (int32_t k = 1; k <= 10; ++k) {
-      const __m256i fk = _mm256_add_epi32(f, _mm256_set1_epi32(k));
-      const __m256 right = shadow(_mm256_sub_epi32(fk, loadEightDepths(rowsAbove[k - 1] + x + k)));
-      const __m256 left = shadow(_mm256_sub_epi32(fk, loadEightDepths(rowsAbove[k - 1] + x - k)));
-      lit = _mm256_add_ps(lit, _mm256_mul_ps(_mm256_set1_ps(kObliqueWeights[k - 1]),
-                                             _mm256_add_ps(right, _mm256_mul_ps(_mm256_set1_ps(kLeftWeight), left))));
-    }
-    _mm256_storeu_ps(lits, lit);
+    auto diagonal = [&](int32_t k, __m256i& right, __m256i& left) __attribute__((target("avx2"))) {
+      right = loadEightDepths(rowsAbove[k - 1] + x + k);
+      left = loadEightDepths(rowsAbove[k - 1] + x - k);
+    };
+    _mm256_storeu_ps(lits, obliqueLit8(loadEightDepths(d + x), diagonal));
   }
   return x;
 }
 
-// obliqueLit of columns x .. x + 7 near the image's sides, the diagonal samples' columns
-// clamped to the row and read one by one, the arithmetic on eight lanes.
+// The lits of columns x .. x + 7 near the image's sides: the diagonal samples' columns
+// clamped to the row and read one by one.
 __attribute__((target("avx2"))) void obliqueLitsAtEdgeAvx2(const L16* const rowsAbove[10], const L16* d, int32_t x,
                                                            int32_t lastColumn, float* lits) {
-  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), range = _mm256_set1_ps(kInvShadowRange);
-  auto shadow = [&](__m256i difference) __attribute__((target("avx2"))) {
-    const __m256 t = _mm256_add_ps(one, _mm256_mul_ps(_mm256_cvtepi32_ps(difference), range));
-    return _mm256_min_ps(_mm256_max_ps(t, zero), one);
-  };
-  auto samples = [&](const L16* r, const int32_t* at) __attribute__((target("avx2"))) {
-    return _mm256_setr_epi32(r[at[0]], r[at[1]], r[at[2]], r[at[3]], r[at[4]], r[at[5]], r[at[6]], r[at[7]]);
-  };
   const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m256i f = loadEightDepths(d + x);
-  __m256 lit = _mm256_setzero_ps();
-  for (int32_t k = 1; k <= 10; ++k) {
-    int32_t right[8], left[8];
+  auto diagonal = [&](int32_t k, __m256i& right, __m256i& left) __attribute__((target("avx2"))) {
+    const L16* r = rowsAbove[k - 1];
     const __m256i step = _mm256_set1_epi32(k);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(right),
+    int32_t at[8];
+    auto samples = [&]() __attribute__((target("avx2"))) {
+      return _mm256_setr_epi32(r[at[0]], r[at[1]], r[at[2]], r[at[3]], r[at[4]], r[at[5]], r[at[6]], r[at[7]]);
+    };
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
                         _mm256_min_epi32(_mm256_add_epi32(columns, step), _mm256_set1_epi32(lastColumn)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(left),
+    right = samples();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
                         _mm256_max_epi32(_mm256_sub_epi32(columns, step), _mm256_setzero_si256()));
-    const __m256i fk = _mm256_add_epi32(f, _mm256_set1_epi32(k));
-    const __m256 r = shadow(_mm256_sub_epi32(fk, samples(rowsAbove[k - 1], right)));
-    const __m256 l = shadow(_mm256_sub_epi32(fk, samples(rowsAbove[k - 1], left)));
-    lit = _mm256_add_ps(lit, _mm256_mul_ps(_mm256_set1_ps(kObliqueWeights[k - 1]),
-                                           _mm256_add_ps(r, _mm256_mul_ps(_mm256_set1_ps(kLeftWeight), l))));
-  }
-  _mm256_storeu_ps(lits, lit);
+    left = samples();
+  };
+  _mm256_storeu_ps(lits, obliqueLit8(loadEightDepths(d + x), diagonal));
 }
 
 constexpr float kNormalise = 0.18100029f;  // 1 / (1.7 x the sum of the weights)
