@@ -3,7 +3,9 @@
 #include <bit>
 #include <cmath>
 
+#include "halverd/gliding_lanes_avx2.h"
 #include "vexel/core/alloc.h"
+#include "vexel/core/cpu.h"
 
 namespace halverd {
 
@@ -41,17 +43,22 @@ Cascade<S> gather(const GlidingPair& pair, const BiquadSection* left, const Biqu
   return k;
 }
 
+// An overflowed history would ring forever: the section starts again from silence.
+void clearOverflowed(GlidingPair& pair, int32_t sections) {
+  for (int32_t s = 0; s < sections; ++s)
+    for (int32_t lane = 0; lane < 2; ++lane)
+      if (!std::isfinite(pair.history[s][2][lane]) || !std::isfinite(pair.history[s][3][lane]))
+        for (double* h : pair.history[s]) h[lane] = 0.0;
+}
+
 template <int32_t S>
 void scatter(const Cascade<S>& k, GlidingPair& pair) {
   for (int32_t s = 0; s < S; ++s) {
     for (int32_t j = 0; j < 5; ++j) store(pair.current[s][j], k.c[s][j]);
     store(pair.history[s][0], k.x1[s]), store(pair.history[s][1], k.x2[s]);
     store(pair.history[s][2], k.y1[s]), store(pair.history[s][3], k.y2[s]);
-    // An overflowed history would ring forever: the section starts again from silence.
-    for (int32_t lane = 0; lane < 2; ++lane)
-      if (!std::isfinite(k.y1[s][lane]) || !std::isfinite(k.y2[s][lane]))
-        for (double* h : pair.history[s]) h[lane] = 0.0;
   }
+  clearOverflowed(pair, S);
 }
 
 // Settled coefficients (a step leaves every bit as it is) need no glide for the whole
@@ -154,6 +161,11 @@ void runTwinSections(GlidingPair& first, GlidingPair& second, const float* const
   if (settled<S>(a, g)) {
     run<S, false>(a, g, in[0], in[1], out[0], out[1], frames);
     run<S, false>(b, g, in[2], in[3], out[2], out[3], frames);
+  } else if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
+    glideTwinsAvx2(first, second, in, out, targets, S, glide, frames);
+    clearOverflowed(first, S);
+    clearOverflowed(second, S);
+    return;
   } else {
     runTwins<S>(a, b, g, in, out, frames);
   }
@@ -176,6 +188,20 @@ void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const
     runTwinSections<2>(first, second, in, out, targets, glide, frames);
   } else {
     runTwinSections<3>(first, second, in, out, targets, glide, frames);
+  }
+}
+
+void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+                    const BiquadSection* const targets[4], int32_t sections, double glide, int32_t frames) {
+  if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingQuad: section count");
+  if (frames <= 0) return;
+  if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
+    glideQuadAvx2(first, second, in, out, targets, sections, glide, frames);
+    clearOverflowed(first, sections);
+    clearOverflowed(second, sections);
+  } else {
+    runGlidingPair(first, in[0], in[1], out[0], out[1], targets[0], targets[1], sections, glide, frames);
+    runGlidingPair(second, in[2], in[3], out[2], out[3], targets[2], targets[3], sections, glide, frames);
   }
 }
 

@@ -29,6 +29,13 @@ void runGlidingPair(GlidingPair& pair, const float* inLeft, const float* inRight
                     const tolvar::dsp::BiquadSection* targetsLeft, const tolvar::dsp::BiquadSection* targetsRight,
                     int32_t sections, double glide, int32_t frames);
 
+// Two pairs on the same glide, each channel toward its own targets (targets[c] for
+// channel c of first left, first right, second left, second right): the results of
+// runGlidingPair on each.
+void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+                    const tolvar::dsp::BiquadSection* const targets[4], int32_t sections, double glide,
+                    int32_t frames);
+
 // Two pairs given the same targets on all four channels (in and out: first left, first
 // right, second left, second right): the results of runGlidingPair on each. While every
 // channel holds the same coefficients, one glide per sample serves all four.

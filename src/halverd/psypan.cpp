@@ -250,8 +250,14 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   second.tapsLeft_ = first.tapsLeft_;
   second.tapsRight_ = first.tapsRight_;
   second.delayCache_ = first.delayCache_;
-  first.shade(firstLeft, firstRight, pan, spectralAmount, frames);
-  second.shade(secondLeft, secondRight, pan, spectralAmount, frames);
+  // Both panners' shelves in one pass (the same rate, so the same glide).
+  first.prepareShelves(pan, spectralAmount);
+  second.prepareShelves(pan, spectralAmount);
+  const tolvar::dsp::BiquadSection* const shelves[4] = {&first.shelfCache_.left, &first.shelfCache_.right,
+                                                        &second.shelfCache_.left, &second.shelfCache_.right};
+  const float* const shadeIn[4] = {firstLeft, firstRight, secondLeft, secondRight};
+  float* const shadeOut[4] = {firstLeft, firstRight, secondLeft, secondRight};
+  runGlidingQuad(first.shelves_, second.shelves_, shadeIn, shadeOut, shelves, 1, first.shelfGlide_, frames);
   // The four level ramps side by side (alike in design and freshness, as the two rates
   // and reset states are): the first panner's in lanes 0 and 1, the second's moved into
   // lanes 2 and 3 and back.
@@ -280,6 +286,11 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
 }
 
 void PsyPan::shade(float* left, float* right, float pan, float spectralAmount, int32_t frames) {
+  prepareShelves(pan, spectralAmount);
+  runGlidingPair(shelves_, left, right, left, right, &shelfCache_.left, &shelfCache_.right, 1, shelfGlide_, frames);
+}
+
+void PsyPan::prepareShelves(float pan, float spectralAmount) {
   const float panLimited = clampFinite(pan, -kPanLimit, kPanLimit);
   const float spectral = clampFinite(spectralAmount, 0.0f, kAmountLimit);
   // Head shadow: the far ear loses highs, the near ear gains a little; the unclamped pan
@@ -293,7 +304,6 @@ void PsyPan::shade(float* left, float* right, float pan, float spectralAmount, i
   if (!cached_ || leftDbBits != shelfCache_.leftDbBits || rightDbBits != shelfCache_.rightDbBits)
     shelfCache_ = {leftDbBits, rightDbBits, shelfDesign(shadowLeftDb), shelfDesign(shadowRightDb)};
   if (fresh_) shelves_.jumpTo(&shelfCache_.left, &shelfCache_.right, 1);
-  runGlidingPair(shelves_, left, right, left, right, &shelfCache_.left, &shelfCache_.right, 1, shelfGlide_, frames);
 }
 
 PsyPan::LevelTargets PsyPan::levelTargets(float pan, float levelAmount, float outputGain) {

@@ -64,6 +64,8 @@ class PsyPan {
   void shadeAndLevel(float* left, float* right, float pan, float spectralAmount, float levelAmount, float outputGain,
                      int32_t frames);
   void shade(float* left, float* right, float pan, float spectralAmount, int32_t frames);
+  // The shelves' targets for a block, and at the first block their start.
+  void prepareShelves(float pan, float spectralAmount);
   // The level gains' targets, which prime the ramps at the first block after a reset.
   struct LevelTargets {
     float left, right;

@@ -116,5 +116,53 @@ TEST(GlidingPair, TwinsGiveTheBitsOfTwoPairs) {
   }
 }
 
+// Two pairs with their own targets on every channel against the same pairs run apart, bit
+// for bit: every section count, changing and held targets (gliding and settled) over
+// 0 .. 130 frames, and a channel that overflows.
+TEST(GlidingPair, QuadGivesTheBitsOfTwoPairs) {
+  const double glide = 1.0 - std::exp(-1.0 / (double(0.04f) * 2000.0));
+  for (int32_t sections = 1; sections <= kMaxGlidingSections; ++sections) {
+    std::mt19937 rng{uint32_t(20 + sections)};
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    std::uniform_int_distribution<int32_t> length(0, 130);
+    BiquadSection targets[4][kMaxGlidingSections];
+    for (auto& channel : targets)
+      for (BiquadSection& t : channel) t = randomSection(rng);
+    GlidingPair quad[2], pairs[2];
+    for (int32_t p = 0; p < 2; ++p) {
+      quad[p].jumpTo(targets[2 * p], targets[2 * p + 1], sections);
+      pairs[p].jumpTo(targets[2 * p], targets[2 * p + 1], sections);
+    }
+    for (int32_t block = 0; block < 400; ++block) {
+      if (block % 100 == 50)
+        for (auto& channel : targets)
+          for (BiquadSection& t : channel) t = randomSection(rng);
+      const int32_t frames = length(rng);
+      std::vector<float> actual[4], expected[4];
+      for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t i = 0; i < frames; ++i) actual[c].push_back(block == 200 && c == 2 ? 3.0e38f : sample(rng));
+        expected[c] = actual[c];
+      }
+      const float* in[4] = {actual[0].data(), actual[1].data(), actual[2].data(), actual[3].data()};
+      float* out[4] = {actual[0].data(), actual[1].data(), actual[2].data(), actual[3].data()};
+      const BiquadSection* const t[4] = {targets[0], targets[1], targets[2], targets[3]};
+      runGlidingQuad(quad[0], quad[1], in, out, t, sections, glide, frames);
+      for (int32_t p = 0; p < 2; ++p)
+        runGlidingPair(pairs[p], expected[2 * p].data(), expected[2 * p + 1].data(), expected[2 * p].data(),
+                       expected[2 * p + 1].data(), targets[2 * p], targets[2 * p + 1], sections, glide, frames);
+      for (int32_t c = 0; c < 4; ++c)
+        for (int32_t i = 0; i < frames; ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(actual[c][size_t(i)]), std::bit_cast<uint32_t>(expected[c][size_t(i)]))
+              << "sections " << sections << " block " << block << " channel " << c << " frame " << i;
+      for (int32_t p = 0; p < 2; ++p)
+        for (int32_t s = 0; s < sections; ++s)
+          for (int32_t lane = 0; lane < 2; ++lane)
+            for (int32_t v = 0; v < 4; ++v)
+              ASSERT_EQ(std::bit_cast<uint64_t>(quad[p].history[s][v][lane]),
+                        std::bit_cast<uint64_t>(pairs[p].history[s][v][lane]));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halverd

@@ -1,0 +1,194 @@
+#include "halverd/gliding_lanes_avx2.h"
+
+#include <immintrin.h>
+
+namespace halverd {
+namespace {
+
+using tolvar::dsp::BiquadSection;
+
+constexpr int32_t kSlots = 4 * ((5 * kMaxGlidingSections + 3) / 4);
+
+// Coefficient K of the packed glide in all four lanes.
+template <int K>
+__attribute__((target("avx2"))) inline __m256d spread(const __m256d* c) {
+  return _mm256_permute4x64_pd(c[K / 4], (K % 4) * 0x55);
+}
+
+// Section s on one sample of the four channels; h holds x1 x2 y1 y2.
+template <int s>
+__attribute__((target("avx2"))) inline __m256d section(const __m256d* c, __m256d* h, __m256d x) {
+  const __m256d b0 = spread<5 * s>(c), b1 = spread<5 * s + 1>(c), b2 = spread<5 * s + 2>(c);
+  const __m256d a1 = spread<5 * s + 3>(c), a2 = spread<5 * s + 4>(c);
+  __m256d y = _mm256_add_pd(_mm256_mul_pd(b1, h[0]), _mm256_mul_pd(b0, x));
+  y = _mm256_add_pd(y, _mm256_mul_pd(b2, h[1]));
+  y = _mm256_sub_pd(y, _mm256_mul_pd(a1, h[2]));
+  y = _mm256_sub_pd(y, _mm256_mul_pd(a2, h[3]));
+  h[1] = h[0];
+  h[0] = x;
+  h[3] = h[2];
+  h[2] = y;
+  return y;
+}
+
+template <int S>
+__attribute__((target("avx2"))) void glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
+                                           float* const out[4], const BiquadSection* targets, double step,
+                                           int32_t frames) {
+  constexpr int kRegisters = (5 * S + 3) / 4;
+  double current[kSlots] = {}, target[kSlots] = {};
+  for (int32_t s = 0; s < S; ++s) {
+    for (int32_t j = 0; j < 5; ++j) current[5 * s + j] = first.current[s][j][0];
+    const BiquadSection& t = targets[s];
+    target[5 * s] = t.b0, target[5 * s + 1] = t.b1, target[5 * s + 2] = t.b2;
+    target[5 * s + 3] = t.a1, target[5 * s + 4] = t.a2;
+  }
+  __m256d c[kRegisters], t[kRegisters];
+  for (int q = 0; q < kRegisters; ++q) c[q] = _mm256_loadu_pd(current + 4 * q), t[q] = _mm256_loadu_pd(target + 4 * q);
+  // Lanes: first left, first right, second left, second right.
+  __m256d h[S][4];
+  for (int32_t s = 0; s < S; ++s)
+    for (int32_t v = 0; v < 4; ++v)
+      h[s][v] = _mm256_setr_pd(first.history[s][v][0], first.history[s][v][1], second.history[s][v][0],
+                               second.history[s][v][1]);
+  const __m256d g = _mm256_set1_pd(step);
+  for (int32_t i = 0; i < frames; ++i) {
+    for (int q = 0; q < kRegisters; ++q) c[q] = _mm256_add_pd(c[q], _mm256_mul_pd(_mm256_sub_pd(t[q], c[q]), g));
+    __m256d x = _mm256_cvtps_pd(_mm_setr_ps(in[0][i], in[1][i], in[2][i], in[3][i]));
+    // The next section reads the 32-bit sample this one stores.
+    __m128 y = _mm256_cvtpd_ps(section<0>(c, h[0], x));
+    if constexpr (S > 1) {
+      x = _mm256_cvtps_pd(y);
+      y = _mm256_cvtpd_ps(section<1>(c, h[1], x));
+    }
+    if constexpr (S > 2) {
+      x = _mm256_cvtps_pd(y);
+      y = _mm256_cvtpd_ps(section<2>(c, h[2], x));
+    }
+    out[0][i] = _mm_cvtss_f32(y);
+    out[1][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
+    out[2][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 2));
+    out[3][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 3));
+  }
+  for (int q = 0; q < kRegisters; ++q) _mm256_storeu_pd(current + 4 * q, c[q]);
+  for (int32_t s = 0; s < S; ++s) {
+    for (int32_t j = 0; j < 5; ++j)
+      for (int32_t lane = 0; lane < 2; ++lane)
+        first.current[s][j][lane] = second.current[s][j][lane] = current[5 * s + j];
+    for (int32_t v = 0; v < 4; ++v) {
+      double lanes[4];
+      _mm256_storeu_pd(lanes, h[s][v]);
+      first.history[s][v][0] = lanes[0], first.history[s][v][1] = lanes[1];
+      second.history[s][v][0] = lanes[2], second.history[s][v][1] = lanes[3];
+    }
+  }
+}
+
+// Every channel with its own coefficients in its lane; a block whose step leaves them
+// all unchanged runs without the glide.
+template <int S>
+struct Quad {
+  __m256d c[S][5], t[S][5], h[S][4];  // h: x1 x2 y1 y2
+};
+
+template <int S, bool kGlide>
+__attribute__((target("avx2"))) void runQuad(Quad<S>& k, __m256d g, const float* const in[4], float* const out[4],
+                                             int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    if (kGlide)
+      for (int32_t s = 0; s < S; ++s)
+        for (int32_t j = 0; j < 5; ++j)
+          k.c[s][j] = _mm256_add_pd(k.c[s][j], _mm256_mul_pd(_mm256_sub_pd(k.t[s][j], k.c[s][j]), g));
+    __m256d x = _mm256_cvtps_pd(_mm_setr_ps(in[0][i], in[1][i], in[2][i], in[3][i]));
+    __m128 y32 = _mm_setzero_ps();
+    for (int32_t s = 0; s < S; ++s) {
+      const __m256d* c = k.c[s];
+      __m256d* h = k.h[s];
+      __m256d y = _mm256_add_pd(_mm256_mul_pd(c[1], h[0]), _mm256_mul_pd(c[0], x));
+      y = _mm256_add_pd(y, _mm256_mul_pd(c[2], h[1]));
+      y = _mm256_sub_pd(y, _mm256_mul_pd(c[3], h[2]));
+      y = _mm256_sub_pd(y, _mm256_mul_pd(c[4], h[3]));
+      h[1] = h[0];
+      h[0] = x;
+      h[3] = h[2];
+      h[2] = y;
+      y32 = _mm256_cvtpd_ps(y);
+      x = _mm256_cvtps_pd(y32);
+    }
+    out[0][i] = _mm_cvtss_f32(y32);
+    out[1][i] = _mm_cvtss_f32(_mm_shuffle_ps(y32, y32, 1));
+    out[2][i] = _mm_cvtss_f32(_mm_shuffle_ps(y32, y32, 2));
+    out[3][i] = _mm_cvtss_f32(_mm_shuffle_ps(y32, y32, 3));
+  }
+}
+
+template <int S>
+__attribute__((target("avx2"))) void quad(GlidingPair& first, GlidingPair& second, const float* const in[4],
+                                          float* const out[4], const BiquadSection* const targets[4], double step,
+                                          int32_t frames) {
+  Quad<S> k;
+  const __m256d g = _mm256_set1_pd(step);
+  __m256d moved = _mm256_setzero_pd();
+  for (int32_t s = 0; s < S; ++s) {
+    for (int32_t j = 0; j < 5; ++j)
+      k.c[s][j] = _mm256_setr_pd(first.current[s][j][0], first.current[s][j][1], second.current[s][j][0],
+                                 second.current[s][j][1]);
+    const BiquadSection* t[4] = {&targets[0][s], &targets[1][s], &targets[2][s], &targets[3][s]};
+    k.t[s][0] = _mm256_setr_pd(t[0]->b0, t[1]->b0, t[2]->b0, t[3]->b0);
+    k.t[s][1] = _mm256_setr_pd(t[0]->b1, t[1]->b1, t[2]->b1, t[3]->b1);
+    k.t[s][2] = _mm256_setr_pd(t[0]->b2, t[1]->b2, t[2]->b2, t[3]->b2);
+    k.t[s][3] = _mm256_setr_pd(t[0]->a1, t[1]->a1, t[2]->a1, t[3]->a1);
+    k.t[s][4] = _mm256_setr_pd(t[0]->a2, t[1]->a2, t[2]->a2, t[3]->a2);
+    for (int32_t v = 0; v < 4; ++v)
+      k.h[s][v] = _mm256_setr_pd(first.history[s][v][0], first.history[s][v][1], second.history[s][v][0],
+                                 second.history[s][v][1]);
+    for (int32_t j = 0; j < 5; ++j) {
+      const __m256d next = _mm256_add_pd(k.c[s][j], _mm256_mul_pd(_mm256_sub_pd(k.t[s][j], k.c[s][j]), g));
+      moved = _mm256_or_pd(moved, _mm256_xor_pd(next, k.c[s][j]));
+    }
+  }
+  if (_mm256_testz_si256(_mm256_castpd_si256(moved), _mm256_castpd_si256(moved)))
+    runQuad<S, false>(k, g, in, out, frames);
+  else
+    runQuad<S, true>(k, g, in, out, frames);
+  for (int32_t s = 0; s < S; ++s) {
+    double lanes[4];
+    for (int32_t j = 0; j < 5; ++j) {
+      _mm256_storeu_pd(lanes, k.c[s][j]);
+      first.current[s][j][0] = lanes[0], first.current[s][j][1] = lanes[1];
+      second.current[s][j][0] = lanes[2], second.current[s][j][1] = lanes[3];
+    }
+    for (int32_t v = 0; v < 4; ++v) {
+      _mm256_storeu_pd(lanes, k.h[s][v]);
+      first.history[s][v][0] = lanes[0], first.history[s][v][1] = lanes[1];
+      second.history[s][v][0] = lanes[2], second.history[s][v][1] = lanes[3];
+    }
+  }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void glideQuadAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4],
+                                                   float* const out[4], const BiquadSection* const targets[4],
+                                                   int32_t sections, double step, int32_t frames) {
+  if (sections == 1)
+    quad<1>(first, second, in, out, targets, step, frames);
+  else if (sections == 2)
+    quad<2>(first, second, in, out, targets, step, frames);
+  else
+    quad<3>(first, second, in, out, targets, step, frames);
+}
+
+__attribute__((target("avx2"))) void glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
+                                                    const float* const in[4], float* const out[4],
+                                                    const BiquadSection* targets, int32_t sections, double step,
+                                                    int32_t frames) {
+  if (sections == 1)
+    glide<1>(first, second, in, out, targets, step, frames);
+  else if (sections == 2)
+    glide<2>(first, second, in, out, targets, step, frames);
+  else
+    glide<3>(first, second, in, out, targets, step, frames);
+}
+
+}  // namespace halverd
