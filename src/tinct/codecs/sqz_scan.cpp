@@ -51,14 +51,10 @@ void startTileScan(SqzScan& scan) {
   scan.y = 0;
 }
 
-inline bool nextTile(SqzScan& scan) {
+// Moves to the first position of the next tile; false after the last one.
+inline bool nextTileStart(SqzScan& scan) {
   SqzTileState& t = scan.tile;
-  if (++t.u < t.tw) goto output;
   t.u = 0;
-  if (++t.v < t.th) {
-    t.dirX = int32_t(((t.colRev ? t.th - 1 - t.v : t.v) ^ t.row) & 1);
-    goto output;
-  }
   t.v = 0;
   if (++t.k >= t.ncols) {
     t.k = 0;
@@ -67,18 +63,57 @@ inline bool nextTile(SqzScan& scan) {
     t.th = t.row < t.nrows - 1 ? t.TH : t.lastH;
     t.y0 = t.row * t.TH;
   }
-  {
-    uint64_t col = t.rowRev ? t.ncols - 1 - t.k : t.k;
-    t.col = col;
-    t.colRev = int32_t(col & 1);
-    t.tw = col < t.ncols - 1 ? t.TW : t.lastW;
-    t.x0 = col * t.TW;
-    t.dirX = int32_t(((t.colRev ? t.th - 1 : 0) ^ t.row) & 1);
+  const uint64_t col = t.rowRev ? t.ncols - 1 - t.k : t.k;
+  t.col = col;
+  t.colRev = int32_t(col & 1);
+  t.tw = col < t.ncols - 1 ? t.TW : t.lastW;
+  t.x0 = col * t.TW;
+  t.dirX = int32_t(((t.colRev ? t.th - 1 : 0) ^ t.row) & 1);
+  scan.x = t.x0 + (t.dirX ? t.tw - 1 : 0);
+  scan.y = t.y0 + (t.colRev ? t.th - 1 : 0);
+  return true;
+}
+
+inline bool nextTile(SqzScan& scan) {
+  SqzTileState& t = scan.tile;
+  if (++t.u >= t.tw) {
+    t.u = 0;
+    if (++t.v >= t.th) return nextTileStart(scan);
+    t.dirX = int32_t(((t.colRev ? t.th - 1 - t.v : t.v) ^ t.row) & 1);
   }
-output:
   scan.x = t.x0 + (t.dirX ? t.tw - 1 - t.u : t.u);
   scan.y = t.y0 + (t.colRev ? t.th - 1 - t.v : t.v);
   return true;
+}
+
+// A whole tile from its first position: its rows of w values in scan order, each stored
+// backwards where the parity of its plane row and of the tile row differ. W is w when
+// known at compile time (the usual narrow tiles, whose rows then need no loop), else 0.
+template <uint64_t W>
+void storeTileOf(const SqzTileState& t, uint64_t w, const uint16_t* values, int16_t* origin, uint64_t stride) {
+  if constexpr (W != 0) w = W;
+  for (uint64_t v = 0; v < t.th; ++v, values += w) {
+    const uint64_t y = t.colRev ? t.th - 1 - v : v;
+    int16_t* out = origin + (t.y0 + y) * stride + t.x0;
+    if ((y ^ t.row) & 1) {
+      for (uint64_t u = 0; u < w; ++u) out[w - 1 - u] = int16_t(values[u]);
+    } else {
+      for (uint64_t u = 0; u < w; ++u) out[u] = int16_t(values[u]);
+    }
+  }
+}
+
+inline void storeTile(const SqzTileState& t, const uint16_t* values, int16_t* origin, uint64_t stride) {
+  switch (t.tw) {
+    case 1: storeTileOf<1>(t, 1, values, origin, stride); break;
+    case 2: storeTileOf<2>(t, 2, values, origin, stride); break;
+    case 3: storeTileOf<3>(t, 3, values, origin, stride); break;
+    case 4: storeTileOf<4>(t, 4, values, origin, stride); break;
+    case 5: storeTileOf<5>(t, 5, values, origin, stride); break;
+    case 6: storeTileOf<6>(t, 6, values, origin, stride); break;
+    case 7: storeTileOf<7>(t, 7, values, origin, stride); break;
+    default: storeTileOf<0>(t, t.tw, values, origin, stride); break;
+  }
 }
 
 // ---- Morton ----
@@ -234,7 +269,8 @@ bool nextScanPosition(SqzScan& scan) {
 }
 
 // Here, beside the traversals, so that the tile steps inline into the loop: raster rows
-// whole, tile rows as runs, the other orders one position at a time.
+// whole, tiles whole (rows as runs inside a started one), the other orders one position
+// at a time.
 void storeInScanOrder(SqzScan& scan, const uint16_t* values, int16_t* origin, uint64_t stride) {
   switch (scan.kind) {
     case kSqzScanRaster:
@@ -242,16 +278,23 @@ void storeInScanOrder(SqzScan& scan, const uint16_t* values, int16_t* origin, ui
         for (; x < scan.width; ++x) origin[y * stride + x] = int16_t(*values++);
       return;
     case kSqzScanSerpentineTiles:
-      do {
+      for (;;) {
         const SqzTileState& t = scan.tile;
+        if (t.u == 0 && t.v == 0) {
+          storeTile(t, values, origin, stride);
+          values += t.tw * t.th;
+          if (!nextTileStart(scan)) return;
+          continue;
+        }
+        // Inside a tile: the rest of its row.
         int16_t* out = origin + scan.y * stride + scan.x;
         const int64_t step = t.dirX ? -1 : 1;
         const uint64_t n = t.tw - t.u;
         for (uint64_t i = 0; i < n; ++i, out += step) *out = int16_t(values[i]);
         values += n;
         scan.tile.u = t.tw - 1;
-      } while (nextTile(scan));
-      return;
+        if (!nextTile(scan)) return;
+      }
     default:
       do origin[scan.y * stride + scan.x] = int16_t(*values++);
       while (nextScanPosition(scan));
