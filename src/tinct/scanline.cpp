@@ -287,6 +287,31 @@ void checkPairing(int32_t intermediateType, int32_t type) {
   if (!isRgba8Family(type)) vexel::fatalTrap("tinct: type outside the 8-bit intermediate's family");
 }
 
+// Grey through the 8-bit intermediate without building it: its red channel is the first
+// sample of each source pixel.
+template <size_t Step>
+void firstSamplesOf(const uint8_t* src, uint8_t* dst, size_t n) {
+  for (size_t x = 0; x < n; ++x) dst[x] = src[x * Step];
+}
+
+void firstSamples(int32_t srcType, const uint8_t* src, uint8_t* dst, int32_t width) {
+  const size_t n = size_t(width);
+  switch (srcType) {
+    case PixelType::l8:
+      std::memcpy(dst, src, n);
+      break;
+    case PixelType::la8:
+      firstSamplesOf<2>(src, dst, n);
+      break;
+    case PixelType::rgb8:
+      firstSamplesOf<3>(src, dst, n);
+      break;
+    default:
+      firstSamplesOf<4>(src, dst, n);
+      break;
+  }
+}
+
 }  // namespace
 
 bool isRgba8Family(int32_t type) {
@@ -326,6 +351,9 @@ void convertScanlines(int32_t srcType, const uint8_t* src, int64_t srcPitch, int
       fromIntermediate(intermediateType, s, dstType, d, width);
     } else if (dstType == intermediateType) {
       toIntermediate(srcType, s, intermediateType, d, width);
+    } else if (intermediateType == PixelType::rgba8 && dstType == PixelType::l8) {
+      checkPairing(intermediateType, srcType);
+      firstSamples(srcType, s, d, width);
     } else {
       toIntermediate(srcType, s, intermediateType, scratch, width);
       fromIntermediate(intermediateType, scratch, dstType, d, width);

@@ -219,6 +219,26 @@ TEST(PixelConversion, OutOfRangeFloatsSaturate) {
             (std::vector<uint8_t>{0}));
 }
 
+// Grey from the 8-bit family, taken straight from the source rows, is what the route
+// through the intermediate gives, for every source type, padded pitches and an odd width.
+TEST(PixelConversion, EightBitGreyMatchesTheIntermediateRoute) {
+  const int32_t width = 37, rows = 3;
+  for (int32_t type : {PixelType::l8, PixelType::la8, PixelType::rgb8, PixelType::rgba8}) {
+    const int64_t srcPitch = int64_t(width) * pixelTypeBytes(type) + 5, dstPitch = width + 3;
+    std::vector<uint8_t> src(size_t(srcPitch) * rows);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 37 + 11);
+    std::vector<uint8_t> dst(size_t(dstPitch) * rows, 0xEE), scratch(size_t(width) * 4);
+    convertScanlines(type, src.data(), srcPitch, PixelType::l8, dst.data(), dstPitch, width, rows,
+                     PixelType::rgba8, scratch.data());
+    std::vector<uint8_t> expected(dst.size(), 0xEE), row(size_t(width) * 4);
+    for (int32_t y = 0; y < rows; ++y) {
+      toIntermediate(type, src.data() + y * srcPitch, PixelType::rgba8, row.data(), width);
+      fromIntermediate(PixelType::rgba8, row.data(), PixelType::l8, expected.data() + y * dstPitch, width);
+    }
+    EXPECT_EQ(dst, expected) << "type " << type;
+  }
+}
+
 TEST(ScanlineDeathTest, ImpossiblePairingsAreFatal) {
   uint8_t row[64] = {};
   EXPECT_DEATH(toIntermediate(PixelType::l16, row, PixelType::rgba8, row, 1), "");
