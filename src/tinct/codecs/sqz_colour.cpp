@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "tinct/codecs/sqz_format.h"
 
@@ -110,16 +111,20 @@ void yCoCgRToPixels(const int16_t* Y, const int16_t* Co, const int16_t* Cg, uint
     __m128i r0, g0, b0, r1, g1, b1;
     yCoCgRLanes(Y + x, Co + x, Cg + x, r0, g0, b0);
     yCoCgRLanes(Y + x + 8, Co + x + 8, Cg + x + 8, r1, g1, b1);
-    alignas(16) uint8_t rgb[3][16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rgb[0]), _mm_packus_epi16(r0, r1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(rgb[1]), _mm_packus_epi16(g0, g1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(rgb[2]), _mm_packus_epi16(b0, b1));
+    // Bytes r, g, b, 0 per pixel; each pixel is stored as four bytes, the fourth overwritten
+    // by the next pixel, except for the last one, which must not write past its three.
+    const __m128i r = _mm_packus_epi16(r0, r1), g = _mm_packus_epi16(g0, g1), b = _mm_packus_epi16(b0, b1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgLo = _mm_unpacklo_epi8(r, g), rgHi = _mm_unpackhi_epi8(r, g);
+    const __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
+    alignas(16) uint32_t pixel[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixel), _mm_unpacklo_epi16(rgLo, bLo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixel + 4), _mm_unpackhi_epi16(rgLo, bLo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixel + 8), _mm_unpacklo_epi16(rgHi, bHi));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixel + 12), _mm_unpackhi_epi16(rgHi, bHi));
     uint8_t* o = out + 3 * x;
-    for (int i = 0; i < 16; ++i) {
-      o[3 * i] = rgb[0][i];
-      o[3 * i + 1] = rgb[1][i];
-      o[3 * i + 2] = rgb[2][i];
-    }
+    for (int i = 0; i < 15; ++i) std::memcpy(o + 3 * i, pixel + i, 4);
+    std::memcpy(o + 45, pixel + 15, 3);
   }
   for (; x < w; ++x) yCoCgRPixel(Y[x], Co[x], Cg[x], out + 3 * x);
 }
