@@ -241,11 +241,17 @@ void rowToRgba8(int32_t type, const uint8_t* src, uint8_t* dst, int32_t width) {
       }
       break;
     case PixelType::rgb8:
-      for (size_t x = 0; x < n; ++x) {
-        dst[4 * x] = src[3 * x];
-        dst[4 * x + 1] = src[3 * x + 1];
-        dst[4 * x + 2] = src[3 * x + 2];
+      // Four bytes copied per pixel, the fourth then replaced by opaque alpha; the last
+      // pixel's copy would read past the row, so it takes its three bytes alone.
+      for (size_t x = 0; x + 1 < n; ++x) {
+        std::memcpy(dst + 4 * x, src + 3 * x, 4);
         dst[4 * x + 3] = 255;
+      }
+      if (n > 0) {
+        dst[4 * n - 4] = src[3 * n - 3];
+        dst[4 * n - 3] = src[3 * n - 2];
+        dst[4 * n - 2] = src[3 * n - 1];
+        dst[4 * n - 1] = 255;
       }
       break;
     default:
