@@ -55,20 +55,30 @@ void BesselRamps::process(const float targets[kLanes], float* const out[kLanes],
   const Lanes x = {double(targets[0]), double(targets[1]), double(targets[2]), double(targets[3])};
   Lanes x1 = load(x1_), x2 = load(x2_), y1 = load(y1_), y2 = load(y2_);
   Samples y32 = {};
-  for (int32_t i = 0; i < frames; ++i) {
+  const int32_t head = frames < 2 ? frames : 2;
+  bool repeats = false;
+  for (int32_t i = 0; i < head && !repeats; ++i) {
     const Lanes y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    const bool repeats = i == 0 && frames > 1 && sameBits(x, x1) && sameBits(x1, x2) && sameBits(y, y1) &&
-                         sameBits(y1, y2);
+    repeats = i == 0 && frames > 1 && sameBits(x, x1) && sameBits(x1, x2) && sameBits(y, y1) && sameBits(y1, y2);
     x2 = x1;
     x1 = x;
     y2 = y1;
     y1 = y;
     y32 = __builtin_convertvector(y, Samples);
     for (int32_t lane = 0; lane < kLanes; ++lane) out[lane][i] = y32[lane];
-    if (repeats) {
-      for (int32_t lane = 0; lane < kLanes; ++lane)
-        for (int32_t j = 1; j < frames; ++j) out[lane][j] = y32[lane];
-      break;
+  }
+  if (repeats) {
+    for (int32_t lane = 0; lane < kLanes; ++lane)
+      for (int32_t j = 1; j < frames; ++j) out[lane][j] = y32[lane];
+  } else if (frames > 2) {
+    // From the third frame on x1 and x2 hold x: the input terms are the same sum each frame.
+    const Lanes input = b0 * x + b1 * x + b2 * x;
+    for (int32_t i = 2; i < frames; ++i) {
+      const Lanes y = input - a1 * y1 - a2 * y2;
+      y2 = y1;
+      y1 = y;
+      y32 = __builtin_convertvector(y, Samples);
+      for (int32_t lane = 0; lane < kLanes; ++lane) out[lane][i] = y32[lane];
     }
   }
   store(x1_, x1);
