@@ -1,7 +1,10 @@
 #include "vexel/graphics/mipmap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "vexel/core/alloc.h"
 #include "vexel/core/convert.h"
@@ -28,6 +31,28 @@ struct Channels<L16> {
   using T = uint16_t;
   static constexpr int32_t count = 1;
 };
+
+// Four RGBA8 pixels of a box reduction at a time from eight of each source row, in 16-bit
+// lanes: the same integer sums and rounding as the channel loop. Returns where it stopped.
+int32_t reduceBoxRgba8(const uint8_t* top, const uint8_t* bottom, uint8_t* out, int32_t x0, int32_t x1) {
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  int32_t x = x0;
+  for (; x + 4 <= x1; x += 4) {
+    __m128i sums[2];
+    for (int half = 0; half < 2; ++half) {
+      const size_t at = size_t(x) * 8 + size_t(half) * 16;
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + at));
+      // Pixels 0, 1 and 2, 3 of the eight bytes' columns summed down.
+      const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+      const __m128i left = _mm_unpacklo_epi64(first, second), right = _mm_unpackhi_epi64(first, second);
+      sums[half] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(left, right), two), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_packus_epi16(sums[0], sums[1]));
+  }
+  return x;
+}
 
 template <typename P>
 const typename Channels<P>::T* channelRow(const ImageRef<P>& image, int32_t y) {
@@ -157,7 +182,9 @@ void Mipmap<P>::reduceBox(const ImageRef<P>& source, const ImageRef<P>& target, 
     const auto* top = channelRow(source, 2 * y);
     const auto* bottom = channelRow(source, 2 * y + 1);
     auto* out = channelRowForWriting(target, y);
-    for (int32_t i = r.x0 * c; i < r.x1 * c; ++i) {
+    int32_t x = r.x0;
+    if constexpr (std::is_same_v<P, RGBA8>) x = reduceBoxRgba8(top, bottom, out, r.x0, r.x1);
+    for (int32_t i = x * c; i < r.x1 * c; ++i) {
       const int32_t left = 2 * i - i % c, right = left + c;  // channel of pixels 2x and 2x + 1
       out[i] =
           typename Channels<P>::T((uint32_t(top[left]) + top[right] + bottom[left] + bottom[right] + 2) >> 2);

@@ -97,6 +97,36 @@ TEST(Mipmap, BoxAndCubicReductions) {
   EXPECT_EQ(half.at(1, 1), (64 * 1 + 32) >> 6);
 }
 
+// Wide rows, whose pixels are reduced several at a time: every channel is the rounded mean
+// of its four source samples, inside an area that starts and ends off a group of four,
+// and the pixels outside it stay as they were.
+TEST(Mipmap, BoxReductionOfWideRowsRoundsEachChannelsMean) {
+  OwnedImage<RGBA8> source, target;
+  source.setSize(46, 6);
+  target.setSize(23, 3);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 46; ++x) {
+      const auto v = [&](int32_t k) { return uint8_t((x * 37 + y * 101 + k * 59 + x * y * k) % 256); };
+      source.at(x, y) = {v(0), v(1), v(2), v(3)};
+    }
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 23; ++x) target.at(x, y) = {7, 7, 7, 7};
+  const IntRect area{1, 0, 22, 3};
+  Mipmap<RGBA8>::reduceBox(source.view(), target.view(), area);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 23; ++x) {
+      RGBA8 expected{7, 7, 7, 7};
+      if (x >= area.x0 && x < area.x1) {
+        const RGBA8 a = source.at(2 * x, 2 * y), b = source.at(2 * x + 1, 2 * y);
+        const RGBA8 c = source.at(2 * x, 2 * y + 1), d = source.at(2 * x + 1, 2 * y + 1);
+        const auto mean = [](int32_t p, int32_t q, int32_t r, int32_t s) { return uint8_t((p + q + r + s + 2) >> 2); };
+        expected = {mean(a.r, b.r, c.r, d.r), mean(a.g, b.g, c.g, d.g), mean(a.b, b.b, c.b, d.b),
+                    mean(a.a, b.a, c.a, d.a)};
+      }
+      EXPECT_EQ(target.at(x, y), expected) << x << ", " << y;
+    }
+}
+
 TEST(Mipmap, AlphaWeightedBoxHoldsSquaredColourTimesAlpha) {
   struct Case {
     RGBA8 in[4];
