@@ -2,6 +2,10 @@
 
 #include <immintrin.h>
 
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+
 namespace halverd {
 namespace {
 
@@ -15,11 +19,14 @@ __attribute__((target("avx2"))) inline __m256d spread(const __m256d* c) {
   return _mm256_permute4x64_pd(c[K / 4], (K % 4) * 0x55);
 }
 
-// Section s on one sample of the four channels; h holds x1 x2 y1 y2.
-template <int s>
+// Section s on one sample of the four channels; h holds x1 x2 y1 y2. A one-pole's b1, b2
+// and a2 are +0 and stay so (the glide steps +0 to +0), so they need no spreading.
+template <int s, bool kOnePole>
 __attribute__((target("avx2"))) inline __m256d section(const __m256d* c, __m256d* h, __m256d x) {
-  const __m256d b0 = spread<5 * s>(c), b1 = spread<5 * s + 1>(c), b2 = spread<5 * s + 2>(c);
-  const __m256d a1 = spread<5 * s + 3>(c), a2 = spread<5 * s + 4>(c);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d b0 = spread<5 * s>(c), a1 = spread<5 * s + 3>(c);
+  const __m256d b1 = kOnePole ? zero : spread<5 * s + 1>(c), b2 = kOnePole ? zero : spread<5 * s + 2>(c);
+  const __m256d a2 = kOnePole ? zero : spread<5 * s + 4>(c);
   __m256d y = _mm256_add_pd(_mm256_mul_pd(b1, h[0]), _mm256_mul_pd(b0, x));
   y = _mm256_add_pd(y, _mm256_mul_pd(b2, h[1]));
   y = _mm256_sub_pd(y, _mm256_mul_pd(a1, h[2]));
@@ -31,7 +38,9 @@ __attribute__((target("avx2"))) inline __m256d section(const __m256d* c, __m256d
   return y;
 }
 
-template <int S>
+// kOnePoles: the first two of three sections are one-poles (the distance filter's low pass
+// and low cut).
+template <int S, bool kOnePoles>
 __attribute__((target("avx2"))) void glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
                                            float* const out[4], const BiquadSection* targets, double step,
                                            int32_t frames) {
@@ -56,14 +65,14 @@ __attribute__((target("avx2"))) void glide(GlidingPair& first, GlidingPair& seco
     for (int q = 0; q < kRegisters; ++q) c[q] = _mm256_add_pd(c[q], _mm256_mul_pd(_mm256_sub_pd(t[q], c[q]), g));
     __m256d x = _mm256_cvtps_pd(_mm_setr_ps(in[0][i], in[1][i], in[2][i], in[3][i]));
     // The next section reads the 32-bit sample this one stores.
-    __m128 y = _mm256_cvtpd_ps(section<0>(c, h[0], x));
+    __m128 y = _mm256_cvtpd_ps(section<0, kOnePoles>(c, h[0], x));
     if constexpr (S > 1) {
       x = _mm256_cvtps_pd(y);
-      y = _mm256_cvtpd_ps(section<1>(c, h[1], x));
+      y = _mm256_cvtpd_ps(section<1, kOnePoles>(c, h[1], x));
     }
     if constexpr (S > 2) {
       x = _mm256_cvtps_pd(y);
-      y = _mm256_cvtpd_ps(section<2>(c, h[2], x));
+      y = _mm256_cvtpd_ps(section<2, false>(c, h[2], x));
     }
     out[0][i] = _mm_cvtss_f32(y);
     out[1][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
@@ -183,12 +192,20 @@ __attribute__((target("avx2"))) void glideTwinsAvx2(GlidingPair& first, GlidingP
                                                     const float* const in[4], float* const out[4],
                                                     const BiquadSection* targets, int32_t sections, double step,
                                                     int32_t frames) {
+  bool onePoles = sections == 3;
+  for (int32_t s = 0; s < 2 && onePoles; ++s) {
+    const BiquadSection& t = targets[s];
+    for (double v : {first.current[s][1][0], first.current[s][2][0], first.current[s][4][0], t.b1, t.b2, t.a2})
+      onePoles = onePoles && std::bit_cast<uint64_t>(v) == 0;
+  }
   if (sections == 1)
-    glide<1>(first, second, in, out, targets, step, frames);
+    glide<1, false>(first, second, in, out, targets, step, frames);
   else if (sections == 2)
-    glide<2>(first, second, in, out, targets, step, frames);
+    glide<2, false>(first, second, in, out, targets, step, frames);
+  else if (onePoles)
+    glide<3, true>(first, second, in, out, targets, step, frames);
   else
-    glide<3>(first, second, in, out, targets, step, frames);
+    glide<3, false>(first, second, in, out, targets, step, frames);
 }
 
 }  // namespace halverd

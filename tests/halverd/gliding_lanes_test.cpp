@@ -74,15 +74,23 @@ TEST(GlidingPair, EachChannelGivesTheBitsOfItsOwnInterpBiquads) {
 }
 
 // Twins against two separate pairs, bit for bit: changing and held targets (gliding and
-// settled) over 0 .. 130 frames, and twins started apart, which fall back.
+// settled) over 0 .. 130 frames, twins started apart, which fall back, and cascades whose
+// first two sections are one-poles (as the distance filter's are).
 TEST(GlidingPair, TwinsGiveTheBitsOfTwoPairs) {
   const double glide = 1.0 - std::exp(-1.0 / (double(0.04f) * 2000.0));
-  for (bool startApart : {false, true}) {
-    std::mt19937 rng{startApart ? 9u : 8u};
+  for (int32_t run = 0; run < 4; ++run) {
+    const bool startApart = run % 2 == 1, onePoles = run >= 2;
+    std::mt19937 rng{uint32_t(8 + run)};
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
     std::uniform_int_distribution<int32_t> length(0, 130);
     BiquadSection targets[kMaxGlidingSections];
-    for (BiquadSection& t : targets) t = randomSection(rng);
+    auto draw = [&] {
+      for (int32_t s = 0; s < kMaxGlidingSections; ++s) {
+        targets[s] = randomSection(rng);
+        if (onePoles && s < 2) targets[s].b1 = targets[s].b2 = targets[s].a2 = 0.0;
+      }
+    };
+    draw();
     GlidingPair twins[2], pairs[2];
     for (int32_t p = 0; p < 2; ++p) {
       twins[p].jumpTo(targets, targets, kMaxGlidingSections);
@@ -94,8 +102,7 @@ TEST(GlidingPair, TwinsGiveTheBitsOfTwoPairs) {
       pairs[1].jumpTo(other, other, kMaxGlidingSections);
     }
     for (int32_t block = 0; block < 400; ++block) {
-      if (block % 100 == 50)
-        for (BiquadSection& t : targets) t = randomSection(rng);
+      if (block % 100 == 50) draw();
       const int32_t frames = length(rng);
       std::vector<float> actual[4], expected[4];
       for (int32_t c = 0; c < 4; ++c) {
@@ -111,7 +118,7 @@ TEST(GlidingPair, TwinsGiveTheBitsOfTwoPairs) {
       for (int32_t c = 0; c < 4; ++c)
         for (int32_t i = 0; i < frames; ++i)
           ASSERT_EQ(std::bit_cast<uint32_t>(actual[c][size_t(i)]), std::bit_cast<uint32_t>(expected[c][size_t(i)]))
-              << "apart " << startApart << " block " << block << " channel " << c << " frame " << i;
+              << "run " << run << " block " << block << " channel " << c << " frame " << i;
     }
   }
 }
