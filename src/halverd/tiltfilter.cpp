@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "halverd/finite.h"
+#include "halverd/tiltfilter_avx2.h"
+#include "vexel/core/cpu.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/guard.h"
 
@@ -105,7 +107,14 @@ void TiltFilter::processPair(TiltFilter& first, float* firstLeft, float* firstRi
   second.fresh_ = false;
   float* channels[4] = {firstLeft, firstRight, secondLeft, secondRight};
   double* lows[4] = {&first.lowLeft_, &first.lowRight_, &second.lowLeft_, &second.lowRight_};
-  first.filterLanes<2>(channels, lows, frames);
+  if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
+    tiltFourAvx2(channels, lows, first.lowGains_.data(), first.highGains_.data(), first.inputCoefficient_,
+                 first.feedbackCoefficient_, frames);
+    // An overflowed state starts again from silence.
+    for (double* lp : lows) *lp = std::isfinite(*lp) ? *lp : 0.0;
+  } else {
+    first.filterLanes<2>(channels, lows, frames);
+  }
 }
 
 template <int32_t P>
