@@ -14,6 +14,9 @@ if(WIN32)
   # Everything static: the DLL and the test programs import system DLLs only.
   target_link_options(halverd_flags INTERFACE -static -static-libgcc -static-libstdc++)
   target_compile_definitions(halverd_flags INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # GCC on Win64 keeps the stack only 16-byte aligned, yet spills 256-bit registers of the
+  # AVX2 paths with aligned moves; the assembler makes every such move an unaligned one.
+  target_compile_options(halverd_flags INTERFACE -Wa,-muse-unaligned-vector-move)
 else()
   target_compile_options(halverd_flags INTERFACE -fPIC)
   find_package(Threads REQUIRED)

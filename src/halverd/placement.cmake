@@ -9,10 +9,3 @@ halverd_library(halverd_placement SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/distance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/psypan.cpp
   DEPS vexel_dsp tolvar_dsp vexel_core)
-if(WIN32)
-  # GCC on Win64 keeps the stack only 16-byte aligned, yet spills 256-bit registers with
-  # aligned moves; the assembler makes every such move an unaligned one.
-  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/gliding_lanes_avx2.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tiltfilter_avx2.cpp
-    PROPERTIES COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
-endif()

@@ -10,9 +10,3 @@ halverd_library(halverd_reverb
     ${CMAKE_CURRENT_LIST_DIR}/dattorro.cpp
     ${CMAKE_CURRENT_LIST_DIR}/room.cpp
   DEPS vexel_core vexel_dsp tolvar_dsp)
-if(WIN32)
-  # GCC on Win64 keeps the stack only 16-byte aligned, yet spills 256-bit registers with
-  # aligned moves; the assembler makes every such move an unaligned one.
-  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/band_splitter_bank_avx2.cpp
-    PROPERTIES COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
-endif()
