@@ -175,6 +175,28 @@ TEST(Png, FailedSkipDoesNotResumeInTheWrongPlace) {
   EXPECT_STREQ(img.image.errorMessage, "Image decoding failed");
 }
 
+TEST(Png, ImageDataClaimedPastTheEndIsRefusedBeforeItsBuffer) {
+  // A second IDAT chunk claiming 1.3 GB in a file of a few hundred bytes; the decoder
+  // would size its buffer by the claim before finding the data missing.
+  OwnedImage src = makeImage(PixelType::rgb8, 9, 7, 4);
+  const Bytes plain = writePng(src.image);
+  // Inserted after IHDR, the chunk's data starts 41 bytes in: a claim of size - 41 bytes
+  // (the file is 12 bytes longer by then) ends at the end of the file.
+  const uint32_t toTheEnd = uint32_t(plain.size() + 12 - 41);
+  for (uint32_t claim : {uint32_t(0x4E44AE42), toTheEnd + 1, toTheEnd}) {
+    const Bytes file = withChunk(plain, "IDAT", {}, claim);
+    OwnedImage img;
+    LoadReport report;
+    EXPECT_FALSE(img.image.loadFromMemory(file.size(), file.data(), 0, DecodeBudget(), &report));
+    EXPECT_STREQ(img.image.errorMessage, "Image decoding failed");
+    if (claim > toTheEnd) {
+      EXPECT_STREQ(report.reason, "image data claimed past the end of the file") << claim;
+    } else {
+      EXPECT_EQ(report.reason, nullptr);  // within the file: for the decoder to find wrong
+    }
+  }
+}
+
 TEST(Png, Failures) {
   OwnedImage src = makeImage(PixelType::rgba8, 6, 6, 5);
   const Bytes file = writePng(src.image);

@@ -13,6 +13,7 @@ namespace tinct::plugins {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr char kDataPastEndReason[] = "image data claimed past the end of the file";
 
 // stb_image copies each image-data chunk into a buffer it allocates for the data, so an
 // empty first IDAT chunk (legal) is copied to a null pointer: undefined behaviour that the
@@ -64,6 +65,9 @@ constexpr stbi_io_callbacks kStbCallbacks = {&stbRead, &stbSkip, &stbEof};
 // What the glue itself takes from the chunks.
 struct ChunkFacts {
   bool malformed = false;  // a pHYs chunk of other than 9 bytes
+  // An IDAT chunk claiming more bytes than the stream holds: stb_image sizes its buffer by
+  // the claim (up to 2 GiB from a few hundred bytes) before it finds the data missing.
+  bool dataPastEnd = false;
   float aspectRatio = -1.0f;
   float dpi = -1.0f;
   uint64_t emptyDataStart = 0;  // the empty IDAT chunks that lead the image data
@@ -79,11 +83,18 @@ ChunkFacts scanChunks(const TinctIOCallbacks& io, void* handle) {
       std::memcmp(bytes, kSignature, 8) != 0) {
     return facts;
   }
+  uint64_t streamBytes = UINT64_MAX;  // unknown: no claim is past the end
+  if (io.seek(handle, 0, 2) == 0 && io.tell(handle) >= 0) streamBytes = uint64_t(io.tell(handle));
+  if (io.seek(handle, 8, 0) != 0) return facts;
   bool imageDataStarted = false;
   for (uint64_t at = 8;;) {
     uint8_t head[8];
     if (io.read(head, 1, 8, handle) != 8) break;
     const uint32_t length = vexel::readBE32(head);
+    if (std::memcmp(head + 4, "IDAT", 4) == 0 && at + 8 + length > streamBytes) {
+      facts.dataPastEnd = true;
+      break;
+    }
     if (length > 0x7FFFFFFF || std::memcmp(head + 4, "IEND", 4) == 0) break;
     uint32_t consumed = 0;
     if (std::memcmp(head + 4, "pHYs", 4) == 0) {
@@ -200,6 +211,10 @@ bool loadPNG(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   if (colour && noAlpha) requested = 3;
   const ChunkFacts chunks = scanChunks(io, handle);
   if (chunks.malformed) return image.fail(errors::decodingFailed);
+  if (chunks.dataPastEnd) {
+    context.noteReason(kDataPastEndReason);
+    return image.fail(errors::decodingFailed);
+  }
   stream.hiddenStart = chunks.emptyDataStart;
   stream.hiddenBytes = chunks.emptyDataBytes;
   if (io.seek(handle, 0, 0) != 0) return image.fail(errors::io);
