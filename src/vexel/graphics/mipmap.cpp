@@ -242,6 +242,48 @@ constexpr PremulTables makePremulTables() {
 }
 constexpr PremulTables kPremul = makePremulTables();
 
+// Two pixels of the alpha-weighted box at a time, each in one register as red, green, blue,
+// alpha: the same products and sums in the same order as the channel loop (the alpha lane
+// adds 1 x a, which is a), the tables' values computed exactly as they were. Returns where
+// it stopped.
+namespace {
+int32_t reduceBoxAlphaPremulPairs(const uint8_t* top, const uint8_t* bottom, uint8_t* out, int32_t x0,
+                                  int32_t x1) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 by255 = _mm_set1_ps(255.0f), inverse255 = _mm_set1_ps(1.0f / 255.0f);
+  const __m128 colourMask = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), alphaOne = _mm_setr_ps(0, 0, 0, 1.0f);
+  const __m128 scale = _mm_set1_ps(255.0f * 0.25f), half = _mm_set1_ps(0.5f);
+  // One source pixel's weighted contribution.
+  auto weighted = [&](__m128i pixel32) {
+    const __m128 f = _mm_cvtepi32_ps(pixel32);
+    const __m128 v = _mm_div_ps(f, by255);
+    const __m128 squared = _mm_or_ps(_mm_and_ps(_mm_mul_ps(v, v), colourMask), alphaOne);
+    const __m128 a = _mm_mul_ps(f, inverse255);
+    return _mm_mul_ps(squared, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)));
+  };
+  int32_t x = x0;
+  for (; x + 2 <= x1; x += 2) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(x) * 8));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + size_t(x) * 8));
+    const __m128i tLow = _mm_unpacklo_epi8(t, zero), tHigh = _mm_unpackhi_epi8(t, zero);
+    const __m128i bLow = _mm_unpacklo_epi8(b, zero), bHigh = _mm_unpackhi_epi8(b, zero);
+    __m128i bytes[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m128i tw = k == 0 ? tLow : tHigh, bw = k == 0 ? bLow : bHigh;
+      __m128 sum = weighted(_mm_unpacklo_epi16(tw, zero));
+      sum = _mm_add_ps(sum, weighted(_mm_unpackhi_epi16(tw, zero)));
+      sum = _mm_add_ps(sum, weighted(_mm_unpacklo_epi16(bw, zero)));
+      sum = _mm_add_ps(sum, weighted(_mm_unpackhi_epi16(bw, zero)));
+      // At most 255.5, so the saturating packs are the clamp to 255.
+      bytes[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(scale, sum), half));
+    }
+    const __m128i words = _mm_packs_epi32(bytes[0], bytes[1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_packus_epi16(words, words));
+  }
+  return x;
+}
+}  // namespace
+
 template <typename P>
 void Mipmap<P>::reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P>& target,
                                      const IntRect& area) requires(std::is_same_v<P, RGBA8>) {
@@ -255,7 +297,10 @@ void Mipmap<P>::reduceBoxAlphaPremul(const ImageRef<P>& source, const ImageRef<P
       const RGBA8* top = source.row(2 * y);
       const RGBA8* bottom = source.row(2 * y + 1);
       RGBA8* out = target.row(y);
-      for (int32_t x = r.x0; x < r.x1; ++x) {
+      const int32_t pairsEnd =
+          reduceBoxAlphaPremulPairs(reinterpret_cast<const uint8_t*>(top), reinterpret_cast<const uint8_t*>(bottom),
+                                    reinterpret_cast<uint8_t*>(out), r.x0, r.x1);
+      for (int32_t x = pairsEnd; x < r.x1; ++x) {
         const RGBA8 s[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
         float red = 0, green = 0, blue = 0, alpha = 0;
         for (const RGBA8& p : s) {
