@@ -1,11 +1,12 @@
 #include "vexel/graphics/resize.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "vexel/core/alloc.h"
+#include "vexel/core/cpu.h"
 #include "vexel/core/vec.h"
 #include "vexel/graphics/resize_contributors.h"
 #include "vexel/graphics/resize_pixels.h"
@@ -59,9 +60,25 @@ void filterRowFourChannels(const Contributors& h, const float* row, int32_t outp
   }
 }
 
+// accumulateRows eight samples at a time, each lane with the same products and sums; returns
+// where it stopped.
+__attribute__((target("avx2"))) int32_t accumulateRowsAvx2(const float* const* rows, const float* weights,
+                                                           int32_t count, int32_t samples, float* out) {
+  int32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    __m256 acc = _mm256_mul_ps(_mm256_set1_ps(weights[0]), _mm256_loadu_ps(rows[0] + i));
+    for (int32_t k = 1; k < count; ++k)
+      acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(weights[k]), _mm256_loadu_ps(rows[k] + i)));
+    _mm256_storeu_ps(out + i, acc);
+  }
+  return i;
+}
+
 // out = sum of weight[k] * rows[k], over a row padded to a multiple of 4 samples.
 void accumulateRows(const float* const* rows, const float* weights, int32_t count, int32_t samples, float* out) {
-  for (int32_t i = 0; i < samples; i += 4) {
+  int32_t start = 0;
+  if (cpu::simdLevel() == cpu::SimdLevel::Avx2) start = accumulateRowsAvx2(rows, weights, count, samples, out);
+  for (int32_t i = start; i < samples; i += 4) {
     __m128 acc = _mm_mul_ps(_mm_set1_ps(weights[0]), _mm_load_ps(rows[0] + i));
     for (int32_t k = 1; k < count; ++k) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(weights[k]), _mm_load_ps(rows[k] + i)));
     _mm_store_ps(out + i, acc);
