@@ -111,31 +111,43 @@ void runStagesInLanes(AllpassDelay* stages, const AllpassDelay::Tap* taps, const
   __m128 xLo = _mm_setr_ps(io[first], io[first - 1], io[first - 2], io[first - 3]);
   __m128 xHi = _mm_setr_ps(io[first - 4], io[first - 5], io[first - 6], io[first - 7]);
   __m128 yLo = xLo, yHi = xHi;
-  for (int32_t t = first; t < end; ++t) {
-    float a[8], b[8];
-    for (int k = 0; k < 8; ++k) {
-      const float* newest = stages[k].line.newest();
-      a[k] = newest[-taps[k].whole];
-      b[k] = newest[-taps[k].whole - 1];
+  // A run of steps no longer than the shortest tap + 1 reads only samples stored before it,
+  // so each stage's feeds of the run are stored together at its end.
+  constexpr int32_t kLongestRun = 64;
+  int32_t reach = kLongestRun;
+  for (int k = 0; k < 8; ++k) reach = std::min(reach, taps[k].whole + 1);
+  float feeds[8][kLongestRun];
+  for (int32_t runStart = first; runStart < end;) {
+    const int32_t run = std::min(end - runStart, reach);
+    const float* reads[8];
+    for (int k = 0; k < 8; ++k) reads[k] = stages[k].line.newest() - taps[k].whole;
+    for (int32_t t = runStart; t < runStart + run; ++t) {
+      float a[8], b[8];
+      for (int k = 0; k < 8; ++k) {
+        a[k] = reads[k][t - runStart];
+        b[k] = reads[k][t - runStart - 1];
+      }
+      const __m128 gLo = _mm_mul_ps(gainLo, reversed(_mm_loadu_ps(env + t - 3)));
+      const __m128 gHi = _mm_mul_ps(gainHi, reversed(_mm_loadu_ps(env + t - 7)));
+      const __m128 aLo = _mm_setr_ps(a[0], a[1], a[2], a[3]), aHi = _mm_setr_ps(a[4], a[5], a[6], a[7]);
+      const __m128 bLo = _mm_setr_ps(b[0], b[1], b[2], b[3]), bHi = _mm_setr_ps(b[4], b[5], b[6], b[7]);
+      const __m128 rLo = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaLo, aLo), bLo), _mm_mul_ps(etaLo, stateLo));
+      const __m128 rHi = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaHi, aHi), bHi), _mm_mul_ps(etaHi, stateHi));
+      stateLo = rLo;
+      stateHi = rHi;
+      float feed[8];
+      _mm_storeu_ps(feed, _mm_sub_ps(xLo, _mm_mul_ps(gLo, rLo)));
+      _mm_storeu_ps(feed + 4, _mm_sub_ps(xHi, _mm_mul_ps(gHi, rHi)));
+      for (int k = 0; k < 8; ++k) feeds[k][t - runStart] = feed[k];
+      yLo = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gLo, gLo)), rLo), _mm_mul_ps(gLo, xLo));
+      yHi = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gHi, gHi)), rHi), _mm_mul_ps(gHi, xHi));
+      _mm_store_ss(io + t - 7, _mm_shuffle_ps(yHi, yHi, 3));
+      xHi = shiftedIn(yHi, _mm_shuffle_ps(yLo, yLo, 3));
+      const int32_t next = t + 1 < end ? t + 1 : t;  // after the last step lane 0 is not used
+      xLo = shiftedIn(yLo, _mm_load_ss(io + next));
     }
-    const __m128 gLo = _mm_mul_ps(gainLo, reversed(_mm_loadu_ps(env + t - 3)));
-    const __m128 gHi = _mm_mul_ps(gainHi, reversed(_mm_loadu_ps(env + t - 7)));
-    const __m128 aLo = _mm_setr_ps(a[0], a[1], a[2], a[3]), aHi = _mm_setr_ps(a[4], a[5], a[6], a[7]);
-    const __m128 bLo = _mm_setr_ps(b[0], b[1], b[2], b[3]), bHi = _mm_setr_ps(b[4], b[5], b[6], b[7]);
-    const __m128 rLo = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaLo, aLo), bLo), _mm_mul_ps(etaLo, stateLo));
-    const __m128 rHi = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaHi, aHi), bHi), _mm_mul_ps(etaHi, stateHi));
-    stateLo = rLo;
-    stateHi = rHi;
-    float feed[8];
-    _mm_storeu_ps(feed, _mm_sub_ps(xLo, _mm_mul_ps(gLo, rLo)));
-    _mm_storeu_ps(feed + 4, _mm_sub_ps(xHi, _mm_mul_ps(gHi, rHi)));
-    for (int k = 0; k < 8; ++k) stages[k].line.feedSample(feed[k]);
-    yLo = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gLo, gLo)), rLo), _mm_mul_ps(gLo, xLo));
-    yHi = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gHi, gHi)), rHi), _mm_mul_ps(gHi, xHi));
-    _mm_store_ss(io + t - 7, _mm_shuffle_ps(yHi, yHi, 3));
-    xHi = shiftedIn(yHi, _mm_shuffle_ps(yLo, yLo, 3));
-    const int32_t next = t + 1 < end ? t + 1 : t;  // after the last step lane 0 is not used
-    xLo = shiftedIn(yLo, _mm_load_ss(io + next));
+    for (int k = 0; k < 8; ++k) stages[k].line.feedBuffer(feeds[k], run);
+    runStart += run;
   }
   float y[8], state[8];
   _mm_storeu_ps(y, yLo);

@@ -127,7 +127,7 @@ TEST_F(DattorroInputTest, ResetClearsLinesLevelsAndSmoothing) {
 
 // The stages run as a wavefront whose middle differs from its edges and from chunks too
 // short for it; every chunking must give one frame at a time's bits, with transients so
-// the gains move.
+// the gains move. The smallest scale's taps are shorter than the middle's runs of steps.
 TEST_F(DattorroInputTest, SameBitsForAnyChunking) {
   std::vector<float> in(6000);
   uint32_t seed = 9;
@@ -135,22 +135,25 @@ TEST_F(DattorroInputTest, SameBitsForAnyChunking) {
     seed = seed * 1664525u + 1013904223u;
     in[i] = float(int32_t(seed)) / 2147483648.0f * (i % 1500 < 40 ? 1.0f : 0.05f);
   }
-  auto render = [&](const std::vector<int>& split) {
-    d.reset(kRate, kMaxFrames, 2.07f);
-    std::vector<float> out(in.size());
-    size_t at = 0, c = 0;
-    while (at < in.size()) {
-      const int frames = int(std::min(in.size() - at, size_t(split[c++ % split.size()])));
-      d.process(in.data() + at, out.data() + at, frames, 1.3f, 1.1f, 9000.0f);
-      at += size_t(frames);
+  for (const float scale : {1.3f, 0.8518f * 0.2f}) {
+    auto render = [&](const std::vector<int>& split) {
+      d.reset(kRate, kMaxFrames, 2.07f);
+      std::vector<float> out(in.size());
+      size_t at = 0, c = 0;
+      while (at < in.size()) {
+        const int frames = int(std::min(in.size() - at, size_t(split[c++ % split.size()])));
+        d.process(in.data() + at, out.data() + at, frames, scale, 1.1f, 9000.0f);
+        at += size_t(frames);
+      }
+      return out;
+    };
+    const std::vector<float> reference = render({1});
+    for (const std::vector<int>& split : std::vector<std::vector<int>>{{7}, {8}, {9}, {128}, {128, 3, 64, 8, 1, 100}}) {
+      const std::vector<float> out = render(split);
+      for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(reference[i]))
+            << scale << " " << split[0] << " frame " << i;
     }
-    return out;
-  };
-  const std::vector<float> reference = render({1});
-  for (const std::vector<int>& split : std::vector<std::vector<int>>{{7}, {8}, {9}, {128}, {128, 3, 64, 8, 1, 100}}) {
-    const std::vector<float> out = render(split);
-    for (size_t i = 0; i < in.size(); ++i)
-      ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(reference[i])) << split[0] << " frame " << i;
   }
 }
 
