@@ -1,11 +1,12 @@
 #include "tinct/codecs/sqz_colour.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "tinct/codecs/sqz_format.h"
+#include "vexel/core/cpu.h"
 
 namespace tinct::codecs {
 
@@ -255,6 +256,65 @@ void oklabToPixels(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp, uint
   for (; x < w; ++x) oklabPixel(Lp[x], Ap[x], Bp[x], out + 3 * x);
 }
 
+// One output channel of four lanes, the operations of encodeInput in the same order.
+__attribute__((target("avx2"))) inline __m128i encodeInput4(__m256d l, __m256d m, __m256d s, double kl, double km,
+                                                             double ks) {
+  __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kl), l), _mm256_mul_pd(_mm256_set1_pd(km), m)),
+                            _mm256_mul_pd(_mm256_set1_pd(ks), s));
+  v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(v, _mm256_set1_pd(0x1p-16)), _mm256_setzero_pd()),
+                    _mm256_set1_pd(65535.0));
+  return _mm256_cvttpd_epi32(v);
+}
+
+// cubeStep of four lanes; the rounding down is exact, the cube's floor being below 2^19.
+__attribute__((target("avx2"))) inline __m256d cubeStep4(__m128i x32) {
+  const __m256d x = _mm256_cvtepi32_pd(x32);
+  const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(x, x), x), _mm256_set1_pd(0x1p-32));
+  return _mm256_round_pd(cube, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+
+// oklabToPixels with the four pixels' doubles in one register each: the same integer sums,
+// products, sums and clamps lane for lane, so the same bytes.
+__attribute__((target("avx2"))) void oklabToPixelsAvx2(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp,
+                                                       uint8_t* out, uint64_t w) {
+  const __m128i lFactors = factorPair(25974, 14143);
+  const __m128i mFactors = factorPair(-6918, -4185);
+  const __m128i sFactors = factorPair(-5864, -19102);
+  const __m128i limit = _mm_set1_epi32(1 << 17);
+  const __m128i negativeLimit = _mm_set1_epi32(-(1 << 17));
+  uint64_t x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const __m128i L = _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Lp + x)), _mm_set1_epi16(2048));
+    const __m128i A = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Ap + x));
+    const __m128i B = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bp + x));
+    const __m128i L16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(L, L), 16), 4);
+    const __m128i B16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(B, B), 16), 4);
+    const __m128i AB = _mm_unpacklo_epi16(A, B);
+    const __m128i l_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, lFactors), 12));
+    const __m128i m_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, mFactors), 12));
+    const __m128i s_ = _mm_sub_epi32(_mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, sFactors), 12)), B16);
+    __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(l_, limit), _mm_cmplt_epi32(l_, negativeLimit));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(m_, limit), _mm_cmplt_epi32(m_, negativeLimit)));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(s_, limit), _mm_cmplt_epi32(s_, negativeLimit)));
+    if (_mm_movemask_epi8(outside) != 0) {
+      for (uint64_t i = x; i < x + 4; ++i) oklabPixel(Lp[i], Ap[i], Bp[i], out + 3 * i);
+      continue;
+    }
+    const __m256d l = cubeStep4(l_), m = cubeStep4(m_), s = cubeStep4(s_);
+    alignas(16) int32_t v[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v[0]), encodeInput4(l, m, s, 267169, -216771, 15137));
+    _mm_store_si128(reinterpret_cast<__m128i*>(v[1]), encodeInput4(l, m, s, -83127, 171030, -22368));
+    _mm_store_si128(reinterpret_cast<__m128i*>(v[2]), encodeInput4(l, m, s, -275, -46099, 111909));
+    uint8_t* o = out + 3 * x;
+    for (int i = 0; i < 4; ++i) {
+      o[3 * i] = kSrgbSteps.byte[v[0][i]];
+      o[3 * i + 1] = kSrgbSteps.byte[v[1][i]];
+      o[3 * i + 2] = kSrgbSteps.byte[v[2][i]];
+    }
+  }
+  for (; x < w; ++x) oklabPixel(Lp[x], Ap[x], Bp[x], out + 3 * x);
+}
+
 // Cube root of v / 2^32 in 1/65536 units, i.e. the integer nearest cbrt(v * 2^16);
 // values below 65536 give 0. The floating-point estimate is corrected exactly.
 int64_t cubeRoot(int64_t v) {
@@ -309,6 +369,9 @@ void convertColour(int16_t* const* planes, uint32_t colourMode, uint64_t width, 
   static constexpr ToPixels kToPixels[4] = {nullptr, yCoCgRToPixels, oklabToPixels, rotationToPixels};
   static constexpr ToPlanes kToPlanes[4] = {nullptr, pixelsToYCoCgR, pixelsToOklab, pixelsToRotation};
   const uint32_t mode = colourMode & 3;
+  const ToPixels toPixels = mode == kSqzOklab && vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2
+                                ? oklabToPixelsAvx2
+                                : kToPixels[mode];
   for (uint64_t y = 0; y < height; ++y) {
     uint8_t* row = pixels + y * pitch;
     const uint64_t at = y * width;
@@ -318,7 +381,7 @@ void convertColour(int16_t* const* planes, uint32_t colourMode, uint64_t width, 
       else
         pixelsToGrey(row, planes[0] + at, width);
     } else if (direction == kSqzPlanesToPixels) {
-      kToPixels[mode](planes[0] + at, planes[1] + at, planes[2] + at, row, width);
+      toPixels(planes[0] + at, planes[1] + at, planes[2] + at, row, width);
     } else {
       kToPlanes[mode](row, planes[0] + at, planes[1] + at, planes[2] + at, width);
     }

@@ -7,4 +7,4 @@ halverd_test(tinct_sqz_test
     ${CMAKE_CURRENT_LIST_DIR}/sqz_decode_hash_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sqz_roundtrip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../plugins/sqz_test.cpp
-  DEPS tinct tinct_toolkit)
+  DEPS tinct tinct_toolkit BASELINE_SIMD)
