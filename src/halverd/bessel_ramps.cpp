@@ -9,6 +9,9 @@ namespace halverd {
 
 namespace {
 
+// The 32-byte lanes never leave this file, so how another file would pass them is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 typedef double Lanes __attribute__((vector_size(32)));
 typedef float Samples __attribute__((vector_size(16)));
 typedef int64_t LaneBits __attribute__((vector_size(32)));
