@@ -208,31 +208,43 @@ inline __m128i encodeInput(__m128d l, __m128d m, __m128d s, double kl, double km
   return _mm_cvttpd_epi32(v);  // truncation is the floor from 0 up
 }
 
-// Four pixels at a time: the three 12-bit fixed-point sums in 32-bit lanes (the B factor of
-// s, 84638, split as 65536 + 19102 so that both halves fit 16 bits), then cubes and matrix in
-// doubles, where all the integer steps' values are exact; groups with a value past 2^17
-// (only corrupt planes reach there) take the 64-bit form.
+// The three 12-bit fixed-point sums of four pixels in 32-bit lanes (the B factor of s, 84638,
+// split as 65536 + 19102 so that both halves fit 16 bits). False when a sum passes 2^17,
+// beyond which the doubles' steps are no longer exact (only corrupt planes reach there).
+inline bool oklabSums(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp, __m128i& l_, __m128i& m_,
+                      __m128i& s_) {
+  const __m128i L = _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Lp)), _mm_set1_epi16(2048));
+  const __m128i A = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Ap));
+  const __m128i B = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bp));
+  const __m128i L16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(L, L), 16), 4);
+  const __m128i B16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(B, B), 16), 4);
+  const __m128i AB = _mm_unpacklo_epi16(A, B);
+  l_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, factorPair(25974, 14143)), 12));
+  m_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, factorPair(-6918, -4185)), 12));
+  s_ = _mm_sub_epi32(_mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, factorPair(-5864, -19102)), 12)), B16);
+  const __m128i limit = _mm_set1_epi32(1 << 17), negativeLimit = _mm_set1_epi32(-(1 << 17));
+  __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(l_, limit), _mm_cmplt_epi32(l_, negativeLimit));
+  outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(m_, limit), _mm_cmplt_epi32(m_, negativeLimit)));
+  outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(s_, limit), _mm_cmplt_epi32(s_, negativeLimit)));
+  return _mm_movemask_epi8(outside) == 0;
+}
+
+// Four pixels' encoded channels (v[channel][pixel]) to sRGB bytes.
+inline void storeSrgbPixels(const int32_t (&v)[3][4], uint8_t* o) {
+  for (int i = 0; i < 4; ++i) {
+    o[3 * i] = kSrgbSteps.byte[v[0][i]];
+    o[3 * i + 1] = kSrgbSteps.byte[v[1][i]];
+    o[3 * i + 2] = kSrgbSteps.byte[v[2][i]];
+  }
+}
+
+// Four pixels at a time: the integer sums, then cubes and matrix in doubles, where all the
+// integer steps' values are exact; groups outside the sums' range take the 64-bit form.
 void oklabToPixels(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp, uint8_t* out, uint64_t w) {
-  const __m128i lFactors = factorPair(25974, 14143);
-  const __m128i mFactors = factorPair(-6918, -4185);
-  const __m128i sFactors = factorPair(-5864, -19102);
-  const __m128i limit = _mm_set1_epi32(1 << 17);
-  const __m128i negativeLimit = _mm_set1_epi32(-(1 << 17));
   uint64_t x = 0;
   for (; x + 4 <= w; x += 4) {
-    const __m128i L = _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Lp + x)), _mm_set1_epi16(2048));
-    const __m128i A = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Ap + x));
-    const __m128i B = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bp + x));
-    const __m128i L16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(L, L), 16), 4);
-    const __m128i B16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(B, B), 16), 4);
-    const __m128i AB = _mm_unpacklo_epi16(A, B);
-    const __m128i l_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, lFactors), 12));
-    const __m128i m_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, mFactors), 12));
-    const __m128i s_ = _mm_sub_epi32(_mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, sFactors), 12)), B16);
-    __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(l_, limit), _mm_cmplt_epi32(l_, negativeLimit));
-    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(m_, limit), _mm_cmplt_epi32(m_, negativeLimit)));
-    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(s_, limit), _mm_cmplt_epi32(s_, negativeLimit)));
-    if (_mm_movemask_epi8(outside) != 0) {
+    __m128i l_, m_, s_;
+    if (!oklabSums(Lp + x, Ap + x, Bp + x, l_, m_, s_)) {
       for (uint64_t i = x; i < x + 4; ++i) oklabPixel(Lp[i], Ap[i], Bp[i], out + 3 * i);
       continue;
     }
@@ -246,12 +258,7 @@ void oklabToPixels(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp, uint
       _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[1][2 * half]), encodeInput(l, m, s, -83127, 171030, -22368));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[2][2 * half]), encodeInput(l, m, s, -275, -46099, 111909));
     }
-    uint8_t* o = out + 3 * x;
-    for (int i = 0; i < 4; ++i) {
-      o[3 * i] = kSrgbSteps.byte[v[0][i]];
-      o[3 * i + 1] = kSrgbSteps.byte[v[1][i]];
-      o[3 * i + 2] = kSrgbSteps.byte[v[2][i]];
-    }
+    storeSrgbPixels(v, out + 3 * x);
   }
   for (; x < w; ++x) oklabPixel(Lp[x], Ap[x], Bp[x], out + 3 * x);
 }
@@ -277,26 +284,10 @@ __attribute__((target("avx2"))) inline __m256d cubeStep4(__m128i x32) {
 // products, sums and clamps lane for lane, so the same bytes.
 __attribute__((target("avx2"))) void oklabToPixelsAvx2(const int16_t* Lp, const int16_t* Ap, const int16_t* Bp,
                                                        uint8_t* out, uint64_t w) {
-  const __m128i lFactors = factorPair(25974, 14143);
-  const __m128i mFactors = factorPair(-6918, -4185);
-  const __m128i sFactors = factorPair(-5864, -19102);
-  const __m128i limit = _mm_set1_epi32(1 << 17);
-  const __m128i negativeLimit = _mm_set1_epi32(-(1 << 17));
   uint64_t x = 0;
   for (; x + 4 <= w; x += 4) {
-    const __m128i L = _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Lp + x)), _mm_set1_epi16(2048));
-    const __m128i A = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Ap + x));
-    const __m128i B = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bp + x));
-    const __m128i L16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(L, L), 16), 4);
-    const __m128i B16 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(B, B), 16), 4);
-    const __m128i AB = _mm_unpacklo_epi16(A, B);
-    const __m128i l_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, lFactors), 12));
-    const __m128i m_ = _mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, mFactors), 12));
-    const __m128i s_ = _mm_sub_epi32(_mm_add_epi32(L16, _mm_srai_epi32(_mm_madd_epi16(AB, sFactors), 12)), B16);
-    __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(l_, limit), _mm_cmplt_epi32(l_, negativeLimit));
-    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(m_, limit), _mm_cmplt_epi32(m_, negativeLimit)));
-    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(s_, limit), _mm_cmplt_epi32(s_, negativeLimit)));
-    if (_mm_movemask_epi8(outside) != 0) {
+    __m128i l_, m_, s_;
+    if (!oklabSums(Lp + x, Ap + x, Bp + x, l_, m_, s_)) {
       for (uint64_t i = x; i < x + 4; ++i) oklabPixel(Lp[i], Ap[i], Bp[i], out + 3 * i);
       continue;
     }
@@ -305,12 +296,7 @@ __attribute__((target("avx2"))) void oklabToPixelsAvx2(const int16_t* Lp, const 
     _mm_store_si128(reinterpret_cast<__m128i*>(v[0]), encodeInput4(l, m, s, 267169, -216771, 15137));
     _mm_store_si128(reinterpret_cast<__m128i*>(v[1]), encodeInput4(l, m, s, -83127, 171030, -22368));
     _mm_store_si128(reinterpret_cast<__m128i*>(v[2]), encodeInput4(l, m, s, -275, -46099, 111909));
-    uint8_t* o = out + 3 * x;
-    for (int i = 0; i < 4; ++i) {
-      o[3 * i] = kSrgbSteps.byte[v[0][i]];
-      o[3 * i + 1] = kSrgbSteps.byte[v[1][i]];
-      o[3 * i + 2] = kSrgbSteps.byte[v[2][i]];
-    }
+    storeSrgbPixels(v, out + 3 * x);
   }
   for (; x < w; ++x) oklabPixel(Lp[x], Ap[x], Bp[x], out + 3 * x);
 }
