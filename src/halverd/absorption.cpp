@@ -7,8 +7,11 @@
 
 #include "halverd/design_frequency.h"
 #include "halverd/lcg.h"
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/guard.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 namespace {
@@ -37,7 +40,7 @@ BandValues roomAbsorption(int room, float order) {
   BandValues out;
   for (int j = 0; j < kBandCount; ++j) {
     float reflection = 1.0f - kWallAlpha[room][j];
-    out[j] = float(std::pow(double(reflection), double(order)));
+    out[j] = float(ieee::pow(double(reflection), double(order)));
   }
   return out;
 }
@@ -47,16 +50,16 @@ BandValues airAttenuation(float temperatureC, float pressureKPa, float humidity)
   float tau = T / 293.15f;
   float pr = pressureKPa / 101.325f;
   // Molar concentration of water vapour from the saturation-pressure formula.
-  float C = -6.8346f * std::pow(273.16f / T, 1.261f) + 4.6151f;
-  float h = std::pow(10.0f, C) / pr * humidity;
+  float C = -6.8346f * ieee::pow(273.16f / T, 1.261f) + 4.6151f;
+  float h = ieee::pow(10.0f, C) / pr * humidity;
   // Relaxation frequencies of oxygen and nitrogen.
   float frO = pr * (24.0f + 40400.0f * h * (0.02f + h) / (0.391f + h));
   float frN = float(double(pr) / double(std::sqrt(tau)) *
                     (9.0 + 280.0 * double(h) *
-                               std::exp(-4.17 * (double(std::pow(tau, -1.0f / 3.0f)) - 1.0))));
-  float scale = std::pow(tau, -2.5f);
-  float oxygen = 0.01275f * std::exp(-2239.1f / T);
-  float nitrogen = 0.1068f * std::exp(-3352.0f / T);
+                               ieee::exp(-4.17 * (double(ieee::pow(tau, -1.0f / 3.0f)) - 1.0))));
+  float scale = ieee::pow(tau, -2.5f);
+  float oxygen = 0.01275f * ieee::exp(-2239.1f / T);
+  float nitrogen = 0.1068f * ieee::exp(-3352.0f / T);
   float classical = 1.84e-11f / pr * std::sqrt(tau);
   BandValues a;
   for (int j = 0; j < kBandCount; ++j) {
@@ -74,7 +77,7 @@ BandValues airAbsorption(float distanceM, float temperatureC, float pressureKPa,
 
 BandValues airAbsorption(float distanceM, const BandValues& attenuationDbPerM) {
   BandValues gain;
-  for (int j = 0; j < kBandCount; ++j) gain[j] = std::exp(-attenuationDbPerM[j] * distanceM * kDbToLn);
+  for (int j = 0; j < kBandCount; ++j) gain[j] = ieee::exp(-attenuationDbPerM[j] * distanceM * kDbToLn);
   return gain;
 }
 
@@ -143,7 +146,7 @@ BandSplitter::Sections BandSplitter::designSections(uint32_t seed, float spread,
     float fc = (1.0f + lcgOffset(seed) * spread) * kCrossoverHz[i];
     crossoverHz[i] = fc;
     double w = designOmega(2.0 * std::numbers::pi * double(fc), double(sampleRate));
-    double s = std::sin(w), c = std::cos(w);
+    double s = ieee::sin(w), c = ieee::cos(w);
     double a0 = 1.0 + s, a1 = -2.0 * c, a2 = 1.0 - s;  // Q = 0.5
     double lp = (1.0 - c) / 2.0, hp = (1.0 + c) / 2.0;
     lowPass[i] = normalizedToFloat(lp, 1.0 - c, lp, a0, a1, a2);

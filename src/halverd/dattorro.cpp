@@ -9,8 +9,11 @@
 #include "halverd/lcg.h"
 #include "halverd/reverb_limits.h"
 #include "tolvar/dsp/besselsmoother.h"
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/convert.h"
 #include "vexel/core/guard.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 namespace {
@@ -166,7 +169,7 @@ void DattorroInput::reset(float sampleRate, int32_t maxFrames, float maxSize) {
     float samples = kInputStages[k].capacityReference * maxSize / kReferenceRate * sampleRate;
     stages_[k].reset(sampleRate, vexel::saturateToInt32(samples + 0.5f) + 1);
   }
-  envelopeCoefficient_ = float(std::exp(-1.0 / double(kEnvelopeSeconds * sampleRate)));
+  envelopeCoefficient_ = float(ieee::exp(-1.0 / double(kEnvelopeSeconds * sampleRate)));
   peak_ = average_ = 0.0f;
   resizeOrFree(envelope_, size_t(std::max(maxFrames, 0)));
 
@@ -200,7 +203,7 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   if (frames <= 0) return;
 
   if (cutoffInput_.changed({cutoff}))
-    inputPole_ = onePoleSection(std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(cutoff) / double(sampleRate_))));
+    inputPole_ = onePoleSection(ieee::exp(-2.0 * std::numbers::pi * std::max(0.0, double(cutoff) / double(sampleRate_))));
   // The input pole (runSos's arithmetic) and the crest of the send, an instant-attack peak
   // over a slow average, both in dB, in one loop so that their recursions overlap.
   const SosCoefficients& c = inputPole_;
@@ -216,7 +219,7 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
     y2 = y1;
     y1 = y;
     output[i] = float(y);
-    float level = kLnToDb * std::log(std::fabs(input[i]) + kSilenceFloor);
+    float level = kLnToDb * ieee::log(std::fabs(input[i]) + kSilenceFloor);
     average = average * k + (1.0f - k) * level;
     peak = std::max(level, k * peak + (1.0f - k) * level);
     env[i] = peak - average;
@@ -312,9 +315,9 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
                              s.pressureKPa, s.humidity, s.tankCutoffHz, float(s.room)}))
     return;
   BandValues tilt;
-  for (int j = 0; j < kBandCount; ++j) tilt[j] = std::exp(kTiltExponent[j] * s.tail * kDbToLn);
-  float decayPower = std::pow(1.0f / s.decay, kDecayPower);
-  double m = std::exp(-2.0 * std::numbers::pi * std::max(0.0, double(s.tankCutoffHz) / double(sampleRate_)));
+  for (int j = 0; j < kBandCount; ++j) tilt[j] = ieee::exp(kTiltExponent[j] * s.tail * kDbToLn);
+  float decayPower = ieee::pow(1.0f / s.decay, kDecayPower);
+  double m = ieee::exp(-2.0 * std::numbers::pi * std::max(0.0, double(s.tankCutoffHz) / double(sampleRate_)));
   // The crossovers depend only on the room and the rate.
   const bool redesign = s.room != designedRoom_;
   designedRoom_ = s.room;
@@ -325,10 +328,10 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
     BandValues air = absorption::airAbsorption(kAirMetresPerSecond * s.roomSize * pathSeconds, attenuation);
     float reflections = pathSeconds * kDecayExponentScale / s.decay;
     // No band rings longer than 45 s to -60 dB.
-    float cap = std::pow(10.0f, pathSeconds * s.roomSize * kLoopLineSeconds * 0.25f * -3.0f / kLongestTailSeconds);
+    float cap = ieee::pow(10.0f, pathSeconds * s.roomSize * kLoopLineSeconds * 0.25f * -3.0f / kLongestTailSeconds);
     BandValues gains;
     for (int j = 0; j < kBandCount; ++j) {
-      float g = std::pow(std::pow(std::pow(s.bands[j], reflections) * air[j], decayPower), tilt[j]);
+      float g = ieee::pow(ieee::pow(ieee::pow(s.bands[j], reflections) * air[j], decayPower), tilt[j]);
       gains[j] = std::min(cap, g) * kBandPolarity[j];
     }
     decayFilters_.setGains(k, gains);

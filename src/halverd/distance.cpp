@@ -5,6 +5,9 @@
 
 #include "halverd/design_frequency.h"
 #include "halverd/finite.h"
+#include "tolvar/dsp/ieeemath.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 
@@ -24,7 +27,7 @@ constexpr double kLargestLowCutQ = 2.0 * kHighestDesignFraction;
 
 void DistanceFilter::reset(float sampleRate) {
   sampleRate_ = sampleRate;
-  glide_ = 1.0 - std::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+  glide_ = 1.0 - ieee::exp(-1.0 / (double(0.04f) * double(sampleRate)));
   started_ = false;
   designed_ = false;
   filters_ = {};
@@ -35,8 +38,8 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
   const float g = clampFinite(far, kFarmost, kNearest) * -0.041666668f;  // 0 at the reference, 1 at far -24
   const double fs = double(sampleRate_);
   if (g > 0.0f) {
-    const float lowPassHz = std::exp(std::log(14.207474f) * (1.0f - g)) * 1552.0f;
-    const float lowCutHz = std::exp(std::log(82.85f) * g) * 20.0f - 20.0f;
+    const float lowPassHz = ieee::exp(ieee::log(14.207474f) * (1.0f - g)) * 1552.0f;
+    const float lowCutHz = ieee::exp(ieee::log(82.85f) * g) * 20.0f - 20.0f;
     const double r1 = double(lowPassHz) / fs;
     const double r2 = double(lowCutHz) / fs;
     const double p = r1 > 0.5 ? 0.0 : 1.0 - 2.0 * r1;
@@ -51,11 +54,11 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
   if (g < 0.0f) {
     // Low shelf at 250 Hz, slope 1.
     const float gainDb = g * -10.8f;
-    const double a = std::pow(10.0, double(gainDb) / 40.0);
+    const double a = ieee::pow(10.0, double(gainDb) / 40.0);
     const double w = designOmega(1570.7963267948965, fs);
-    const double alpha = std::sin(w) / 1.4142135623730951;
+    const double alpha = ieee::sin(w) / 1.4142135623730951;
     const double beta = 2.0 * std::sqrt(a) * alpha;
-    const double c = std::cos(w);
+    const double c = ieee::cos(w);
     const double a0 = (a + 1.0) + (a - 1.0) * c + beta;
     t.shelf = rounded(a * ((a + 1.0) - (a - 1.0) * c + beta) / a0, 2.0 * a * ((a - 1.0) - (a + 1.0) * c) / a0,
                       a * ((a + 1.0) - (a - 1.0) * c - beta) / a0, -2.0 * ((a - 1.0) + (a + 1.0) * c) / a0,
@@ -70,7 +73,7 @@ const DistanceFilter::Design& DistanceFilter::design(float far) {
   const Targets t = targets(far);
   const float f = clampFinite(far, kFarmost, kNearest);
   const float k = f > 0.0f ? 0.8f : 1.32f;
-  design_ = {bits, std::exp(f * k * 0.115129255f), {t.lowPass, t.lowCut, t.shelf}};
+  design_ = {bits, ieee::exp(f * k * 0.115129255f), {t.lowPass, t.lowCut, t.shelf}};
   designed_ = true;
   return design_;
 }

@@ -6,7 +6,10 @@
 #include <numbers>
 
 #include "halverd/reverb_limits.h"
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/convert.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 namespace {
@@ -117,8 +120,8 @@ void EarlyDiffuser::reset(float sampleRate, float maxSize, int32_t maxFrames) {
   left_.reset(sampleRate, maxSize * kLineSecondsPerSize);
   right_.reset(sampleRate, maxSize * kLineSecondsPerSize);
   const float theta = float(2.0 * std::numbers::pi / double(sampleRate)) * kOscillatorHz;
-  rotationCos_ = std::cos(theta);
-  rotationSin_ = std::sin(theta);
+  rotationCos_ = ieee::cos(theta);
+  rotationSin_ = ieee::sin(theta);
   rotorX_ = 1.0f;
   rotorY_ = 0.0f;
   resizeOrFree(sineBuffer_, maxFrames);

@@ -3,9 +3,12 @@
 #include <array>
 #include <cmath>
 
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/convert.h"
 #include "vexel/core/math.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 
@@ -53,7 +56,7 @@ float LFO::valueAt(int32_t waveform, float offset) const {
   switch (LFOWave(waveform)) {
     case LFOWave::Sine:
     case LFOWave::HalfSine: {
-      v = float(std::sin(th - kHalfPi));
+      v = float(ieee::sin(th - kHalfPi));
       if (LFOWave(waveform) == LFOWave::HalfSine && !(v >= 0.0f)) v = 0.0f;
       break;
     }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "tolvar/dsp/ieeemath.h"
+
 namespace halverd {
 
 class OnePoleSmoother {
@@ -13,7 +15,7 @@ class OnePoleSmoother {
   // Coefficient of a 40 ms time constant: 1 - exp(-1 / (0.04 sr)), computed in 64 bits
   // with the single-precision 0.04.
   static double glideCoefficient(float sampleRate) {
-    return 1.0 - std::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+    return 1.0 - tolvar::dsp::ieee::exp(-1.0 / (double(0.04f) * double(sampleRate)));
   }
 
   void reset(float sampleRate) {

@@ -5,9 +5,12 @@
 
 #include "halverd/design_frequency.h"
 #include "halverd/finite.h"
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/alloc.h"
-#include "vexel/core/guard.h"
 #include "vexel/core/convert.h"
+#include "vexel/core/guard.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 
@@ -68,7 +71,7 @@ void PsyPan::reset(float sampleRate, int32_t maxFrames) {
   const float half[BesselRamps::kLanes] = {0.5f, 0.5f, 0.5f, 0.5f};
   levels_.prime(half);
   shelves_ = {};
-  shelfGlide_ = 1.0 - std::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+  shelfGlide_ = 1.0 - ieee::exp(-1.0 / (double(0.04f) * double(sampleRate)));
   cached_ = false;
   fresh_ = true;
   if (maxFrames == 0)
@@ -86,7 +89,7 @@ void PsyPan::release() {
 
 PsyPan::DelayTargets PsyPan::delayTargets(float pan, float delayAmount) const {
   const float pc = clampFinite(pan, -1.0f, 1.0f);
-  const double x = std::cos(kHalfPi * double(pc - 1.0f));  // sin(pi pc / 2)
+  const double x = ieee::cos(kHalfPi * double(pc - 1.0f));  // sin(pi pc / 2)
   const float amount = clampFinite(delayAmount, 0.0f, kAmountLimit);
   const float itd = float(double(amount) * (x * 0.0007));  // seconds
   const float dL = sampleRate_ * (0.5f * itd);
@@ -103,11 +106,11 @@ PsyPan::DelayTargets PsyPan::delayTargets(float pan, float delayAmount) const {
 BiquadSection PsyPan::shelfDesign(float gainDb) const {
   if (gainDb == 0.0f) return tolvar::dsp::kIdentitySection;
   // High shelf, quality 0.52.
-  const double a = std::pow(10.0, double(gainDb) / 40.0);
+  const double a = ieee::pow(10.0, double(gainDb) / 40.0);
   const double w = designOmega(kShelfRadians, double(sampleRate_));
-  const double alpha = std::sin(w) / 1.04;
+  const double alpha = ieee::sin(w) / 1.04;
   const double beta = 2.0 * std::sqrt(a) * alpha;
-  const double c = std::cos(w);
+  const double c = ieee::cos(w);
   const double a0 = (a + 1.0) - (a - 1.0) * c + beta;
   auto held = [a0](double v) { return double(float(v / a0)); };
   return {held(a * ((a + 1.0) + (a - 1.0) * c + beta)), held(-2.0 * a * ((a - 1.0) + (a + 1.0) * c)),
@@ -315,12 +318,12 @@ PsyPan::LevelTargets PsyPan::levelTargets(float pan, float levelAmount, float ou
   const uint32_t pcBits = std::bit_cast<uint32_t>(pc);
   const uint32_t gainBits = std::bit_cast<uint32_t>(gain);
   if (!cached_ || levelBits != levelCache_.levelBits || pcBits != levelCache_.panBits || gainBits != levelCache_.gainBits) {
-    const float e = std::exp(level * 4.1f * 0.115129255f);
+    const float e = ieee::exp(level * 4.1f * 0.115129255f);
     const float g = 1.4142135f / ((e - 1.0f) + 1.4142135f);
     const float s = (1.0f - g) * 1.4142135f;
     levelCache_ = {levelBits, pcBits, gainBits,
-                   float(std::cos(double(pc + 1.0f) * kQuarterPi) * double(s) + double(g)) * gain,
-                   float(std::cos(double(pc - 1.0f) * kQuarterPi) * double(s) + double(g)) * gain};
+                   float(ieee::cos(double(pc + 1.0f) * kQuarterPi) * double(s) + double(g)) * gain,
+                   float(ieee::cos(double(pc - 1.0f) * kQuarterPi) * double(s) + double(g)) * gain};
   }
   cached_ = true;
   return {levelCache_.left, levelCache_.right};

@@ -4,8 +4,11 @@
 #include <numbers>
 
 #include "halverd/design_frequency.h"
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/guard.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 namespace {
@@ -18,16 +21,16 @@ constexpr double kShelfRadiansTimesRate = 1068.1415022205297;  // 2 pi x 170 Hz
 // RBJ cookbook sections, designed in 64-bit and rounded to 32-bit coefficients.
 SosCoefficients highPass(double cornerHz, double sampleRate) {
   double w = designOmega(cornerHz * 2.0 * std::numbers::pi, sampleRate);
-  double alpha = std::sin(w) / kSqrt2;  // Q = 1 / sqrt 2
-  double c = std::cos(w);
+  double alpha = ieee::sin(w) / kSqrt2;  // Q = 1 / sqrt 2
+  double c = ieee::cos(w);
   return normalizedToFloat((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
 }
 
 SosCoefficients lowShelf(double gainDb, double sampleRate) {
-  double A = std::pow(10.0, gainDb / 40.0);
+  double A = ieee::pow(10.0, gainDb / 40.0);
   double w = designOmega(kShelfRadiansTimesRate, sampleRate);
-  double alpha = std::sin(w) / kSqrt2;  // shelf slope 1
-  double c = std::cos(w);
+  double alpha = ieee::sin(w) / kSqrt2;  // shelf slope 1
+  double c = ieee::cos(w);
   double root = 2.0 * std::sqrt(A) * alpha;
   return normalizedToFloat(A * ((A + 1.0) - (A - 1.0) * c + root), 2.0 * A * ((A - 1.0) - (A + 1.0) * c),
                            A * ((A + 1.0) - (A - 1.0) * c - root), (A + 1.0) + (A - 1.0) * c + root,
@@ -75,7 +78,7 @@ const RoomRow& RoomTable::row(int32_t room) {
 
 float RoomTable::pressureKPa(const RoomRow& row) {
   // Barometric formula with g, the molar mass of air and R T0.
-  return float(101325.0 * std::exp(double(row.altitude) * 9.80665 * -0.02896968 / 2396.2063885664998) * 0.001);
+  return float(101325.0 * ieee::exp(double(row.altitude) * 9.80665 * -0.02896968 / 2396.2063885664998) * 0.001);
 }
 
 float RoomReverb::width(const RoomControls& c, float far) {
@@ -83,13 +86,13 @@ float RoomReverb::width(const RoomControls& c, float far) {
 }
 
 float RoomReverb::reverbGain(float width, float bass, float decay) {
-  float X = std::exp(bass * -0.9f * kDbToLn);
+  float X = ieee::exp(bass * -0.9f * kDbToLn);
   float widthGain = float(kInvSqrt2 / std::sqrt(double(width * width + 1.0f)));
-  return widthGain * X * std::exp(std::log10(decay) * 3.2f * kDbToLn);
+  return widthGain * X * ieee::exp(ieee::log10(decay) * 3.2f * kDbToLn);
 }
 
 float RoomReverb::sendHighPassHz(float bass) {
-  return 40.0f * std::exp(std::log(11.25f) * (0.5f - 0.5f * bass));
+  return 40.0f * ieee::exp(ieee::log(11.25f) * (0.5f - 0.5f * bass));
 }
 
 SosCoefficients RoomReverb::sendHighPass(float bass, double sampleRate) {
@@ -163,7 +166,7 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
     BandValues bands = walls_;
     if (bass >= 0.0f) bands[0] = (1.0f - bass) * bands[0] + 0.99f * bass;  // walls keep more bass
     tankSettings_ = tankSettings(c.room, bands, decay, roomSize, tail);
-    inputGain_ = row.inputGain * 0.788f * std::log10(1.0f + 7.2f * roomSize);
+    inputGain_ = row.inputGain * 0.788f * ieee::log10(1.0f + 7.2f * roomSize);
   }
 
   for (int32_t i = 0; i < frames; ++i) io.monoSend[i] = (io.sendL[i] + io.sendR[i]) * 0.26881722f;

@@ -6,9 +6,12 @@
 
 #include "halverd/finite.h"
 #include "halverd/tiltfilter_avx2.h"
-#include "vexel/core/cpu.h"
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/alloc.h"
+#include "vexel/core/cpu.h"
 #include "vexel/core/guard.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 
@@ -27,7 +30,7 @@ Offsets targetOffsets(float tilt) {
   float t = clampFinite(tilt, -kTiltLimit, kTiltLimit);
   float low = t > 0.0f ? -5.0f * t : -t;
   float high = t > 0.0f ? t : 5.0f * t;
-  return {float(std::expm1(double(low * kTiltToExponent))), float(std::expm1(double(high * kTiltToExponent)))};
+  return {float(ieee::expm1(double(low * kTiltToExponent))), float(ieee::expm1(double(high * kTiltToExponent)))};
 }
 
 }  // namespace

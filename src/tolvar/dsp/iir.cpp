@@ -1,9 +1,11 @@
 #include "tolvar/dsp/iir.h"
 
 #include <cmath>
-#include <complex>
 
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/alloc.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace tolvar::dsp {
 
@@ -53,40 +55,40 @@ constexpr Complex kBessel2 = {-1.5, 0.866};
 void butterworth(ZeroPoleGain& z, int32_t n) {
   for (int32_t k = 0; k < n / 2; ++k) {
     double theta = kPi * double(n + 2 * k + 1) / double(2 * n);
-    appendConjugatePair(z, {std::cos(theta), std::sin(theta)});
+    appendConjugatePair(z, {ieee::cos(theta), ieee::sin(theta)});
   }
   if (n % 2 == 1) appendPole(z, {-1.0, 0.0});
 }
 
 void chebyshevI(ZeroPoleGain& z, int32_t n, float ripple) {
-  double e = std::exp(-0.1 * double(ripple) * kLn10);
+  double e = ieee::exp(-0.1 * double(ripple) * kLn10);
   double eps2 = 1.0 / e - 1.0;
-  double mu = eps2 < 0.0 ? kNaN : std::asinh(1.0 / std::sqrt(eps2)) / double(n);
+  double mu = eps2 < 0.0 ? kNaN : ieee::asinh(1.0 / std::sqrt(eps2)) / double(n);
   for (int32_t k = 0; k < n / 2; ++k) {
     double theta = kPi * double(2 * k + 1 - n) / double(2 * n);
-    appendConjugatePair(z, {-std::sinh(mu) * std::cos(theta), std::cosh(mu) * std::sin(theta)});
+    appendConjugatePair(z, {-ieee::sinh(mu) * ieee::cos(theta), ieee::cosh(mu) * ieee::sin(theta)});
     appendZero(z, {kInf, 0.0});
     appendZero(z, {kInf, 0.0});
   }
   if (n % 2 == 1) {
-    appendPole(z, {-std::sinh(mu), 0.0});
+    appendPole(z, {-ieee::sinh(mu), 0.0});
     appendZero(z, {kInf, 0.0});
   }
 }
 
 void chebyshevII(ZeroPoleGain& z, int32_t n, float stopband) {
-  double e = 1.0 / (std::exp(0.1 * double(stopband) * kLn10) - 1.0);
-  double mu = e < 0.0 ? kNaN : std::asinh(1.0 / std::sqrt(e)) / double(n);
+  double e = 1.0 / (ieee::exp(0.1 * double(stopband) * kLn10) - 1.0);
+  double mu = e < 0.0 ? kNaN : ieee::asinh(1.0 / std::sqrt(e)) / double(n);
   for (int32_t k = 0; k < n / 2; ++k) {
     double theta = kPi * double(2 * k + 1 - n) / double(2 * n);
-    Complex q = {-std::sinh(mu) * std::cos(theta), std::cosh(mu) * std::sin(theta)};
+    Complex q = {-ieee::sinh(mu) * ieee::cos(theta), ieee::cosh(mu) * ieee::sin(theta)};
     appendConjugatePair(z, scale(q, 1.0 / (q.re * q.re + q.im * q.im)));
-    double c = std::cos(kPi * double(2 * k + 1) / double(2 * n));
+    double c = ieee::cos(kPi * double(2 * k + 1) / double(2 * n));
     appendZero(z, {0.0, 1.0 / c});
     appendZero(z, {0.0, -1.0 / c});
   }
   if (n % 2 == 1) {
-    appendPole(z, {-1.0 / std::sinh(mu), 0.0});
+    appendPole(z, {-1.0 / ieee::sinh(mu), 0.0});
     appendZero(z, {kInf, 0.0});
   }
 }
@@ -127,7 +129,7 @@ ZeroPoleGain designDigital(const ZeroPoleGain& analog, const IIRDesign& design, 
   const double x = double(design.frequency) / sampleRate;
   const Complex one = {1.0, 0.0};
   const Complex padZero = {lowPass ? -1.0 : 1.0, 0.0};
-  const double t = std::tan(kPi * x);
+  const double t = ieee::tan(kPi * x);
   const double o = 1.0 / t;
 
   auto map = [&](Complex s) -> Complex {
@@ -135,8 +137,8 @@ ZeroPoleGain designDigital(const ZeroPoleGain& analog, const IIRDesign& design, 
       // Matched z. The high-pass maps the prototype through s -> 1/s first, so its
       // poles are exp(2 pi x / s) and its zeros at the origin land on +1.
       Complex arg = lowPass ? scale(s, 2.0 * kPi * x) : scale(divide(one, s), 2.0 * kPi * x);
-      std::complex<double> w = std::exp(std::complex<double>(arg.re, arg.im));
-      return {w.real(), w.imag()};
+      const double magnitude = ieee::exp(arg.re);
+      return {magnitude * ieee::cos(arg.im), magnitude * ieee::sin(arg.im)};
     }
     if (lowPass) {
       Complex st = scale(s, t);
@@ -180,7 +182,8 @@ void BiquadCascade::setSections(const ZeroPoleGain& digital) {
   }
   if (sectionCount_ > 0) {
     Complex h = gainAtFrequency(*this, digital.normalisationFrequency / (2.0 * kPi));
-    double factor = digital.gain / std::hypot(h.re, h.im);
+    // Far from overflow when squared, and sqrt rounds the same with every C runtime.
+    double factor = digital.gain / std::sqrt(h.re * h.re + h.im * h.im);
     sections_[0].b0 *= factor;
     sections_[0].b1 *= factor;
     sections_[0].b2 *= factor;
@@ -189,8 +192,8 @@ void BiquadCascade::setSections(const ZeroPoleGain& digital) {
 
 Complex gainAtFrequency(const BiquadCascade& cascade, double f) {
   double w = 2.0 * kPi * f;
-  Complex z1 = {std::cos(w), -std::sin(w)};
-  Complex z2 = {std::cos(2.0 * w), -std::sin(2.0 * w)};
+  Complex z1 = {ieee::cos(w), -ieee::sin(w)};
+  Complex z2 = {ieee::cos(2.0 * w), -ieee::sin(2.0 * w)};
   Complex num = {1.0, 0.0};
   Complex den = {1.0, 0.0};
   for (int32_t i = 0; i < cascade.sectionCount(); ++i) {

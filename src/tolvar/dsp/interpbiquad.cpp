@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tolvar/dsp/ieeemath.h"
+
+namespace ieee = tolvar::dsp::ieee;
+
 namespace tolvar::dsp {
 
 namespace {
@@ -33,7 +37,7 @@ BiquadHistory finiteOrCleared(const BiquadHistory& h) {
 
 void InterpBiquad::reset(float sampleRate) {
   history_ = {0.0, 0.0, 0.0, 0.0};
-  glide_ = 1.0 - std::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+  glide_ = 1.0 - ieee::exp(-1.0 / (double(0.04f) * double(sampleRate)));
   initialised_ = false;
 }
 

@@ -4,13 +4,15 @@
 // long before 1e-10).
 #include <cmath>
 
+#include "tolvar/dsp/ieeemath.h"
+
 namespace tolvar::dsp {
 
 class SnappingSmoother {
  public:
   void reset(float initialValue, float timeConstantSeconds, float sampleRate) {
     value_ = initialValue;
-    coefficient_ = float(1.0 - std::exp(-1.0 / (double(timeConstantSeconds) * double(sampleRate))));
+    coefficient_ = float(1.0 - tolvar::dsp::ieee::exp(-1.0 / (double(timeConstantSeconds) * double(sampleRate))));
   }
 
   // Places the value at once, without a glide.
