@@ -71,6 +71,15 @@ class HalverdClient : public vexel::client::Client {
     float* base;
     float* cursor;
   };
+  // Where the LFO moves the sound this chunk; the displays show it too.
+  struct Placement {
+    float pan, tilt, nearFar, gainModulation;
+  };
+  // The chunk's mix targets and amounts, from the parameters and the placement.
+  struct MixLevels {
+    bool reverbOn;
+    float early, late, gainBlend, width, closeness;
+  };
   enum SliceName {
     kMonoSend, kSendL, kSendR, kTankInput, kLateL, kLateR, kEarlyL, kEarlyR, kDryL, kDryR,
     kLateDryRamp, kLateWetRamp, kEarlyDryRamp, kEarlyWetRamp, kSliceCount
@@ -79,8 +88,22 @@ class HalverdClient : public vexel::client::Client {
   void layoutScratch(Scratch& scratch, int32_t maxFrames);
   ParameterSnapshot readParameters() const;
   float predelaySeconds(const ParameterSnapshot& p, float roomSize, double tempo) const;
-  void feedDisplays(float pan, float nearFar, float tilt, float gainModulation, const float* left,
-                    const float* right, int32_t frames);
+  // The chunk's steps, in the order processAudio runs them.
+  Placement modulatedPlacement(const ParameterSnapshot& p) const;
+  void advanceLfo(const ParameterSnapshot& p, const vexel::client::TimeInfo& time, int32_t frames);
+  MixLevels mixLevels(const ParameterSnapshot& p, const Placement& place) const;
+  void takeInput(const float* inL, const float* inR, bool reverbOn, int32_t frames);
+  float processRoom(const ParameterSnapshot& p, float nearFar, int32_t frames);
+  void rampMix(const MixLevels& mix, float reverbGain, int32_t frames);
+  void mixEarly(float* L, float* R, int32_t frames);
+  float applyDistance(float* L, float* R, float nearFar, int32_t frames);
+  void applyWidth(float* L, float* R, float width, int32_t frames);
+  void applyTilt(float* L, float* R, float tilt, int32_t frames);
+  void applyPan(const ParameterSnapshot& p, float* L, float* R, float gain, const Placement& place, float closeness,
+                int32_t frames);
+  void predelayLate(const ParameterSnapshot& p, double tempo, int32_t frames);
+  void mixLate(float* L, float* R, int32_t frames);
+  void feedDisplays(const Placement& place, const float* left, const float* right, int32_t frames);
   float* slice(SliceName s) { return slices_[s].data; }
 
   double inverseSampleRate_ = __builtin_nan("");

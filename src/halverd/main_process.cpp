@@ -45,6 +45,15 @@ void widen(float* left, float* right, float width, int32_t frames) {
   }
 }
 
+void outputSilence(float* left, float* right, int32_t frames) {
+  std::memset(left, 0, size_t(frames) * sizeof(float));
+  std::memset(right, 0, size_t(frames) * sizeof(float));
+}
+
+void foldToMono(float* left, float* right, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+}
+
 }  // namespace
 
 void HalverdClient::layoutScratch(Scratch& scratch, int32_t maxFrames) {
@@ -153,15 +162,155 @@ float HalverdClient::predelaySeconds(const ParameterSnapshot& P, float roomSize,
   }
 }
 
-void HalverdClient::feedDisplays(float pan, float nearFar, float tilt, float gainModulation, const float* left,
-                                 const float* right, int32_t frames) {
+void HalverdClient::feedDisplays(const Placement& place, const float* left, const float* right, int32_t frames) {
   // Holding the flag keeps the editor, and with it the displays, alive.
   if (!tryAcquireGraphics()) return;
   if (HalverdDisplayFeeds* feeds = displayFeeds_.load(std::memory_order_acquire)) {
-    feeds->sendPanoramaFeedback(pan, nearFar, tilt, gainModulation, sampleRate_);
+    feeds->sendPanoramaFeedback(place.pan, place.nearFar, place.tilt, place.gainModulation, sampleRate_);
     feeds->sendPhaseSamples(left, right, frames, sampleRate_);
   }
   releaseGraphics();
+}
+
+HalverdClient::Placement HalverdClient::modulatedPlacement(const ParameterSnapshot& P) const {
+  const float amount = P.value[kGlobalAmount] * 0.01f;
+  const float phaseOffset = float(double(P.value[kLfoPhase]) * 0.017453292519943295);
+  const int32_t wave = P.integer(kLfoWave);
+  // Both readings use the phase the previous chunk left.
+  const float lfoA = lfo_.valueAt(wave, 0.0f) * amount * 0.01f;
+  const float lfoB = lfo_.valueAt(wave, phaseOffset) * amount * 0.01f;
+
+  Placement place;
+  place.pan = P.value[kPan] * amount / 90.0f + lfoA * P.value[kLfoPan];
+  place.tilt = P.value[kTiltFilter] * amount + lfoB * P.value[kLfoTilt] * 6.0f;
+  const float far = P.value[kFar] * amount + lfoB * P.value[kLfoFar] * 9.0f;
+  place.nearFar = far < 6.0f ? far : 6.0f;
+  place.gainModulation = lfoB * P.value[kLfoGain] + 1.0f;
+  return place;
+}
+
+void HalverdClient::advanceLfo(const ParameterSnapshot& P, const TimeInfo& time, int32_t frames) {
+  const double cyclesPerBeat = kLFOTempoCyclesPerBeat[P.integer(kLfoTempo)];
+  if (cyclesPerBeat != 0.0 && time.hostIsPlaying) {
+    lfo_.syncToTransport(time.timeInSamples, inverseSampleRate_, time.tempo, cyclesPerBeat);
+  } else {
+    float rate = cyclesPerBeat != 0.0 ? float(cyclesPerBeat * (time.tempo / 60.0)) : P.value[kLfoFreq];
+    lfo_.advance(frames, rate);
+  }
+}
+
+HalverdClient::MixLevels HalverdClient::mixLevels(const ParameterSnapshot& P, const Placement& place) const {
+  const float amount = P.value[kGlobalAmount] * 0.01f;
+  const float outputGain = std::exp(P.value[kOutputLevel] * 0.115129254758358f);
+  const float nearFar = place.nearFar;
+  const float farRatio = nearFar / -24.0f;
+  MixLevels mix;
+  mix.reverbOn = P.on(kReverbEnable);
+  mix.early = 0.0f;
+  if (mix.reverbOn) {
+    float e = P.value[kFarEarly] * 0.01f * farRatio * 0.822f;
+    mix.early = (e > 0.0f ? e : 0.0f) * amount;
+  }
+  const float nearness = nearFar / 6.0f;
+  mix.closeness = 1.0f - (nearness > 0.0f ? nearness : 0.0f);
+  mix.gainBlend = (1.0f - outputGain) * (1.0f - amount) + outputGain * place.gainModulation;
+  float w = P.value[kStereoWidth] * 0.01f + P.value[kFarWidth] * 0.005f * (nearFar / 24.0f * 0.5863f);
+  w = w > 0.0f ? w : 0.0f;
+  mix.width = (1.0f - amount) * (1.0f - w) + w;
+  // Below the tank's rate the late pair is silent; weighting the dry signal by 1 - late
+  // would then silence a full late mix, so the late mix counts as 0 there.
+  mix.late = 0.0f;
+  if (mix.reverbOn && room_.lateActive())
+    mix.late = clampFinite(P.value[kReverbLateMix] * 0.01f + farRatio * (P.value[kFarLateMix] * 0.01f * 0.56873f),
+                           0.0f, 1.0f) *
+               amount;
+  return mix;
+}
+
+void HalverdClient::takeInput(const float* inL, const float* inR, bool reverbOn, int32_t frames) {
+  float* dryL = slice(kDryL);
+  float* dryR = slice(kDryR);
+  copySanitized(inL, dryL, frames);
+  copySanitized(inR, dryR, frames);
+  if (reverbOn) {
+    std::memcpy(slice(kSendL), dryL, size_t(frames) * sizeof(float));
+    std::memcpy(slice(kSendR), dryR, size_t(frames) * sizeof(float));
+  } else {
+    std::memset(slice(kSendL), 0, size_t(frames) * sizeof(float));
+    std::memset(slice(kSendR), 0, size_t(frames) * sizeof(float));
+  }
+}
+
+float HalverdClient::processRoom(const ParameterSnapshot& P, float nearFar, int32_t frames) {
+  RoomControls controls;
+  controls.stereoWidth = P.value[kStereoWidth];
+  controls.decay = P.value[kReverbDecay];
+  controls.tail = P.value[kRoomTail];
+  controls.room = P.integer(kRoomAlgorithm);
+  controls.farWidth = P.value[kFarWidth];
+  controls.bass = P.value[kRoomBass];
+  const RoomBuffers buffers = {slice(kSendL),  slice(kSendR),  slice(kMonoSend), slice(kTankInput),
+                               slice(kEarlyL), slice(kEarlyR), slice(kLateL),    slice(kLateR)};
+  return room_.process(buffers, frames, nearFar, P.value[kRoomSize] * 0.01f, controls);
+}
+
+void HalverdClient::rampMix(const MixLevels& mix, float reverbGain, int32_t frames) {
+  const float mixTargets[BesselRamps::kLanes] = {1.0f - mix.early, mix.early * reverbGain, 1.0f - mix.late,
+                                                 reverbGain * mix.late};
+  float* const mixRamps[BesselRamps::kLanes] = {slice(kEarlyDryRamp), slice(kEarlyWetRamp), slice(kLateDryRamp),
+                                                slice(kLateWetRamp)};
+  // Primed at the first chunk after a reset.
+  if (fresh_) mixRamps_.prime(mixTargets);
+  mixRamps_.process(mixTargets, mixRamps, frames);
+}
+
+void HalverdClient::mixEarly(float* L, float* R, int32_t frames) {
+  crossfade(L, slice(kEarlyDryRamp), slice(kDryL), slice(kEarlyWetRamp), slice(kEarlyL), frames);
+  crossfade(R, slice(kEarlyDryRamp), slice(kDryR), slice(kEarlyWetRamp), slice(kEarlyR), frames);
+}
+
+float HalverdClient::applyDistance(float* L, float* R, float nearFar, int32_t frames) {
+  return DistanceFilter::processPair(mainDistance_, L, R, lateDistance_, slice(kLateL), slice(kLateR), nearFar,
+                                     frames);
+}
+
+// Width as mid and side; width 1 doubles each channel, which the pan gains' 0.5 undoes.
+void HalverdClient::applyWidth(float* L, float* R, float width, int32_t frames) {
+  if (width_.settledAt(width))
+    widen(L, R, width_.value(), frames);
+  else
+    for (int32_t i = 0; i < frames; ++i) widen(L + i, R + i, width_.next(width), 1);
+}
+
+void HalverdClient::applyTilt(float* L, float* R, float tilt, int32_t frames) {
+  TiltFilter::processPair(mainTilt_, L, R, lateTilt_, slice(kLateL), slice(kLateR), tilt, frames);
+}
+
+void HalverdClient::applyPan(const ParameterSnapshot& P, float* L, float* R, float gain, const Placement& place,
+                             float closeness, int32_t frames) {
+  const float delayAmount = P.value[kPanDelay] * 0.01f * closeness;
+  const float spectralAmount = P.value[kPanSpectral] * 0.01f * closeness;
+  const float levelAmount = P.value[kPanLevel] * 0.01f * closeness;
+  PsyPan::processPair(mainPan_, L, R, gain, latePan_, slice(kLateL), slice(kLateR), gain, place.pan, delayAmount,
+                      spectralAmount, levelAmount, frames);
+}
+
+void HalverdClient::predelayLate(const ParameterSnapshot& P, double tempo, int32_t frames) {
+  float* lateL = slice(kLateL);
+  float* lateR = slice(kLateR);
+  const float t = predelaySeconds(P, P.value[kRoomSize] * 0.01f, tempo);
+  const int32_t d = vexel::saturateToInt32(clampFinite(t, 0.0f, 1.0f) * sampleRate_ + 0.5f);
+  predelayL_.feedBuffer(lateL, frames);
+  predelayR_.feedBuffer(lateR, frames);
+  if (frames > 0) {
+    std::memcpy(lateL, predelayL_.block(d, frames), size_t(frames) * sizeof(float));
+    std::memcpy(lateR, predelayR_.block(d, frames), size_t(frames) * sizeof(float));
+  }
+}
+
+void HalverdClient::mixLate(float* L, float* R, int32_t frames) {
+  crossfade(L, slice(kLateDryRamp), L, slice(kLateWetRamp), slice(kLateL), frames);
+  crossfade(R, slice(kLateDryRamp), R, slice(kLateWetRamp), slice(kLateR), frames);
 }
 
 void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs, int32_t, float* const* outputs,
@@ -172,137 +321,27 @@ void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs,
   float* R = outputs[1];
 
   const ParameterSnapshot P = readParameters();
-  const float amount = P.value[kGlobalAmount] * 0.01f;
-  float pan = P.value[kPan] * amount / 90.0f;
-  float tilt = P.value[kTiltFilter] * amount;
-  float far = P.value[kFar] * amount;
-  const float outputGain = std::exp(P.value[kOutputLevel] * 0.115129254758358f);
-  const float phaseOffset = float(double(P.value[kLfoPhase]) * 0.017453292519943295);
-  const int32_t wave = P.integer(kLfoWave);
-  // Both readings use the phase the previous chunk left.
-  const float lfoA = lfo_.valueAt(wave, 0.0f) * amount * 0.01f;
-  const float lfoB = lfo_.valueAt(wave, phaseOffset) * amount * 0.01f;
-
-  const double cyclesPerBeat = kLFOTempoCyclesPerBeat[P.integer(kLfoTempo)];
-  if (cyclesPerBeat != 0.0 && time.hostIsPlaying) {
-    lfo_.syncToTransport(time.timeInSamples, inverseSampleRate_, time.tempo, cyclesPerBeat);
-  } else {
-    float rate = cyclesPerBeat != 0.0 ? float(cyclesPerBeat * (time.tempo / 60.0)) : P.value[kLfoFreq];
-    lfo_.advance(frames, rate);
-  }
-
-  pan += lfoA * P.value[kLfoPan];
-  tilt += lfoB * P.value[kLfoTilt] * 6.0f;
-  far += lfoB * P.value[kLfoFar] * 9.0f;
-  const float nearFar = far < 6.0f ? far : 6.0f;
-  const float gainModulation = lfoB * P.value[kLfoGain] + 1.0f;
-
+  const Placement place = modulatedPlacement(P);
+  advanceLfo(P, time, frames);
   if (mainGate_.skipChunk(inL, inR, frames)) {
-    std::memset(L, 0, size_t(frames) * sizeof(float));
-    std::memset(R, 0, size_t(frames) * sizeof(float));
-    feedDisplays(pan, nearFar, tilt, gainModulation, L, R, frames);
+    outputSilence(L, R, frames);
+    feedDisplays(place, L, R, frames);
     return;
   }
-
-  const bool reverbOn = P.on(kReverbEnable);
-  const float roomSize = P.value[kRoomSize] * 0.01f;
-  const float farRatio = nearFar / -24.0f;
-  float early = 0.0f;
-  if (reverbOn) {
-    float e = P.value[kFarEarly] * 0.01f * farRatio * 0.822f;
-    early = (e > 0.0f ? e : 0.0f) * amount;
-  }
-  const float nearness = nearFar / 6.0f;
-  const float closeness = 1.0f - (nearness > 0.0f ? nearness : 0.0f);
-  const float gainBlend = (1.0f - outputGain) * (1.0f - amount) + outputGain * gainModulation;
-  float w = P.value[kStereoWidth] * 0.01f + P.value[kFarWidth] * 0.005f * (nearFar / 24.0f * 0.5863f);
-  w = w > 0.0f ? w : 0.0f;
-  const float width = (1.0f - amount) * (1.0f - w) + w;
-  // Below the tank's rate the late pair is silent; weighting the dry signal by 1 - late
-  // would then silence a full late mix, so the late mix counts as 0 there.
-  float late = 0.0f;
-  if (reverbOn && room_.lateActive()) late = clampFinite(P.value[kReverbLateMix] * 0.01f + farRatio * (P.value[kFarLateMix] * 0.01f * 0.56873f), 0.0f, 1.0f) * amount;
-
-  float* dryL = slice(kDryL);
-  float* dryR = slice(kDryR);
-  float* sendL = slice(kSendL);
-  float* sendR = slice(kSendR);
-  float* earlyL = slice(kEarlyL);
-  float* earlyR = slice(kEarlyR);
-  float* lateL = slice(kLateL);
-  float* lateR = slice(kLateR);
-  copySanitized(inL, dryL, frames);
-  copySanitized(inR, dryR, frames);
-  if (reverbOn) {
-    std::memcpy(sendL, dryL, size_t(frames) * sizeof(float));
-    std::memcpy(sendR, dryR, size_t(frames) * sizeof(float));
-  } else {
-    std::memset(sendL, 0, size_t(frames) * sizeof(float));
-    std::memset(sendR, 0, size_t(frames) * sizeof(float));
-  }
-
-  RoomControls controls;
-  controls.stereoWidth = P.value[kStereoWidth];
-  controls.decay = P.value[kReverbDecay];
-  controls.tail = P.value[kRoomTail];
-  controls.room = P.integer(kRoomAlgorithm);
-  controls.farWidth = P.value[kFarWidth];
-  controls.bass = P.value[kRoomBass];
-  const RoomBuffers buffers = {sendL, sendR, slice(kMonoSend), slice(kTankInput), earlyL, earlyR, lateL, lateR};
-  const float reverbGain = room_.process(buffers, frames, nearFar, roomSize, controls);
-
-  // The mix ramps of the chunk, primed at the first chunk after a reset.
-  float* earlyDryRamp = slice(kEarlyDryRamp);
-  float* earlyWetRamp = slice(kEarlyWetRamp);
-  float* lateDryRamp = slice(kLateDryRamp);
-  float* lateWetRamp = slice(kLateWetRamp);
-  const float mixTargets[BesselRamps::kLanes] = {1.0f - early, early * reverbGain, 1.0f - late, reverbGain * late};
-  float* const mixRamps[BesselRamps::kLanes] = {earlyDryRamp, earlyWetRamp, lateDryRamp, lateWetRamp};
-  if (fresh_) mixRamps_.prime(mixTargets);
-  mixRamps_.process(mixTargets, mixRamps, frames);
-
-  // Early mix.
-  crossfade(L, earlyDryRamp, dryL, earlyWetRamp, earlyL, frames);
-  crossfade(R, earlyDryRamp, dryR, earlyWetRamp, earlyR, frames);
-
-  const float distanceGain = DistanceFilter::processPair(mainDistance_, L, R, lateDistance_, lateL, lateR, nearFar, frames);
-  const float mainGain = distanceGain * 0.5f * gainBlend;
-  const float lateGain = distanceGain * 0.5f * gainBlend;
-
-  // Width as mid and side; width 1 doubles each channel, which the 0.5 above undoes.
-  if (width_.settledAt(width))
-    widen(L, R, width_.value(), frames);
-  else
-    for (int32_t i = 0; i < frames; ++i) widen(L + i, R + i, width_.next(width), 1);
-
-  TiltFilter::processPair(mainTilt_, L, R, lateTilt_, lateL, lateR, tilt, frames);
-
-  const float delayAmount = P.value[kPanDelay] * 0.01f * closeness;
-  const float spectralAmount = P.value[kPanSpectral] * 0.01f * closeness;
-  const float levelAmount = P.value[kPanLevel] * 0.01f * closeness;
-  PsyPan::processPair(mainPan_, L, R, mainGain, latePan_, lateL, lateR, lateGain, pan, delayAmount, spectralAmount,
-                      levelAmount, frames);
-
-  // Predelay of the late signal.
-  const float t = predelaySeconds(P, roomSize, time.tempo);
-  const int32_t d = vexel::saturateToInt32(clampFinite(t, 0.0f, 1.0f) * sampleRate_ + 0.5f);
-  predelayL_.feedBuffer(lateL, frames);
-  predelayR_.feedBuffer(lateR, frames);
-  if (frames > 0) {
-    std::memcpy(lateL, predelayL_.block(d, frames), size_t(frames) * sizeof(float));
-    std::memcpy(lateR, predelayR_.block(d, frames), size_t(frames) * sizeof(float));
-  }
-
-  // Late mix.
-  crossfade(L, lateDryRamp, L, lateWetRamp, lateL, frames);
-  crossfade(R, lateDryRamp, R, lateWetRamp, lateR, frames);
-
-  if (P.on(kCheckMono)) {
-    for (int32_t i = 0; i < frames; ++i) L[i] = R[i] = (L[i] + R[i]) * 0.5f;
-  }
-
+  const MixLevels mix = mixLevels(P, place);
+  takeInput(inL, inR, mix.reverbOn, frames);
+  const float reverbGain = processRoom(P, place.nearFar, frames);
+  rampMix(mix, reverbGain, frames);
+  mixEarly(L, R, frames);
+  const float panGain = applyDistance(L, R, place.nearFar, frames) * 0.5f * mix.gainBlend;
+  applyWidth(L, R, mix.width, frames);
+  applyTilt(L, R, place.tilt, frames);
+  applyPan(P, L, R, panGain, place, mix.closeness, frames);
+  predelayLate(P, time.tempo, frames);
+  mixLate(L, R, frames);
+  if (P.on(kCheckMono)) foldToMono(L, R, frames);
   fresh_ = false;
-  feedDisplays(pan, nearFar, tilt, gainModulation, L, R, frames);
+  feedDisplays(place, L, R, frames);
 }
 
 }  // namespace halverd
