@@ -246,8 +246,10 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
       t = frames - 1;  // on with the steps where the last stages finish
       continue;
     }
-    for (int k2 = 0; k2 < kStages; ++k2)
-      if (t - k2 >= 0 && t - k2 < frames) stepStage(stages_[k2], taps[k2], stageGains[k2], env[t - k2], output[t - k2]);
+    // Only the stages with a frame at this step: k from t - frames + 1 to t.
+    const int32_t last = std::min(t, kStages - 1);
+    for (int32_t k2 = std::max(0, t - frames + 1); k2 <= last; ++k2)
+      stepStage(stages_[k2], taps[k2], stageGains[k2], env[t - k2], output[t - k2]);
   }
 }
 
@@ -291,6 +293,7 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   decayFilters_.reset(sampleRate);
   designedRoom_ = -1;
   decayInputs_.forget();
+  chunkInputs_.forget();
   for (int k = 0; k < 4; ++k) modulators_[k].reset(sampleRate, uint32_t(k));
   resizeOrFree(modulation_, 4 * size_t(std::max(maxFrames, 0)));
   maxSize_ = maxSize;
@@ -339,14 +342,6 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
     if (redesign) decayFilters_.design(k, uint32_t(s.room * 4 + k), kCrossoverSpread);
   }
 }
-
-struct DattorroTank::ChunkConstants {
-  LineTap lineTap[4];  // the read S_k samples before the frame, split once per chunk
-  float excursion;     // reference samples of modulation
-  float gainA, gainB;
-  float roomSize;
-  int32_t tapL[7], tapR[7];
-};
 
 namespace {
 
@@ -468,6 +463,26 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
   }
 }
 
+void DattorroTank::setChunkConstants(const TankSettings& s) {
+  if (!chunkInputs_.changed({s.roomSize, s.modDepth, s.diffusionSize})) return;
+  ChunkConstants& c = chunk_;
+  c.excursion = 16.0f * s.modDepth;
+  c.gainA = -0.7f * s.diffusionSize;
+  c.gainB = 0.5f * s.diffusionSize;
+  c.roomSize = s.roomSize;
+  for (int k = 0; k < 4; ++k) {
+    float delay = kLineSeconds[k] * (sampleRate_ * s.roomSize);
+    // Lines 0 and 2 are read after the frame's own value is stored, 1 and 3 before.
+    float u = (k == 0 || k == 2) ? delay : delay - 1.0f;
+    double whole = std::ceil(double(u));
+    c.lineTap[k] = {vexel::saturateToInt32(whole), float(whole - double(u))};
+  }
+  for (int t = 0; t < 7; ++t) {
+    c.tapL[t] = scaledLength(kTapL[t], s.roomSize, sampleRate_);
+    c.tapR[t] = scaledLength(kTapR[t], s.roomSize, sampleRate_);
+  }
+}
+
 void DattorroTank::process(const float* input, float* outLeft, float* outRight, int32_t frames,
                            const TankSettings& requested) {
   frames = requireFrames(frames, maxFrames_);
@@ -489,23 +504,8 @@ void DattorroTank::process(const float* input, float* outLeft, float* outRight, 
     mod[k] = buffer;
   }
 
-  ChunkConstants c;
-  c.excursion = 16.0f * s.modDepth;
-  c.gainA = -0.7f * s.diffusionSize;
-  c.gainB = 0.5f * s.diffusionSize;
-  c.roomSize = s.roomSize;
-  for (int k = 0; k < 4; ++k) {
-    float delay = kLineSeconds[k] * (sampleRate_ * s.roomSize);
-    // Lines 0 and 2 are read after the frame's own value is stored, 1 and 3 before.
-    float u = (k == 0 || k == 2) ? delay : delay - 1.0f;
-    double whole = std::ceil(double(u));
-    c.lineTap[k] = {vexel::saturateToInt32(whole), float(whole - double(u))};
-  }
-  for (int t = 0; t < 7; ++t) {
-    c.tapL[t] = scaledLength(kTapL[t], s.roomSize, sampleRate_);
-    c.tapR[t] = scaledLength(kTapR[t], s.roomSize, sampleRate_);
-  }
-
+  setChunkConstants(s);
+  const ChunkConstants& c = chunk_;
   int32_t i = 0;
   for (; i + BandSplitterBank::kMaxBlock <= frames; i += BandSplitterBank::kMaxBlock) {
     const float* m[4] = {mod[0] + i, mod[1] + i, mod[2] + i, mod[3] + i};

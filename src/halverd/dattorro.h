@@ -112,7 +112,16 @@ class DattorroTank {
     int32_t whole;  // k0, relative to the newest sample when the block starts
     float frac;     // f
   };
-  struct ChunkConstants;
+  // What a chunk's blocks read, kept while the room size, modulation depth and diffusion
+  // repeat their bits.
+  struct ChunkConstants {
+    LineTap lineTap[4];  // the read S_k samples before the frame, split once per chunk
+    float excursion;     // reference samples of modulation
+    float gainA, gainB;
+    float roomSize;
+    int32_t tapL[7], tapR[7];
+  };
+  void setChunkConstants(const TankSettings& s);
   void setDecayFilters(const TankSettings& s);
   void runBlock(const float* x, float* outLeft, float* outRight, int32_t n, const float* const* mod,
                 const ChunkConstants& c);
@@ -123,6 +132,8 @@ class DattorroTank {
   BandSplitterBank decayFilters_;  // tree k filters line k's pass
   int32_t designedRoom_ = -1;  // the room the crossovers were last designed for; -1 after a reset
   DesignInputs<16> decayInputs_;  // what the decay filters' gains and poles were set from
+  ChunkConstants chunk_ = {};
+  DesignInputs<3> chunkInputs_;  // what chunk_ was set from
   RandomModulator modulators_[4];
   vexel::Vec<float> modulation_;  // four buffers of maxFrames
   float block_[4][BandSplitterBank::kMaxBlock] = {};  // each decay filter's samples of the block

@@ -42,7 +42,7 @@ void DelayLine::clear() {
   if (storage_) std::memset(storage_, 0, storageLength_ * sizeof(float));
 }
 
-void DelayLine::feedBuffer(const float* in, int32_t n) {
+void DelayLine::copyIn(const float* in, int32_t n) {
   if (n <= 0) return;
   int32_t m = n < capacity_ + 1 ? n : capacity_ + 1;
   in += n - m;

@@ -27,8 +27,14 @@ class DelayLine {
   }
 
   // Appends n samples, oldest first; only the last capacity + 1 of them can ever be read,
-  // so only those are stored.
-  void feedBuffer(const float* in, int32_t n);
+  // so only those are stored. A few samples are stored one by one, cheaper than the copies.
+  void feedBuffer(const float* in, int32_t n) {
+    if (n <= kShortFeed && n <= capacity_ + 1) {
+      for (int32_t i = 0; i < n; ++i) feedSample(in[i]);
+    } else {
+      copyIn(in, n);
+    }
+  }
 
   // The sample written delay samples before the newest (0 = newest), delay in [0, half - 1].
   float read(int32_t delay) const { return storage_[index_ + half_ - delay]; }
@@ -49,6 +55,9 @@ class DelayLine {
   int32_t capacity() const { return capacity_; }
 
  private:
+  static constexpr int32_t kShortFeed = 8;
+  void copyIn(const float* in, int32_t n);
+
   size_t storageLength_ = 0;
   float* storage_ = nullptr;
   int32_t index_ = 0;
