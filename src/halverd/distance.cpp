@@ -28,6 +28,10 @@ constexpr double kLargestLowCutQ = 2.0 * kHighestDesignFraction;
 void DistanceFilter::reset(float sampleRate) {
   sampleRate_ = sampleRate;
   glide_ = 1.0 - ieee::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+  // Low shelf at 250 Hz, slope 1.
+  const double w = designOmega(1570.7963267948965, double(sampleRate));
+  shelfAlpha_ = ieee::sin(w) / 1.4142135623730951;
+  shelfCos_ = ieee::cos(w);
   started_ = false;
   designed_ = false;
   filters_ = {};
@@ -38,8 +42,9 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
   const float g = clampFinite(far, kFarmost, kNearest) * -0.041666668f;  // 0 at the reference, 1 at far -24
   const double fs = double(sampleRate_);
   if (g > 0.0f) {
-    const float lowPassHz = ieee::exp(ieee::log(14.207474f) * (1.0f - g)) * 1552.0f;
-    const float lowCutHz = ieee::exp(ieee::log(82.85f) * g) * 20.0f - 20.0f;
+    constexpr float kLowPassSpan = ieee::log(14.207474f), kLowCutSpan = ieee::log(82.85f);
+    const float lowPassHz = ieee::exp(kLowPassSpan * (1.0f - g)) * 1552.0f;
+    const float lowCutHz = ieee::exp(kLowCutSpan * g) * 20.0f - 20.0f;
     const double r1 = double(lowPassHz) / fs;
     const double r2 = double(lowCutHz) / fs;
     const double p = r1 > 0.5 ? 0.0 : 1.0 - 2.0 * r1;
@@ -52,13 +57,10 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
     t.lowCut = rounded(1.0 - qq, 0.0, 0.0, qq, 0.0);  // y = (1 - Q) x - Q y1
   }
   if (g < 0.0f) {
-    // Low shelf at 250 Hz, slope 1.
     const float gainDb = g * -10.8f;
     const double a = ieee::pow(10.0, double(gainDb) / 40.0);
-    const double w = designOmega(1570.7963267948965, fs);
-    const double alpha = ieee::sin(w) / 1.4142135623730951;
-    const double beta = 2.0 * std::sqrt(a) * alpha;
-    const double c = ieee::cos(w);
+    const double beta = 2.0 * std::sqrt(a) * shelfAlpha_;
+    const double c = shelfCos_;
     const double a0 = (a + 1.0) + (a - 1.0) * c + beta;
     t.shelf = rounded(a * ((a + 1.0) - (a - 1.0) * c + beta) / a0, 2.0 * a * ((a - 1.0) - (a + 1.0) * c) / a0,
                       a * ((a + 1.0) - (a - 1.0) * c - beta) / a0, -2.0 * ((a - 1.0) + (a + 1.0) * c) / a0,

@@ -46,6 +46,7 @@ class DistanceFilter {
 
   float sampleRate_ = 0.0f;
   double glide_ = 0.0;
+  double shelfAlpha_ = 0.0, shelfCos_ = 0.0;  // of the shelf's corner at this rate
   bool started_ = false;
   bool designed_ = false;
   Design design_ = {};

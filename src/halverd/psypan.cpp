@@ -72,6 +72,9 @@ void PsyPan::reset(float sampleRate, int32_t maxFrames) {
   levels_.prime(half);
   shelves_ = {};
   shelfGlide_ = 1.0 - ieee::exp(-1.0 / (double(0.04f) * double(sampleRate)));
+  const double w = designOmega(kShelfRadians, double(sampleRate));
+  shelfAlpha_ = ieee::sin(w) / 1.04;
+  shelfCos_ = ieee::cos(w);
   cached_ = false;
   fresh_ = true;
   if (maxFrames == 0)
@@ -107,10 +110,8 @@ BiquadSection PsyPan::shelfDesign(float gainDb) const {
   if (gainDb == 0.0f) return tolvar::dsp::kIdentitySection;
   // High shelf, quality 0.52.
   const double a = ieee::pow(10.0, double(gainDb) / 40.0);
-  const double w = designOmega(kShelfRadians, double(sampleRate_));
-  const double alpha = ieee::sin(w) / 1.04;
-  const double beta = 2.0 * std::sqrt(a) * alpha;
-  const double c = ieee::cos(w);
+  const double beta = 2.0 * std::sqrt(a) * shelfAlpha_;
+  const double c = shelfCos_;
   const double a0 = (a + 1.0) - (a - 1.0) * c + beta;
   auto held = [a0](double v) { return double(float(v / a0)); };
   return {held(a * ((a + 1.0) + (a - 1.0) * c + beta)), held(-2.0 * a * ((a - 1.0) + (a + 1.0) * c)),

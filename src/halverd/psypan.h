@@ -93,6 +93,7 @@ class PsyPan {
   BesselRamps levels_;  // lanes 0 and 1 the left and right level gains; 2 and 3 idle
   GlidingPair shelves_;  // left and right head-shadow shelves
   double shelfGlide_ = 0.0;
+  double shelfAlpha_ = 0.0, shelfCos_ = 0.0;  // of the head-shadow shelf's corner at this rate
   DelayCache delayCache_ = {};
   ShelfCache shelfCache_ = {};
   LevelCache levelCache_ = {};

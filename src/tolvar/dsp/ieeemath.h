@@ -3,7 +3,8 @@
 // divisions and square roots only, so that a design or a sample has the same bits with
 // every C runtime (glibc, and mingw-w64's x87 routines, which are also slow). Each works in
 // double; the float forms round the double result once, which is the correctly rounded
-// float in all but rare ties, as the C runtimes' float functions give.
+// float in all but rare ties, as the C runtimes' float functions give. All are constexpr,
+// so that a constant's value is the one the same call computes at run time.
 //
 // Error bounds against the exact value, in units of the double result's last place (ulp),
 // over the stated domains (tests/tolvar/dsp/ieeemath_test.cpp checks them against long
@@ -13,30 +14,21 @@
 //   expm1, log1p            4 ulp
 //   pow(x, y), x > 0        2 + 2 |y ln x| ulp (|y| for integer |y| <= 4)
 //   sinh, cosh, asinh       4 ulp
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace tolvar::dsp::ieee {
 
 namespace detail {
 
-inline uint64_t bitsOf(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, 8);
-  return b;
-}
-
-inline double fromBits(uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, 8);
-  return v;
-}
+constexpr uint64_t bitsOf(double v) { return std::bit_cast<uint64_t>(v); }
+constexpr double fromBits(uint64_t b) { return std::bit_cast<double>(b); }
 
 // 2^n for n in -1022 .. 1023.
-inline double powerOfTwo(int32_t n) { return fromBits(uint64_t(int64_t(n) + 1023) << 52); }
+constexpr double powerOfTwo(int32_t n) { return fromBits(uint64_t(int64_t(n) + 1023) << 52); }
 
 // Round to the nearest integer, ties to even, for |x| < 2^51: exact, and with no call.
-inline double roundToInteger(double x) {
+constexpr double roundToInteger(double x) {
   constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
   return (x + kShift) - kShift;  // not folded to x: the build never reassociates
 }
@@ -56,7 +48,7 @@ constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
 constexpr double kTwoOverPi = 0.6366197723675814;
 
 // e^r - 1 for |r| <= ln 2 / 2: its Taylor series to r^14, whose remainder is below 2^-60 of it.
-inline double expm1Reduced(double r) {
+constexpr double expm1Reduced(double r) {
   double p = 1.0 / 87178291200.0;  // 1 / 14!
   p = 1.0 / 6227020800.0 + r * p;
   p = 1.0 / 479001600.0 + r * p;
@@ -75,7 +67,7 @@ inline double expm1Reduced(double r) {
 
 // sin and cos of hi + lo for |hi| <= pi / 4, |lo| below an ulp of hi: their Taylor series
 // (remainders below 2^-58), the first-order effect of lo added in.
-inline double sinReduced(double hi, double lo) {
+constexpr double sinReduced(double hi, double lo) {
   const double z = hi * hi, v = z * hi;
   double p = -1.0 / 121645100408832000.0;  // -1 / 19!
   p = 1.0 / 355687428096000.0 + z * p;
@@ -89,7 +81,7 @@ inline double sinReduced(double hi, double lo) {
   return hi - ((z * (0.5 * lo - v * p) - lo) - v * (-1.0 / 6.0));
 }
 
-inline double cosReduced(double hi, double lo) {
+constexpr double cosReduced(double hi, double lo) {
   const double z = hi * hi;
   double q = 1.0 / 6402373705728000.0;  // 1 / 18!
   q = -1.0 / 20922789888000.0 + z * q;
@@ -107,7 +99,7 @@ inline double cosReduced(double hi, double lo) {
 }
 
 // x = n pi / 2 + hi + lo with |hi| <= pi / 4 (a little more near |x| = 1e5); returns n mod 4.
-inline int32_t reduceQuarterTurns(double x, double& hi, double& lo) {
+constexpr int32_t reduceQuarterTurns(double x, double& hi, double& lo) {
   const double n = roundToInteger(x * kTwoOverPi);
   const double a = x - n * kHalfPi1;  // exact: n kHalfPi1 is, and lies within a factor 2 of x
   // a - n kHalfPi2 as a sum of two doubles (both parts of the product are exact).
@@ -124,7 +116,7 @@ inline int32_t reduceQuarterTurns(double x, double& hi, double& lo) {
 }  // namespace detail
 
 // e^x for every double: 0 below -745.14, infinity above 709.78, NaN for NaN.
-inline double exp(double x) {
+constexpr double exp(double x) {
   if (!(x <= 709.782712893384)) return x != x ? x : detail::kInf;
   if (x < -745.1332191019412) return 0.0;
   const double k = detail::roundToInteger(x * detail::kLog2e);
@@ -136,7 +128,7 @@ inline double exp(double x) {
 }
 
 // Natural logarithm: -infinity at 0, NaN below 0 and for NaN, infinity at infinity.
-inline double log(double x) {
+constexpr double log(double x) {
   if (!(x > 0.0)) return x == 0.0 ? -detail::kInf : detail::kNaN;
   if (x == detail::kInf) return x;
   uint64_t bits = detail::bitsOf(x);
@@ -173,15 +165,15 @@ inline double log(double x) {
   return e * detail::kLn2Hi - ((hfsq - (s * (hfsq + R) + e * detail::kLn2Lo)) - f);
 }
 
-inline double log10(double x) { return log(x) * detail::kInvLn10; }
+constexpr double log10(double x) { return log(x) * detail::kInvLn10; }
 
 // e^x - 1, exact near 0 to the bound above.
-inline double expm1(double x) {
+constexpr double expm1(double x) {
   if (x > -0.34657359027997264 && x < 0.34657359027997264) return detail::expm1Reduced(x);
   return exp(x) - 1.0;
 }
 
-inline double sin(double x) {
+constexpr double sin(double x) {
   if (x - x != 0.0) return detail::kNaN;  // infinity or NaN
   double hi, lo;
   switch (detail::reduceQuarterTurns(x, hi, lo)) {
@@ -192,7 +184,7 @@ inline double sin(double x) {
   }
 }
 
-inline double cos(double x) {
+constexpr double cos(double x) {
   if (x - x != 0.0) return detail::kNaN;
   double hi, lo;
   switch (detail::reduceQuarterTurns(x, hi, lo)) {
@@ -203,7 +195,7 @@ inline double cos(double x) {
   }
 }
 
-inline double tan(double x) {
+constexpr double tan(double x) {
   if (x - x != 0.0) return detail::kNaN;
   double hi, lo;
   const int32_t n = detail::reduceQuarterTurns(x, hi, lo);
@@ -215,7 +207,7 @@ inline double tan(double x) {
 // integers are exact; others by e^(y ln x). For x < 0 only integer y have a real value (its
 // sign by y's parity; |y| >= 2^52 count as even); 0^y is 0 for y > 0, infinity for y < 0;
 // x^0 and 1^y are 1.
-inline double pow(double x, double y) {
+constexpr double pow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (x != x || y != y) return detail::kNaN;
   const double size = y < 0.0 ? -y : y;
@@ -237,37 +229,37 @@ inline double pow(double x, double y) {
 }
 
 // log(1 + x) for x > -1: 1 + x rounded, and the rounding's first-order effect added back.
-inline double log1p(double x) {
+constexpr double log1p(double x) {
   const double u = 1.0 + x;
   if (u == 1.0) return x;
   if (!(u > 0.0) || u == detail::kInf) return log(u);
   return log(u) + (x - (u - 1.0)) / u;
 }
 
-inline double sinh(double x) {
+constexpr double sinh(double x) {
   const double m = expm1(x < 0.0 ? -x : x);
   const double v = 0.5 * (m + m / (m + 1.0));
   return x < 0.0 ? -v : v;
 }
 
-inline double cosh(double x) {
+constexpr double cosh(double x) {
   const double e = exp(x < 0.0 ? -x : x);
   return 0.5 * (e + 1.0 / e);
 }
 
 // asinh for |x| <= 1e150 (beyond, x^2 overflows): log1p(a + a^2 / (1 + sqrt(1 + a^2))).
-inline double asinh(double x) {
+constexpr double asinh(double x) {
   const double a = x < 0.0 ? -x : x;
   const double v = log1p(a + a * a / (1.0 + __builtin_sqrt(1.0 + a * a)));
   return x < 0.0 ? -v : v;
 }
 
 // The float forms, as the C runtime's float overloads are called.
-inline float exp(float x) { return float(exp(double(x))); }
-inline float log(float x) { return float(log(double(x))); }
-inline float log10(float x) { return float(log10(double(x))); }
-inline float pow(float x, float y) { return float(pow(double(x), double(y))); }
-inline float sin(float x) { return float(sin(double(x))); }
-inline float cos(float x) { return float(cos(double(x))); }
+constexpr float exp(float x) { return float(exp(double(x))); }
+constexpr float log(float x) { return float(log(double(x))); }
+constexpr float log10(float x) { return float(log10(double(x))); }
+constexpr float pow(float x, float y) { return float(pow(double(x), double(y))); }
+constexpr float sin(float x) { return float(sin(double(x))); }
+constexpr float cos(float x) { return float(cos(double(x))); }
 
 }  // namespace tolvar::dsp::ieee

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 namespace tolvar::dsp {
@@ -166,6 +167,19 @@ TEST(IeeeMath, EdgeValues) {
   EXPECT_EQ(ieee::sinh(0.0), 0.0);
   EXPECT_EQ(ieee::cosh(0.0), 1.0);
   EXPECT_EQ(ieee::asinh(0.0), 0.0);
+}
+
+// A constant folded by the compiler has the bits the same call gives at run time.
+TEST(IeeeMath, ConstantsAreTheRunTimeValues) {
+  constexpr double kAt[] = {ieee::exp(0.3), ieee::log(7.5), ieee::sin(2.0), ieee::cos(2.0), ieee::tan(0.7),
+                            ieee::pow(10.0, -0.45), ieee::expm1(1e-3), ieee::asinh(3.0)};
+  constexpr float kLn = ieee::log(14.207474f);
+  volatile double x[] = {0.3, 7.5, 2.0, 0.7, -0.45, 1e-3, 3.0};
+  const double atRunTime[] = {ieee::exp(x[0]), ieee::log(x[1]), ieee::sin(x[2]), ieee::cos(x[2]), ieee::tan(x[3]),
+                              ieee::pow(10.0, x[4]), ieee::expm1(x[5]), ieee::asinh(x[6])};
+  for (size_t i = 0; i < std::size(kAt); ++i) EXPECT_EQ(kAt[i], atRunTime[i]) << i;
+  volatile float f = 14.207474f;
+  EXPECT_EQ(kLn, ieee::log(float(f)));
 }
 
 // The float forms round the double result: the nearest float to the exact value apart from
