@@ -118,8 +118,12 @@ TEST(RoomReverb, EveryControlChangeBetweenChunksTakesEffect) {
       EXPECT_EQ(render(steady, from, left, right).late, render(switched, from, left, right).late) << c.what;
       const Rendered kept = render(steady, from, more, more), moved = render(switched, to, more, more);
       const char* way = forth ? "" : ", back";
-      if (c.late) EXPECT_TRUE(kept.late != moved.late) << c.what << way;
-      if (c.gain) EXPECT_TRUE(kept.gains != moved.gains) << c.what << way;
+      if (c.late) {
+        EXPECT_TRUE(kept.late != moved.late) << c.what << way;
+      }
+      if (c.gain) {
+        EXPECT_TRUE(kept.gains != moved.gains) << c.what << way;
+      }
     }
   }
 }
