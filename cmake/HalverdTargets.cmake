@@ -37,13 +37,12 @@ function(halverd_test name)
   endif()
 endfunction()
 
-# halverd_tool(NAME SOURCES ... [DEPS ...]): a command-line program; HALVERD_VERSION
-# is the project's version text for its --version.
+# halverd_tool(NAME SOURCES ... [DEPS ...]): a command-line program; its --version prints
+# HALVERD_VERSION from halverd/version.h.
 function(halverd_tool name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE halverd_flags ${A_DEPS})
-  target_compile_definitions(${name} PRIVATE HALVERD_VERSION="${PROJECT_VERSION}")
 endfunction()
 
 # halverd_bench(NAME SOURCES ... [DEPS ...]): a Google Benchmark program (native only).

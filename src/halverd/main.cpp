@@ -3,6 +3,7 @@
 #include "halverd/factory_bank.h"
 #include "halverd/gui.h"
 #include "halverd/predelay_parameter.h"
+#include "halverd/version.h"
 #include "vexel/client/preset.h"
 #include "vexel/core/object.h"
 
@@ -26,7 +27,7 @@ constexpr PluginInfo kInfo = {
     makeText("Halverd 2"),
     makeText("https://tolvar.audio/halverd"),
     {'@', 's', '2', '2'},
-    {2, 8, 0},
+    {kVersionMajor, kVersionMinor, kVersionPatch},
     1,  // hasGUI
     0,  // isSynth
     0,  // receivesMIDI

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "flsim/scenarios.h"
+#include "halverd/version.h"
 #include "vexel/core/platform.h"
 
 namespace {
@@ -32,7 +33,9 @@ static int run(int argc, char** argv) {
   }
   vexel::platform::Library* library = vexel::platform::openLibrary(argv[1]);
   if (!library) {
-    std::fprintf(stderr, "flsim: cannot load %s\n", argv[1]);
+    char reason[512];
+    vexel::platform::libraryError(reason, sizeof reason);
+    std::fprintf(stderr, "flsim: cannot load %s%s%s\n", argv[1], reason[0] ? ": " : "", reason);
     return 1;
   }
   auto entry = reinterpret_cast<flsim::CreateEntry>(vexel::platform::librarySymbol(library, "CreatePlugInstance"));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
+
 namespace halverd::render {
 
 // Any file libsndfile reads, or standard input for "-"; mono goes to both channels.
@@ -30,17 +32,19 @@ class AudioSource {
 struct OutputFormat {
   int sndfileFormat = 0;  // libsndfile's container | encoding
   const char* description = "";
-  bool integer = false;   // clips above full scale
+  bool integer = false;   // clips above full scale (other formats keep the peak)
 };
 
-// The format from the name's extension (.wav, .flac, .ogg, .aiff/.aif; "-" is WAV) and
-// --bits ("" for the container's default, 16, 24, 32 or float); false with a sentence
-// when the two do not go together.
+// The extensions of the formats written, for messages.
+extern const char* const kOutputExtensions;
+
+// The format from the name's extension (.wav/.wave, .flac, .aiff/.aif, .ogg/.oga;
+// "-" is WAV) and --bits ("" for the container's default, 16, 24, 32 or float); false
+// with a sentence when the two do not go together.
 bool outputFormatFor(const std::string& path, const std::string& bits, OutputFormat& format, std::string& error);
 
-// The output, written into a temporary file beside the final name and moved into place
-// only by commit(), so that a failed render leaves nothing; "-" goes to standard output
-// once committed.
+// The output, written through an OutputFile: a failed or interrupted render leaves
+// nothing; "-" goes to standard output once committed.
 class AudioSink {
  public:
   ~AudioSink();
@@ -53,7 +57,8 @@ class AudioSink {
  private:
   void discard();
 
-  std::string path_, temporary_;
+  std::string path_;
+  OutputFile output_{"halverd-render"};
   SNDFILE* file_ = nullptr;
   std::vector<float> interleaved_;
 };

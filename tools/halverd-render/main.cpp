@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "halverd/version.h"
 #include "names.h"
 #include "options.h"
 #include "plugin_host.h"
@@ -66,9 +67,14 @@ int findParameter(PluginHost& host, const std::string& name, std::string& error)
   return index;
 }
 
-void listEverything(PluginHost& host, const std::string& presetName) {
-  std::printf("Parameters (--set \"NAME=VALUE\"; names and values ignore case)%s:\n",
-              presetName.empty() ? "" : (", values of preset \"" + presetName + "\"").c_str());
+// The table of parameters: the values a preset gives them (for the Default preset with
+// each parameter's own default beside it where the two differ), and the presets.
+void listEverything(PluginHost& host, const std::string& presetName, bool defaultPreset, bool withPresets) {
+  struct Row {
+    std::string value, kind;
+  };
+  std::vector<Row> rows;
+  size_t valueWidth = 0;
   for (const ParameterInfo& p : host.parameters()) {
     const std::string current = host.valueText(p.index);
     std::string kind;
@@ -83,26 +89,40 @@ void listEverything(PluginHost& host, const std::string& presetName) {
       kind = "number" + (unit.empty() ? std::string() : " in " + unit) + " from " + stripLabel(range.first) + " to " +
              stripLabel(range.second);
     }
-    const std::string value = p.discrete ? current : stripLabel(current);
-    std::printf("  %2d  %-22s %s %-10s %s\n", p.index, p.name.c_str(), presetName.empty() ? "default" : "value  ",
-                value.c_str(), kind.c_str());
+    auto shown = [&](const std::string& text) { return p.discrete ? text : stripLabel(text); };
+    std::string value = shown(current);
+    if (defaultPreset && p.defaultText != current) value += " (own default " + shown(p.defaultText) + ")";
+    valueWidth = std::max(valueWidth, value.size());
+    rows.push_back({value, kind});
   }
-  if (!presetName.empty()) return;
-  std::printf("Presets:\n");
+  const std::string heading = "in preset " + presetName;
+  valueWidth = std::max(valueWidth, heading.size());
+  std::printf("Parameters (--set \"NAME=VALUE\"; names and values ignore case):\n");
+  std::printf("   #  %-22s %-*s %s\n", "name", int(valueWidth), heading.c_str(), "takes");
+  for (const ParameterInfo& p : host.parameters()) {
+    const Row& row = rows[size_t(p.index)];
+    std::printf("  %2d  %-22s %-*s %s\n", p.index, p.name.c_str(), int(valueWidth), row.value.c_str(), row.kind.c_str());
+  }
+  if (!withPresets) return;
+  std::printf("Presets (--preset NAME or NUMBER):\n");
   const std::vector<std::string> presets = host.presetNames();
   for (size_t i = 0; i < presets.size(); ++i) std::printf("  %2zu  %s\n", i, presets[i].c_str());
 }
 
 // The preset named (ignoring case) or numbered; -1 with a sentence in error.
 int32_t findPreset(const std::vector<std::string>& presets, const std::string& wanted, std::string& error) {
-  int index = findName(presets, wanted);
-  if (index < 0) {
-    char* end = nullptr;
-    const long n = std::strtol(wanted.c_str(), &end, 10);
-    if (end != wanted.c_str() && *end == 0 && n >= 0 && n < long(presets.size())) index = int(n);
+  const int index = findName(presets, wanted);
+  if (index >= 0) return index;
+  char* end = nullptr;
+  const long n = std::strtol(wanted.c_str(), &end, 10);
+  if (end != wanted.c_str() && *end == 0) {
+    if (n >= 0 && n < long(presets.size())) return int32_t(n);
+    error = "there is no preset " + wanted + ": presets are numbered 0 to " + std::to_string(presets.size() - 1) +
+            " (--list shows them)";
+    return -1;
   }
-  if (index < 0) error = "no preset named '" + wanted + "'" + suggestion(presets, wanted) + " (--list shows them)";
-  return index;
+  error = "no preset named '" + wanted + "'" + suggestion(presets, wanted) + " (--list shows them)";
+  return -1;
 }
 
 // A number parameter's value, read back from its text.
@@ -187,7 +207,7 @@ int run(int argc, char** argv) {
   if (!o.preset.empty() && (presetIndex = findPreset(presets, o.preset, error)) < 0) return fail(error);
   host.selectPreset(presetIndex);
   if (o.list) {
-    listEverything(host, o.preset.empty() ? "" : presets[size_t(presetIndex)]);
+    listEverything(host, presets.empty() ? "(none)" : presets[size_t(presetIndex)], presetIndex == 0, o.preset.empty());
     return 0;
   }
   for (const std::string& s : o.settings) {
@@ -223,6 +243,7 @@ int run(int argc, char** argv) {
                  "(%s) is silent; it needs 40000 Hz or more\n", rate, host.valueText(late).c_str());
 
   host.prepare(rate, o.block);
+  host.play(o.tempo);
   int32_t skip = 0;
   const int64_t maxTail = int64_t((o.tail >= 0 ? o.tail : kPluginTailSeconds) * rate);
   const int64_t quietFrames = int64_t(kQuietSeconds * rate);
@@ -296,6 +317,7 @@ int run(int argc, char** argv) {
   std::fprintf(report, "input         %s\n",
                o.input.empty() ? "embedded test signal" : o.input == "-" ? "standard input" : o.input.c_str());
   std::fprintf(report, "sample rate   %.0f Hz, block %d frames\n", rate, o.block);
+  std::fprintf(report, "tempo         %g BPM, playing from 0\n", o.tempo);
   std::fprintf(report, "latency       %d frames%s\n", host.latencySamples(),
                o.compensateLatency ? ", compensated" : ", kept in the output");
   std::fprintf(report, "length        %.3f s (%lld frames: %lld of input, %lld of tail)\n", double(written) / rate,
@@ -310,9 +332,13 @@ int run(int argc, char** argv) {
   std::fprintf(report, "output        %s (%s)\n", o.output == "-" ? "standard output" : o.output.c_str(),
                format.description);
   const double peak = std::max(stats[0].peak, stats[1].peak);
-  if (format.integer && peak > 1.0)
-    std::fprintf(stderr, "halverd-render: warning: the output peaks at %+.1f dBFS and was clipped in %s; lower "
+  if (peak > 1.0 && format.integer)
+    std::fprintf(stderr, "halverd-render: warning: the output peaks at %+.2f dBFS and was clipped in %s; lower "
                  "\"Output Level\" or write --bits float\n", db(peak), format.description);
+  else if (peak > 1.0)
+    std::fprintf(stderr, "halverd-render: warning: the output peaks at %+.2f dBFS, above full scale; %s keeps it, "
+                 "but many players and editors clip it at 0 dBFS; lower \"Output Level\"\n", db(peak),
+                 format.description);
   const std::vector<std::string> faults = host.faults();
   for (const std::string& f : faults) std::fprintf(stderr, "halverd-render: host check failed: %s\n", f.c_str());
   return faults.empty() && stats[0].nonFinite + stats[1].nonFinite == 0 ? 0 : 1;

@@ -9,12 +9,14 @@ const char* const kUsage =
     "usage: halverd-render [OPTIONS] [INPUT] OUTPUT\n"
     "       halverd-render --list [--preset NAME]\n"
     "Renders INPUT (any file libsndfile reads; - for standard input) through the plug-in into\n"
-    "OUTPUT (.wav, .flac, .aiff, .aif or .ogg; - for WAV on standard output). Without INPUT it\n"
-    "renders its embedded test signal.\n"
+    "OUTPUT (.wav, .wave, .flac, .aiff, .aif, .ogg or .oga; - for WAV on standard output).\n"
+    "Without INPUT it renders its embedded test signal.\n"
     "  --preset NAME|INDEX     start from a factory preset (default: Default)\n"
     "  --set \"NAME=VALUE\"      set a parameter in its own units, after the preset; repeatable\n"
     "  --rate HZ               sample rate of the test signal (an input keeps its own rate)\n"
     "  --block FRAMES          host block size (default 512)\n"
+    "  --tempo BPM             the host's tempo, for the tempo-synced settings (default 120);\n"
+    "                          the transport plays from position 0\n"
     "  --seconds S             cut or pad the input to S seconds (the test signal: default 6)\n"
     "  --tail S                render S seconds past the input (default: until the output stays\n"
     "                          below -90 dBFS for 0.5 s, at most 60 s; 0 keeps the input's length)\n"
@@ -22,7 +24,8 @@ const char* const kUsage =
     "  --bits 16|24|32|float   sample format (default: float for WAV, 24 for FLAC and AIFF)\n"
     "  --force                 replace an existing OUTPUT\n"
     "  --plugin LIBRARY        the plug-in library (default: the one beside this program)\n"
-    "  --list                  parameters with their values, units and defaults, and presets\n"
+    "  --list                  parameters with their units and ranges, their values in the\n"
+    "                          preset (and their own defaults), and the presets\n"
     "  --help, --version\n"
     "Names of parameters, presets and values ignore case:\n"
     "  halverd-render --preset \"concrete tunnel\" --set \"Pan=45\" --set \"room algorithm=cave\" in.wav out.flac\n";
@@ -83,6 +86,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!number(1, 65536, n)) return false;
       if (n != std::floor(n)) return error = "--block takes a whole number of frames", false;
       o.block = int32_t(n);
+    } else if (a == "--tempo") {
+      if (!number(10, 999, n)) return false;
+      o.tempo = n;
     } else if (a == "--seconds") {
       if (!number(0, 3600, n)) return false;
       if (n == 0) return error = "--seconds takes a length above 0", false;

@@ -13,6 +13,7 @@ struct Options {
   int32_t block = 512;
   double seconds = -1;   // < 0: the whole input (the test signal: 6 s)
   double tail = -1;      // < 0: until the output is quiet, at most the plug-in's tail
+  double tempo = 120;    // the host's tempo in BPM
   bool compensateLatency = true;
   std::string bits;      // "" for the format's default
   bool force = false;

@@ -19,6 +19,9 @@ std::string trim(std::string s) {
   return s;
 }
 
+// A controller value of 1 on the host the simulator plays (2^30 steps).
+constexpr int32_t kControllerFullScale = 1 << 30;
+
 int32_t floatBits(float f) {
   int32_t bits;
   std::memcpy(&bits, &f, 4);
@@ -44,7 +47,9 @@ PluginHost::~PluginHost() {
 bool PluginHost::open(const std::string& libraryPath, std::string& error) {
   library_ = vexel::platform::openLibrary(libraryPath.c_str());
   if (!library_) {
-    error = "cannot load the plug-in library '" + libraryPath + "'";
+    char reason[512];
+    vexel::platform::libraryError(reason, sizeof reason);
+    error = "cannot load the plug-in library '" + libraryPath + "'" + (reason[0] ? std::string(": ") + reason : "");
     return false;
   }
   auto entry = reinterpret_cast<flsim::CreateEntry>(vexel::platform::librarySymbol(library_, "CreatePlugInstance"));
@@ -59,8 +64,9 @@ bool PluginHost::open(const std::string& libraryPath, std::string& error) {
     return false;
   }
   plug_.dispatch(kMsgProcessStart);
+  // Until a preset is selected every parameter holds its own default.
   for (int32_t i = 0; i < parameterCount(); ++i)
-    parameters_.push_back({i, textOf(kNameParameter, i), plug_.dispatch(kMsgIsDiscrete, i) != 0});
+    parameters_.push_back({i, textOf(kNameParameter, i), plug_.dispatch(kMsgIsDiscrete, i) != 0, valueText(i)});
   return true;
 }
 
@@ -106,7 +112,13 @@ bool PluginHost::setFromText(int32_t index, const std::string& text, std::string
       error = "\"" + p.name + "\" takes values from " + stripLabel(range.first) + " to " + range.second + ", not " + text;
       return false;
     }
-    exchange(index, floatBits(float(v)), kExchangeSet);
+    // The plug-in takes no infinite plain value; such an end of the range is the end of
+    // the controller's scale.
+    if (std::isinf(v)) {
+      exchange(index, v == lo ? 0 : kControllerFullScale, kExchangeSet | kExchangeFromController);
+    } else {
+      exchange(index, floatBits(float(v)), kExchangeSet);
+    }
     return true;
   }
   // Choice lists take their value texts exactly (ignoring case): a number names a value
@@ -159,7 +171,7 @@ std::pair<std::string, std::string> PluginHost::rangeTexts(int32_t index) {
   const int32_t saved = exchange(index, 0, kExchangeGet);
   exchange(index, 0, kExchangeSet | kExchangeFromController);
   std::string lo = valueText(index);
-  exchange(index, 1 << 30, kExchangeSet | kExchangeFromController);
+  exchange(index, kControllerFullScale, kExchangeSet | kExchangeFromController);
   std::string hi = valueText(index);
   exchange(index, saved, kExchangeSet);
   return {lo, hi};
@@ -170,6 +182,11 @@ void PluginHost::selectPreset(int32_t index) { plug_.dispatch(kMsgSelectPreset, 
 void PluginHost::prepare(double sampleRate, int32_t blockSize) {
   plug_.dispatch(kMsgBlockSize, 0, blockSize);
   plug_.dispatch(kMsgSampleRate, 0, intptr_t(sampleRate));
+}
+
+void PluginHost::play(double tempoBpm) {
+  plug_.handleEvent(kEventTempo, floatBits(float(tempoBpm)));
+  plug_.dispatch(kMsgPlaying, 0, 1);
 }
 
 void PluginHost::render(const float* interleavedIn, float* interleavedOut, int32_t frames) {

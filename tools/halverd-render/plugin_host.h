@@ -17,6 +17,7 @@ struct ParameterInfo {
   int32_t index;
   std::string name;
   bool discrete;
+  std::string defaultText;  // the value text of the parameter's own default
 };
 
 class PluginHost {
@@ -31,7 +32,8 @@ class PluginHost {
   // The current value as the host shows it, with its label ("45.00 deg").
   std::string valueText(int32_t index);
   // Sets a parameter from its text in the parameter's own units (a number, an
-  // enumeration label, yes/no); false with a sentence when the text fits no value.
+  // enumeration label, yes/no); an infinite end of a range (-inf dB) selects that end.
+  // False with a sentence when the text fits no value.
   bool setFromText(int32_t index, const std::string& text, std::string& error);
   // Every value text of a choice parameter in value order; restores the current value.
   std::vector<std::string> choiceTexts(int32_t index);
@@ -46,6 +48,8 @@ class PluginHost {
 
   void selectPreset(int32_t index);
   void prepare(double sampleRate, int32_t blockSize);
+  // The host's tempo, and its transport playing from position 0.
+  void play(double tempoBpm);
   void render(const float* interleavedIn, float* interleavedOut, int32_t frames);
   // Floating-point faults and unexpected host calls seen so far.
   std::vector<std::string> faults() const;

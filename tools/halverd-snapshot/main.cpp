@@ -14,6 +14,7 @@
 #include "halverd/gui.h"
 #include "halverd/main.h"
 #include "halverd/panorama.h"
+#include "halverd/version.h"
 #include "names.h"
 #include "snapshot_options.h"
 #include "test_signal.h"

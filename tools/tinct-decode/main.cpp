@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "halverd/version.h"
 #include "tinct/image.h"
 #include "tinct/io.h"
 #include "tinct/plugins/png.h"

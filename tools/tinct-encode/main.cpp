@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "halverd/version.h"
 #include "subcommands.h"
 
 namespace {

@@ -51,6 +51,9 @@ void joinThread(Thread* thread);
 // A shared library loaded at run time (LoadLibraryA / dlopen); null when it fails.
 struct Library;
 Library* openLibrary(const char* path);
+// Why the last openLibrary of this thread failed, in the loader's words (dlerror,
+// FormatMessage), terminated and cut to fit in text; empty when the loader says nothing.
+void libraryError(char* text, size_t size);
 // Null when the library has no such symbol.
 void* librarySymbol(Library* library, const char* name);
 void closeLibrary(Library* library);

@@ -135,6 +135,11 @@ void joinThread(Thread* t) {
 }
 
 Library* openLibrary(const char* path) { return static_cast<Library*>(dlopen(path, RTLD_NOW | RTLD_LOCAL)); }
+void libraryError(char* text, size_t size) {
+  if (size == 0) return;
+  const char* reason = dlerror();
+  std::snprintf(text, size, "%s", reason ? reason : "");
+}
 void* librarySymbol(Library* library, const char* name) { return dlsym(library, name); }
 void closeLibrary(Library* library) { dlclose(library); }
 

@@ -114,6 +114,16 @@ void joinThread(Thread* t) {
 }
 
 Library* openLibrary(const char* path) { return reinterpret_cast<Library*>(LoadLibraryA(path)); }
+void libraryError(char* text, size_t size) {
+  if (size == 0) return;
+  text[0] = 0;
+  const DWORD code = GetLastError();
+  DWORD n = code == 0 ? 0
+                      : FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                       text, DWORD(size < 65535 ? size : 65535), nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = 0;
+  if (n == 0 && code != 0) std::snprintf(text, size, "error %lu", static_cast<unsigned long>(code));
+}
 void* librarySymbol(Library* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
 }

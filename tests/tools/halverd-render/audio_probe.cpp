@@ -2,11 +2,15 @@
 //   audio-probe info FILE     frames, rate, channels and container/encoding of FILE
 //   audio-probe diff A B      the largest sample difference over both files' frames, and
 //                             the first and last frame that differ
+//   audio-probe tone FILE S   writes S seconds of a steady 1 kHz stereo tone at 48 kHz (WAV)
+//   audio-probe period FILE   the period in seconds of the level's rise and fall, from the
+//                             crossings of its mean by the RMS of 10 ms windows
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +31,36 @@ bool load(const char* path, Audio& a) {
   const sf_count_t got = sf_readf_float(f, a.samples.data(), a.info.frames);
   sf_close(f);
   return got == a.info.frames;
+}
+
+// The level of each 10 ms window, both channels together.
+std::vector<double> windowLevels(const Audio& a) {
+  const size_t window = size_t(a.info.samplerate / 100) * size_t(a.info.channels);
+  std::vector<double> levels;
+  for (size_t start = 0; start + window <= a.samples.size(); start += window) {
+    double sum = 0;
+    for (size_t i = start; i < start + window; ++i) sum += double(a.samples[i]) * a.samples[i];
+    levels.push_back(std::sqrt(sum / double(window)));
+  }
+  return levels;
+}
+
+// Seconds between rises through the mean: twice the mean spacing of all crossings,
+// each placed between its two windows.
+double levelPeriod(const std::vector<double>& levels) {
+  double mean = 0;
+  for (double l : levels) mean += l / double(levels.size());
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < levels.size(); ++i) {
+    const double a = levels[i - 1] - mean, b = levels[i] - mean;
+    if ((a < 0) == (b < 0)) continue;
+    const double at = (double(i - 1) + a / (a - b)) * 0.01;
+    if (first < 0) first = at;
+    last = at;
+    ++crossings;
+  }
+  return crossings < 3 ? 0 : 2 * (last - first) / (crossings - 1);
 }
 
 }  // namespace
@@ -62,6 +96,26 @@ int main(int argc, char** argv) {
     std::printf("maxdiff=%.9g\nframes differing: %lld to %lld\n", worst, first, last);
     return 0;
   }
-  std::fprintf(stderr, "usage: audio-probe info FILE | audio-probe diff A B\n");
+  if (argc == 4 && std::strcmp(argv[1], "tone") == 0) {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(argv[2], SFM_WRITE, &info);
+    if (!f) return std::fprintf(stderr, "audio-probe: cannot write %s\n", argv[2]), 1;
+    const long frames = long(std::atof(argv[3]) * info.samplerate);
+    std::vector<float> samples(size_t(frames) * 2);
+    for (long i = 0; i < frames; ++i)
+      samples[size_t(2 * i)] = samples[size_t(2 * i + 1)] = float(0.25 * std::sin(6.283185307179586 * 1000.0 * double(i) / 48000.0));
+    const bool ok = sf_writef_float(f, samples.data(), frames) == frames;
+    return sf_close(f) == 0 && ok ? 0 : 1;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "period") == 0) {
+    Audio a;
+    if (!load(argv[2], a)) return 1;
+    std::printf("period=%.4f\n", levelPeriod(windowLevels(a)));
+    return 0;
+  }
+  std::fprintf(stderr, "usage: audio-probe info FILE | diff A B | tone FILE SECONDS | period FILE\n");
   return 2;
 }
