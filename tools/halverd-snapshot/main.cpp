@@ -1,23 +1,25 @@
 // halverd-snapshot: renders the plug-in's editor in the headless window and writes what
 // the producer would see as a PNG, optionally with the console open, a control hovered or
 // held in a drag, and the displays fed by the audio engine.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "editor_snapshot.h"
 #include "halverd/gui.h"
 #include "halverd/main.h"
 #include "halverd/panorama.h"
 #include "halverd/version.h"
 #include "names.h"
+#include "output_file.h"
 #include "snapshot_options.h"
-#include "test_signal.h"
 #include "tolvar/gui/condknob.h"
 #include "tolvar/gui/dropdown.h"
 #include "tolvar/gui/pushradio.h"
@@ -34,15 +36,13 @@
 namespace {
 
 using namespace halverd;
+using halverd::render::extensionOf;
 using halverd::render::findName;
 using halverd::render::lowerCase;
 using halverd::render::suggestion;
 using vexel::gui::UIElement;
 namespace VirtualKey = vexel::window::VirtualKey;
 
-constexpr double kFeedRate = 48000.0;
-constexpr int32_t kFrameMs = 15;
-constexpr int32_t kFramesPerTick = 720;  // 15 ms of audio at 48 kHz
 constexpr int32_t kBootFrames = 300;     // 4.5 s: the boot sequence and its fade are over
 constexpr int32_t kSettleFrames = 40;    // hover and switch animations come to rest
 
@@ -50,18 +50,6 @@ int fail(const std::string& message) {
   std::fprintf(stderr, "halverd-snapshot: %s\n", message.c_str());
   return 1;
 }
-
-// The host as far as the editor's gestures reach it: it hears and answers nothing.
-class SilentHost final : public vexel::client::IHostCommand {
- public:
-  void beginParamEdit(int32_t) override {}
-  void paramAutomate(int32_t, float) override {}
-  void endParamEdit(int32_t) override {}
-  bool requestResize(int32_t, int32_t) override { return false; }
-  bool notifyResized() override { return true; }
-  vexel::client::DAW getDAW() override { return vexel::client::DAW::FLStudio; }
-  vexel::client::PluginFormat getPluginFormat() override { return vexel::client::PluginFormat::FLStudio; }
-};
 
 std::string textOf(vexel::client::Text t) { return std::string(t.chars, t.length); }
 
@@ -140,74 +128,6 @@ bool keyCode(const std::string& name, uint32_t& code) {
   return false;
 }
 
-class Snapshot {
- public:
-  Snapshot() : client_(vexel::client::createClient<HalverdClient>()) { client_->setHostCommand(&host_); }
-  ~Snapshot() { vexel::destroyObject(client_); }
-  Snapshot(const Snapshot&) = delete;
-  Snapshot& operator=(const Snapshot&) = delete;
-
-  HalverdClient& client() { return *client_; }
-  HalverdGUI& editor() { return *editor_; }
-  vexel::window::HeadlessWindow& window() { return *static_cast<vexel::window::HeadlessWindow*>(editor_->window()); }
-
-  void open(int32_t width, int32_t height) {
-    editor_ = static_cast<HalverdGUI*>(client_->ensureGraphics());
-    editor_->openUI(nullptr, nullptr, client_, vexel::gui::WindowBackend::headless);
-    window().requestResize(width, height, false);
-    frame();
-  }
-  // One timer period; while the engine runs, the audio of that period comes first.
-  void frame() {
-    if (signal_) {
-      signal_->fill(inL_.data(), inR_.data(), kFramesPerTick);
-      const float* in[2] = {inL_.data(), inR_.data()};
-      float* out[2] = {outL_.data(), outR_.data()};
-      vexel::client::TimeInfo time{120.0, 0, 1};
-      client_->processAudioFromHost(2, in, 2, out, kFramesPerTick, time, false);
-    }
-    window().advanceClock(kFrameMs);
-    window().tick();
-    window().paint();
-  }
-  // Runs the engine on the test signal from now on, the displays taking it in as the
-  // frames go by; the first seconds pass at once.
-  void feed(double seconds) {
-    client_->resetFromHost(kFeedRate, kFramesPerTick, 2, 2);
-    signal_.emplace(kFeedRate);
-    for (auto* v : {&inL_, &inR_, &outL_, &outR_}) v->assign(kFramesPerTick, 0.0f);
-    frames(int32_t(std::ceil(seconds * kFeedRate / kFramesPerTick)));
-  }
-  void frames(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) frame();
-  }
-  // The centre of a control; of a drop-down, the centre of its closed row (the rest of its
-  // rectangle is the list it opens).
-  void pointAt(UIElement* element, int32_t dy) {
-    const vexel::gui::IntRect r = element->position();
-    const vexel::gui::IntRect ui = editor_->uiRect();
-    const auto* list = dynamic_cast<tolvar::gui::UIDropdown*>(element);
-    const int32_t y = list ? r.y0 + list->rowHeight() / 2 : (r.y0 + r.y1) / 2;
-    window().mouseMove(ui.x0 + (r.x0 + r.x1) / 2, ui.y0 + y + dy, dragging_ ? 1u : 0u);
-  }
-  void press() {
-    window().mouseDown(vexel::gui::MouseButton::left, vexel::window::MouseKeyFlags::left);
-    dragging_ = true;
-  }
-  void release() {
-    window().mouseUp(vexel::gui::MouseButton::left);
-    dragging_ = false;
-  }
-
- private:
-  SilentHost host_;
-  HalverdClient* client_;
-  HalverdGUI* editor_ = nullptr;
-  bool dragging_ = false;
-  std::optional<render::TestSignal> signal_;
-  std::vector<float> inL_, inR_, outL_, outR_;
-};
-
 int run(int argc, char** argv) {
   using namespace halverd::snapshot;
   Options o;
@@ -219,7 +139,14 @@ int run(int argc, char** argv) {
   if (o.help) return std::printf("%s", kUsage), 0;
   if (o.version) return std::printf("halverd-snapshot %s\n", HALVERD_VERSION), 0;
 
-  Snapshot shot;
+  // The picture's name is checked, and its temporary file made, before the editor is built.
+  if (extensionOf(o.output) != "png")
+    return fail("'" + o.output + "': the picture is written as PNG, so its name ends in .png");
+  render::OutputFile output("halverd-snapshot");
+  if (!output.open(o.output, o.force, error)) return fail(error);
+  ::close(output.takeDescriptor());
+
+  halverd::snapshot::EditorSnapshot shot;
   HalverdClient& client = shot.client();
   if (!o.preset.empty()) {
     vexel::client::PresetBank& bank = client.presetBank();
@@ -242,10 +169,9 @@ int run(int argc, char** argv) {
   std::vector<uint32_t> keys;
   for (size_t start = 0; !o.consoleKeys.empty() && start <= o.consoleKeys.size();) {
     const size_t comma = std::min(o.consoleKeys.find(',', start), o.consoleKeys.size());
+    const std::string name = o.consoleKeys.substr(start, comma - start);
     uint32_t code = 0;
-    if (!keyCode(o.consoleKeys.substr(start, comma - start), code))
-      return fail("'" + o.consoleKeys.substr(start, comma - start) +
-                  "' is no console key (up, down, left, right, enter, escape)");
+    if (!keyCode(name, code)) return fail("'" + name + "' is no console key (up, down, left, right, enter, escape)");
     keys.push_back(code);
     start = comma + 1;
   }
@@ -258,7 +184,11 @@ int run(int argc, char** argv) {
   if ((hoverIndex >= 0 && !hovered) || (dragIndex >= 0 && !dragged))
     return fail("that parameter has no control of its own in the editor");
 
-  if (o.feedSeconds > 0) shot.feed(o.feedSeconds);
+  if (o.feedSeconds > 0) {
+    shot.feed(o.feedSeconds);
+  } else {
+    shot.placeAtStart();
+  }
   if (o.console) {
     shot.pointAt(c.consoleHint, 0);
     shot.press();
@@ -280,8 +210,8 @@ int run(int argc, char** argv) {
     }
   }
   shot.frames(kSettleFrames);
-  if (!shot.window().writeScreenPng(o.output.c_str())) return fail("cannot write " + o.output);
-  return 0;
+  if (!shot.window().writeScreenPng(output.temporaryPath().c_str())) return fail("cannot write " + o.output);
+  return output.commit(error) ? 0 : fail(error);
 }
 
 }  // namespace

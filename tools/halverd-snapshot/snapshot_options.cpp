@@ -9,7 +9,8 @@ namespace halverd::snapshot {
 
 const char* const kUsage =
     "usage: halverd-snapshot [OPTIONS] OUTPUT.png\n"
-    "Renders the plug-in's editor without a window and writes it as a PNG picture.\n"
+    "Renders the plug-in's editor without a window and writes it as a PNG picture. Without\n"
+    "--feed the displays show where the settings place the sound as the transport starts.\n"
     "  --size WxH          one of the editor's sizes (default 824x584)\n"
     "  --scale S           the design size times S: 0.75, 0.875 ... 2.5 in steps of 0.125\n"
     "  --preset NAME       start from this factory preset\n"
@@ -21,6 +22,7 @@ const char* const kUsage =
     "  --drag NAME=DY      drag that control by DY pixels (negative: up) and hold it\n"
     "  --feed SECONDS      run the audio engine on the embedded test signal meanwhile, so\n"
     "                      the displays show live data\n"
+    "  --force             replace an existing OUTPUT.png\n"
     "  --help, --version\n";
 
 namespace {
@@ -56,6 +58,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--force") {
+      o.force = true;
     } else if (a == "--size") {
       if (!value(i, v)) return false;
       int w = 0, h = 0;

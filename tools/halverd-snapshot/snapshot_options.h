@@ -16,6 +16,7 @@ struct Options {
   std::string drag;  // "NAME=DY"
   double feedSeconds = 0;
   std::string output;
+  bool force = false;
   bool help = false, version = false;
 };
 

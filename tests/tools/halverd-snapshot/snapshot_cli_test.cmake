@@ -1,0 +1,73 @@
+# Runs halverd-snapshot the ways a user would, the README's commands among them, and
+# checks the files it leaves and what it says.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run expect_ok)
+  execute_process(COMMAND ${SNAPSHOT} ${ARGN} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expect_ok AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "halverd-snapshot ${ARGN} failed (${rc}):\n${out}\n${err}")
+  elseif(NOT expect_ok AND rc EQUAL 0)
+    message(FATAL_ERROR "halverd-snapshot ${ARGN} should have failed:\n${out}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_match text regex)
+  if(NOT text MATCHES "${regex}")
+    message(FATAL_ERROR "expected '${regex}' in:\n${text}")
+  endif()
+endfunction()
+
+function(expect_no_leftovers)
+  file(GLOB leftovers ${WORK}/.halverd-snapshot-*)
+  if(leftovers)
+    message(FATAL_ERROR "a temporary file was left behind: ${leftovers}")
+  endif()
+endfunction()
+
+run(TRUE --version)
+expect_match("${out}" "^halverd-snapshot 2\\.8\\.0\n$")
+
+# The README's commands.
+run(TRUE editor.png)
+run(TRUE --scale 2 --preset "Random Pan" --feed 3 editor-2x.png)
+run(TRUE --set "Reverb Enable=off" --hover "Room Size" off.png)
+run(TRUE --drag "Stereo Width=-40" drag.png)
+run(TRUE --console --console-keys enter,down presets.png)
+expect_no_leftovers()
+
+# An existing picture is replaced only with --force; a failed run leaves it as it was.
+file(SHA256 ${WORK}/editor.png before)
+run(FALSE --set "Pan=45" editor.png)
+expect_match("${err}" "'editor.png' exists; add --force to replace it")
+file(SHA256 ${WORK}/editor.png after)
+if(NOT before STREQUAL after)
+  message(FATAL_ERROR "editor.png was changed without --force")
+endif()
+run(FALSE --force --set "Bogus=1" editor.png)
+file(SHA256 ${WORK}/editor.png after)
+if(NOT before STREQUAL after)
+  message(FATAL_ERROR "a failed run changed editor.png")
+endif()
+run(TRUE --force --set "Pan=45" editor.png)
+file(SHA256 ${WORK}/editor.png after)
+if(before STREQUAL after)
+  message(FATAL_ERROR "--force did not replace editor.png")
+endif()
+expect_no_leftovers()
+
+# The picture is PNG, so only a .png name takes it.
+foreach(name editor.jpg editor.PNG.txt editor)
+  run(FALSE ${name})
+  expect_match("${err}" "'${name}': the picture is written as PNG, so its name ends in .png")
+  if(EXISTS ${WORK}/${name})
+    message(FATAL_ERROR "${name} was written")
+  endif()
+endforeach()
+run(TRUE UPPER.PNG)
+run(FALSE no-such-dir/x.png)
+expect_match("${err}" "cannot write 'no-such-dir/x.png'")
+expect_no_leftovers()
