@@ -15,7 +15,8 @@ void printUsage(FILE* to) {
                "usage: flsim PATH-TO-LIBRARY [SCENARIO]\n"
                "       flsim --help | --version\n"
                "Loads a plug-in library as FL Studio does and runs the validator's scenarios (all of them,\n"
-               "or the one named); exits non-zero on any failed check.\nscenarios:");
+               "or the one named); exits non-zero on any failed check. A check that cannot run here is\n"
+               "named as skipped, with the reason.\nscenarios:");
   for (const flsim::Scenario& s : flsim::scenarios()) std::fprintf(to, " %s", s.name);
   std::fprintf(to, "\n");
 }
@@ -58,7 +59,7 @@ static int run(int argc, char** argv) {
     std::fprintf(stderr, "flsim: no scenario named %s\n", argv[2]);
     return 2;
   }
-  std::printf("%d checks, %d failed\n", report.checks(), report.failures());
+  std::printf("%d checks, %d failed, %d skipped\n", report.checks(), report.failures(), report.skipped());
   return report.failures() == 0 ? 0 : 1;
 }
 

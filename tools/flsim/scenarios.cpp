@@ -64,6 +64,12 @@ void Report::check(bool ok, const std::string& what) {
   if (printed_.insert(line).second) std::printf("%s\n", line.c_str());
 }
 
+void Report::skip(const std::string& what, const std::string& reason) {
+  ++skipped_;
+  const std::string line = "skip " + scenario_ + ": " + what + " (skipped: " + reason + ")";
+  if (printed_.insert(line).second) std::printf("%s\n", line.c_str());
+}
+
 namespace {
 
 constexpr uint32_t kOldHost = 0x13000000;
@@ -194,7 +200,7 @@ void creation(CreateEntry entry, Report& r) {
   r.check(!none, "a null host object gives a null plug-in object");
 
   Instance in(entry, r);
-  if (!in.plug) return;
+  if (!in.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   TFruityPlug* p = in.plug.object();
   const TFruityPlugMethods* m = p->methods;
   bool allSlots = m != nullptr;
@@ -219,6 +225,8 @@ void creation(CreateEntry entry, Report& r) {
     r.check(longLength > 0 && shortLength == (longLength < 31 ? longLength : 31) &&
                 std::strncmp(rec.longName, rec.shortName, shortLength) == 0,
             "the short name is the long name cut to 31 characters (\"" + std::string(rec.longName) + "\")");
+  } else {
+    r.skip("the short name is the long name cut to 31 characters", "the names are missing or unterminated");
   }
   r.check((rec.flags & kInfoAlways) != 0, "flag 0x200000 (always process) is set");
   r.check((rec.flags & kInfoIsGenerator) == 0, "an effect does not claim to be a generator");
@@ -238,7 +246,7 @@ void creation(CreateEntry entry, Report& r) {
 
 void messages(CreateEntry entry, Report& r) {
   Instance in(entry, r);
-  if (!in.plug) return;
+  if (!in.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   const int32_t n = in.parameterCount();
   const int32_t presets = in.presetCount();
   r.check(presets >= 1, "message 1 (process start) announces the preset count (" + std::to_string(presets) + ")");
@@ -266,11 +274,13 @@ void messages(CreateEntry entry, Report& r) {
   in.plug.dispatch(kMsgSelectPreset, -1);
   in.plug.dispatch(kMsgSelectPreset, presets);
   r.check(in.save() == before, "message 9 (select preset) outside the presets changes nothing");
+  const char* const indexKept = "message 9 (select preset) leaves the current preset index alone";
   if (before.size() >= 28) {
     in.plug.dispatch(kMsgSelectPreset, presets - 1);
     const std::vector<uint8_t> after = in.save();
-    r.check(after.size() == before.size() && le32(after, 24) == le32(before, 24),
-            "message 9 (select preset) leaves the current preset index alone");
+    r.check(after.size() == before.size() && le32(after, 24) == le32(before, 24), indexKept);
+  } else {
+    r.skip(indexKept, "the saved state is too short to hold a preset index");
   }
 }
 
@@ -278,7 +288,7 @@ void messages(CreateEntry entry, Report& r) {
 
 void names(CreateEntry entry, Report& r) {
   Instance in(entry, r);
-  if (!in.plug) return;
+  if (!in.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   const int32_t n = in.parameterCount();
   const int32_t presets = in.presetCount();
   char buffer[kNameTextBufferSize];
@@ -325,7 +335,7 @@ void names(CreateEntry entry, Report& r) {
 void parameters(CreateEntry entry, Report& r) {
   Instance oldHost(entry, r, kOldHost);
   Instance newHost(entry, r, kNewHost);
-  if (!oldHost.plug || !newHost.plug) return;
+  if (!oldHost.plug || !newHost.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   const int32_t n = newHost.parameterCount();
   bool sameScale = true, ordered = true, roundTrip = true;
   for (int32_t i = 0; i < n; ++i) {
@@ -366,7 +376,7 @@ void parameters(CreateEntry entry, Report& r) {
 
 void rendering(CreateEntry entry, Report& r) {
   Instance in(entry, r);
-  if (!in.plug) return;
+  if (!in.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   in.announce(256, 48000);
   in.host.clear();
   const std::vector<float> input = testSignal(256);
@@ -417,13 +427,13 @@ void rendering(CreateEntry entry, Report& r) {
 
 void state(CreateEntry entry, Report& r) {
   Instance a(entry, r);
-  if (!a.plug) return;
+  if (!a.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   const int32_t n = a.parameterCount();
   std::vector<uint8_t> blob = a.save();
   const size_t expected = 8 + 24 + 4 * size_t(n);
   r.check(blob.size() == expected, "the state blob holds " + std::to_string(expected) + " bytes (" +
                                        std::to_string(blob.size()) + ")");
-  if (blob.size() != expected) return;
+  if (blob.size() != expected) return r.skip("the rest of the scenario", "the state blob has the wrong size");
   r.check(std::memcmp(blob.data(), "VFL0", 4) == 0 && le32(blob, 4) == expected - 8, "\"VFL0\" and the payload length");
   const uint8_t chunkMagic[4] = {0x0B, 0x20, 0xBA, 0x92};
   r.check(std::memcmp(blob.data() + 8, chunkMagic, 4) == 0 && le32(blob, 12) == 0 && le32(blob, 16) == 0 &&
@@ -434,7 +444,7 @@ void state(CreateEntry entry, Report& r) {
     a.plug.exchangeParameter(i, int32_t(0.3 * 1073741824.0), kExchangeSet | kExchangeFromController);
   const std::vector<uint8_t> changed = a.save();
   Instance b(entry, r);
-  if (!b.plug) return;
+  if (!b.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   b.load(changed);
   const std::vector<uint8_t> again = b.save();
   r.check(again == changed, "save, load into a fresh instance and save again gives the same bytes");
@@ -465,7 +475,7 @@ void state(CreateEntry entry, Report& r) {
   };
   // Fresh state first, so that a load that wrongly applies something shows.
   Instance c(entry, r);
-  if (!c.plug) return;
+  if (!c.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   const std::vector<uint8_t> fresh = c.save();
   for (const BadLoad& bad : cases) {
     MemoryStream stream(bad.bytes);
@@ -486,7 +496,7 @@ void state(CreateEntry entry, Report& r) {
 
 void fuzz(CreateEntry entry, Report& r) {
   Instance in(entry, r);
-  if (!in.plug) return;
+  if (!in.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
   const int32_t n = in.parameterCount();
   const int32_t presets = in.presetCount();
   in.announce(256, 44100);
@@ -529,7 +539,7 @@ void fuzz(CreateEntry entry, Report& r) {
 void badInput(CreateEntry entry, Report& r) {
   {
     Instance in(entry, r);
-    if (!in.plug) return;
+    if (!in.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
     r.check(in.plug.dispatch(kMsgEditorSizeLimits, 0, 0) == 0, "message 5 (editor size limits) with null pointers is survived");
     int32_t limits[4] = {-7, -7, -7, -7}, pair[2] = {-7, -7};
     in.plug.dispatch(kMsgEditorSizeLimits, 0, reinterpret_cast<intptr_t>(pair));
@@ -546,20 +556,24 @@ void badInput(CreateEntry entry, Report& r) {
 
     in.plug.dispatch(kMsgShowEditor, 0, 0);
     r.check(in.plug.object()->editorWindow == 0, "closing an editor that is not open is harmless");
+    const char* const twice = "opening twice and closing leaves no window";
     if (in.hasEditor()) {
-      // Without a window system (wine without a display) there is no window to open in.
       const HostWindow window;
       if (const intptr_t parent = window.handle()) {
         in.plug.dispatch(kMsgShowEditor, 0, parent);
         in.plug.dispatch(kMsgShowEditor, 0, parent);
         in.plug.dispatch(kMsgShowEditor, 0, 0);
-        r.check(in.plug.object()->editorWindow == 0, "opening twice and closing leaves no window");
+        r.check(in.plug.object()->editorWindow == 0, twice);
+      } else {
+        r.skip(twice, "no host window could be made to open the editor in; under wine that means no display");
       }
+    } else {
+      r.skip(twice, "the plug-in declares no editor");
     }
   }
   {
     Instance in(entry, r);
-    if (!in.plug) return;
+    if (!in.plug) return r.skip("the rest of the scenario", "no plug-in object was created");
     const std::vector<float> input = testSignal(64);
     struct Format {
       intptr_t blockSize, sampleRate;
@@ -616,7 +630,11 @@ void badInput(CreateEntry entry, Report& r) {
     r.check(silent && in.resets() == resetsBefore, "the render entry of the other kind answers silence");
     const FLVoiceParams note{0, 0.5f, 6000.0f};
     const intptr_t voice = p->methods->triggerVoice(p, &note, 1);
-    if (!generator) r.check(voice == 0, "an effect starts no voice");
+    if (generator) {
+      r.skip("an effect starts no voice", "the plug-in is a generator");
+    } else {
+      r.check(voice == 0, "an effect starts no voice");
+    }
     p->methods->processVoiceEvent(p, voice, 0, 0);
     int32_t voiceFrames = 64;
     p->methods->renderVoice(p, voice, other.data(), &voiceFrames);

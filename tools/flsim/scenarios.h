@@ -14,6 +14,8 @@ class Report {
   // Counts every check; prints each finding once per scenario, however many instances
   // of the scenario repeat it.
   void check(bool ok, const std::string& what);
+  // A check that cannot run here, named with the reason; counted apart from the checks.
+  void skip(const std::string& what, const std::string& reason);
   // Prefixes every following line with the scenario's name.
   void begin(const std::string& scenario) {
     scenario_ = scenario;
@@ -21,12 +23,14 @@ class Report {
   }
   int failures() const { return failures_; }
   int checks() const { return checks_; }
+  int skipped() const { return skipped_; }
 
  private:
   std::string scenario_;
   std::set<std::string> printed_;
   int failures_ = 0;
   int checks_ = 0;
+  int skipped_ = 0;
 };
 
 struct Scenario {
