@@ -333,10 +333,10 @@ int run(int argc, char** argv) {
                format.description);
   const double peak = std::max(stats[0].peak, stats[1].peak);
   if (peak > 1.0 && format.integer)
-    std::fprintf(stderr, "halverd-render: warning: the output peaks at %+.2f dBFS and was clipped in %s; lower "
+    std::fprintf(stderr, "halverd-render: warning: the output peaks at %+.1f dBFS and was clipped in %s; lower "
                  "\"Output Level\" or write --bits float\n", db(peak), format.description);
   else if (peak > 1.0)
-    std::fprintf(stderr, "halverd-render: warning: the output peaks at %+.2f dBFS, above full scale; %s keeps it, "
+    std::fprintf(stderr, "halverd-render: warning: the output peaks at %+.1f dBFS, above full scale; %s keeps it, "
                  "but many players and editors clip it at 0 dBFS; lower \"Output Level\"\n", db(peak),
                  format.description);
   const std::vector<std::string> faults = host.faults();

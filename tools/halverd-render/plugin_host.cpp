@@ -109,7 +109,8 @@ bool PluginHost::setFromText(int32_t index, const std::string& text, std::string
     const std::pair<std::string, std::string> range = rangeTexts(index);
     const double lo = std::strtod(range.first.c_str(), nullptr), hi = std::strtod(range.second.c_str(), nullptr);
     if (v < lo || v > hi) {
-      error = "\"" + p.name + "\" takes values from " + stripLabel(range.first) + " to " + range.second + ", not " + text;
+      error = "\"" + p.name + "\" takes values from " + stripLabel(range.first) + " to " + stripLabel(range.second) +
+              (unit.empty() ? "" : " " + unit) + ", not " + text;
       return false;
     }
     // The plug-in takes no infinite plain value; such an end of the range is the end of

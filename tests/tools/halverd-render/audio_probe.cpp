@@ -3,12 +3,15 @@
 //   audio-probe diff A B      the largest sample difference over both files' frames, and
 //                             the first and last frame that differ
 //   audio-probe tone FILE S   writes S seconds of a steady 1 kHz stereo tone at 48 kHz (WAV)
-//   audio-probe period FILE   the period in seconds of the level's rise and fall, from the
+//   audio-probe mpeg-like FILE  writes bytes that start like an MPEG audio frame (FF E4)
+//                             and go on as noise: no audio file at all
+//   audio-probe period FILE   the period in milliseconds of the level's rise and fall, from the
 //                             crossings of its mean by the RMS of 10 ms windows
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,12 +113,22 @@ int main(int argc, char** argv) {
     const bool ok = sf_writef_float(f, samples.data(), frames) == frames;
     return sf_close(f) == 0 && ok ? 0 : 1;
   }
+  if (argc == 3 && std::strcmp(argv[1], "mpeg-like") == 0) {
+    FILE* f = std::fopen(argv[2], "wb");
+    if (!f) return std::fprintf(stderr, "audio-probe: cannot write %s\n", argv[2]), 1;
+    std::vector<unsigned char> bytes(20000);
+    uint32_t noise = 1;
+    for (unsigned char& b : bytes) b = (unsigned char)((noise = noise * 1103515245u + 12345u) >> 24);
+    bytes[0] = 0xFF, bytes[1] = 0xE4;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok ? 0 : 1;
+  }
   if (argc == 3 && std::strcmp(argv[1], "period") == 0) {
     Audio a;
     if (!load(argv[2], a)) return 1;
-    std::printf("period=%.4f\n", levelPeriod(windowLevels(a)));
+    std::printf("period_ms=%.0f\n", 1000 * levelPeriod(windowLevels(a)));
     return 0;
   }
-  std::fprintf(stderr, "usage: audio-probe info FILE | diff A B | tone FILE SECONDS | period FILE\n");
+  std::fprintf(stderr, "usage: audio-probe info FILE | diff A B | tone FILE SECONDS | mpeg-like FILE | period FILE\n");
   return 2;
 }
