@@ -1,7 +1,7 @@
 # flsim names every check it cannot run, with the reason, and counts it apart: where no
 # window can be opened (wine without a display) the editor check is skipped, and the
 # checks and skips together are those of a run that has a window.
-function(validate)  # ARGN: the command before flsim; sets `out`, `checks`, `failed`, `skipped`
+function(validate)  # ARGN: the command that runs flsim; sets `out`, `checks`, `failed`, `skipped`
   execute_process(COMMAND ${ARGN} ${FLSIM} ${PLUGIN} badinput RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "flsim failed (${rc}):\n${text}\n${err}")
@@ -32,7 +32,9 @@ if(NOT skipped EQUAL 1 OR NOT out MATCHES "skip ${editor_check} \\(skipped: [^)]
 endif()
 set(without_display ${checks})
 
-validate(${DISPLAY_WRAPPER} ${CMAKE_COMMAND} -E env ${wine})
+# On a virtual display, and on a desktop of its own: wine draws a desktop through the
+# display of the program that first needed it, which may have had none.
+validate(${DISPLAY_WRAPPER} ${CMAKE_COMMAND} -E env ${wine} explorer /desktop=flsim-skipped-checks,900x700)
 if(NOT skipped EQUAL 0 OR NOT out MATCHES "ok   ${editor_check}\n")
   message(FATAL_ERROR "on a display every check runs:\n${out}")
 endif()
