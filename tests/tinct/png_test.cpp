@@ -13,6 +13,10 @@
 #include "tinct/io.h"
 #include "tinct_test_util.h"
 
+// fuzz/tinct-load/crashes/png-chunk-length-above-limit, embedded by the build.
+extern const unsigned char kChunkLengthAboveLimitPng[];
+extern const size_t kChunkLengthAboveLimitPngSize;
+
 namespace tinct {
 namespace {
 
@@ -195,6 +199,35 @@ TEST(Png, ImageDataClaimedPastTheEndIsRefusedBeforeItsBuffer) {
       EXPECT_EQ(report.reason, nullptr);  // within the file: for the decoder to find wrong
     }
   }
+}
+
+TEST(Png, ChunkLengthsAbovePngsLimitAreRefusedBeforeDecoding) {
+  // The fuzzer's file: IHDR, a chunk whose length field is 0xFFFFFFFF, then an empty IDAT
+  // and the real image data. The decoder read on past the length to the empty IDAT, which
+  // it copied into a null buffer. Beside it, lengths just past the limit after a sound IHDR,
+  // in an ancillary chunk and in image data.
+  OwnedImage src = makeImage(PixelType::rgb8, 3, 2, 4);
+  const Bytes plain = writePng(src.image);
+  const Bytes cases[] = {
+      Bytes(kChunkLengthAboveLimitPng, kChunkLengthAboveLimitPng + kChunkLengthAboveLimitPngSize),
+      withChunk(plain, "tEXt", {}, 0x80000000),
+      withChunk(plain, "IDAT", {}, 0xFFFFFFFF),
+  };
+  for (const Bytes& file : cases) {
+    for (uint32_t flags : {0u, 0x21A0C00u, uint32_t(LoadFlags::sixteenBit)}) {
+      OwnedImage img;
+      LoadReport report;
+      EXPECT_FALSE(img.image.loadFromMemory(file.size(), file.data(), flags, DecodeBudget(), &report));
+      EXPECT_STREQ(img.image.errorMessage, "Image decoding failed");
+      EXPECT_STREQ(report.reason, "a chunk length above 2^31 - 1") << file.size() << " " << flags;
+    }
+  }
+  // The limit itself is a length PNG allows: that file fails for want of the data.
+  const Bytes atLimit = withChunk(plain, "tEXt", {}, 0x7FFFFFFF);
+  OwnedImage img;
+  LoadReport report;
+  EXPECT_FALSE(img.image.loadFromMemory(atLimit.size(), atLimit.data(), 0, DecodeBudget(), &report));
+  EXPECT_EQ(report.reason, nullptr);
 }
 
 TEST(Png, Failures) {

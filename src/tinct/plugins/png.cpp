@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr char kDataPastEndReason[] = "image data claimed past the end of the file";
+constexpr char kChunkTooLongReason[] = "a chunk length above 2^31 - 1";
 
 // stb_image copies each image-data chunk into a buffer it allocates for the data, so an
 // empty first IDAT chunk (legal) is copied to a null pointer: undefined behaviour that the
@@ -68,6 +69,9 @@ struct ChunkFacts {
   // An IDAT chunk claiming more bytes than the stream holds: stb_image sizes its buffer by
   // the claim (up to 2 GiB from a few hundred bytes) before it finds the data missing.
   bool dataPastEnd = false;
+  // A chunk length above PNG's limit of 2^31 - 1: stb_image reads on past it from a place
+  // of its own, where it may find chunks this walk never saw (an empty IDAT among them).
+  bool chunkTooLong = false;
   float aspectRatio = -1.0f;
   float dpi = -1.0f;
   uint64_t emptyDataStart = 0;  // the empty IDAT chunks that lead the image data
@@ -91,11 +95,15 @@ ChunkFacts scanChunks(const TinctIOCallbacks& io, void* handle) {
     uint8_t head[8];
     if (io.read(head, 1, 8, handle) != 8) break;
     const uint32_t length = vexel::readBE32(head);
+    if (length > 0x7FFFFFFF) {
+      facts.chunkTooLong = true;
+      break;
+    }
     if (std::memcmp(head + 4, "IDAT", 4) == 0 && at + 8 + length > streamBytes) {
       facts.dataPastEnd = true;
       break;
     }
-    if (length > 0x7FFFFFFF || std::memcmp(head + 4, "IEND", 4) == 0) break;
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
     uint32_t consumed = 0;
     if (std::memcmp(head + 4, "pHYs", 4) == 0) {
       if (length != 9) {
@@ -211,8 +219,8 @@ bool loadPNG(TinctImage& image, const TinctIOCallbacks& io, void* handle, int32_
   if (colour && noAlpha) requested = 3;
   const ChunkFacts chunks = scanChunks(io, handle);
   if (chunks.malformed) return image.fail(errors::decodingFailed);
-  if (chunks.dataPastEnd) {
-    context.noteReason(kDataPastEndReason);
+  if (chunks.dataPastEnd || chunks.chunkTooLong) {
+    context.noteReason(chunks.chunkTooLong ? kChunkTooLongReason : kDataPastEndReason);
     return image.fail(errors::decodingFailed);
   }
   stream.hiddenStart = chunks.emptyDataStart;
