@@ -53,15 +53,16 @@ function(halverd_bench name)
   target_link_libraries(${name} PRIVATE halverd_flags ${A_DEPS} benchmark::benchmark)
 endfunction()
 
-# halverd_fuzzer(NAME SOURCES ... [DEPS ...] [CORPUS dir] [DICT file])
-#   A libFuzzer harness; the test command runs each one briefly.
+# halverd_fuzzer(NAME SOURCES ... [DEPS ...] [CORPUS dir] [CRASHES dir] [DICT file])
+#   A libFuzzer harness; the test command runs each one briefly, after replaying its
+#   committed corpus and the inputs that once made it fail (CRASHES).
 function(halverd_fuzzer name)
-  cmake_parse_arguments(A "" "CORPUS;DICT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS;CRASHES;DICT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE halverd_flags ${A_DEPS})
-  set_property(GLOBAL APPEND PROPERTY HALVERD_FUZZERS "${name}|${A_CORPUS}|${A_DICT}")
+  set_property(GLOBAL APPEND PROPERTY HALVERD_FUZZERS "${name}|${A_CORPUS}|${A_DICT}|${A_CRASHES}")
 endfunction()
 
 # halverd_plugin_library(NAME SOURCES ... [DEPS ...])
