@@ -16,12 +16,20 @@ void ValueText::format(const vexel::client::Parameter* p, bool showUnit, bool sp
   }
   p->toDisplay(value_, sizeof value_);
   const vexel::client::Text unit = p->label();
+  length_ = 0;
+  append(value_, std::strlen(value_));
   if (showUnit && unit.length > 0) {
-    std::snprintf(text_, sizeof text_, "%s%s%.*s", value_, spaceBeforeUnit ? " " : "", int(unit.length), unit.chars);
-  } else {
-    std::snprintf(text_, sizeof text_, "%s", value_);
+    if (spaceBeforeUnit) append(" ", 1);
+    append(unit.chars, unit.length);
   }
-  length_ = std::strlen(text_);
+  text_[length_] = 0;
+}
+
+void ValueText::append(const char* chars, size_t count) {
+  const size_t room = sizeof text_ - 1 - length_;
+  const size_t taken = count < room ? count : room;
+  std::memcpy(text_ + length_, chars, taken);
+  length_ += taken;
 }
 
 void ValueText::drawCentred(const ImageRef<RGBA8>& target, int32_t areaCount, const IntRect* areas,

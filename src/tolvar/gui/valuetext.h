@@ -30,6 +30,9 @@ class ValueText {
   void copy(char* out, size_t size);
 
  private:
+  // Adds to text_ what fits of count bytes, leaving room for the terminator.
+  void append(const char* chars, size_t count);
+
   vexel::LazyMutex lock_;
   char value_[256] = {};
   char text_[256] = {};

@@ -307,6 +307,16 @@ TEST_F(LabelRig, TheTextIsValueSpaceUnitAsConfigured) {
   EXPECT_EQ(text(plain), value);
 }
 
+TEST_F(LabelRig, TextLongerThanTheLabelHoldsIsCutAt255Bytes) {
+  const std::string unit(300, 'u');
+  vexel::client::LinearFloatParameter p(0, "Rate", unit.c_str(), 0.0, 10.0, 2.5);
+  p.setClient(params.client.client);
+  UIValueLabel label(&gui.uiContext(), &p, &font);
+  char value[64];
+  p.toDisplay(value, sizeof value);
+  EXPECT_EQ(text(label), (std::string(value) + " " + unit).substr(0, 255));
+}
+
 TEST_F(LabelRig, AnotherControlsHoverAndEditColourTheLabel) {
   auto* p = params.addFloat();
   auto* label = gui.place(createObject<UIValueLabel>(&gui.uiContext(), p, &font), {0, 0, 80, 20});
