@@ -34,5 +34,7 @@ if(NOT HALVERD_FUZZ)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   foreach(t gtest gtest_main gmock)
     target_link_libraries(${t} PRIVATE halverd_flags)
+    # Third-party code: its warnings (GCC 12's -Wrestrict inside std::string) are not ours.
+    target_compile_options(${t} PRIVATE -w)
   endforeach()
 endif()

@@ -15,7 +15,9 @@ namespace {
 using vexel::client::Parameter;
 using vexel::client::ParameterKind;
 
-void put4(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void put4(std::vector<uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
+}
 void putBE(std::vector<uint8_t>& out, uint32_t x) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(x >> shift));
 }
@@ -73,9 +75,8 @@ std::vector<uint8_t> buildFactoryBank() {
 }
 
 std::vector<char> formatAsInclude(const std::vector<uint8_t>& bank) {
-  std::vector<char> text;
   const char* header = "// Written by tools/make-factory-bank; do not edit.\n";
-  text.insert(text.end(), header, header + std::strlen(header));
+  std::vector<char> text(header, header + std::strlen(header));
   for (size_t i = 0; i < bank.size(); ++i) {
     char item[8];
     int n = std::snprintf(item, sizeof(item), "%u,%c", unsigned(bank[i]), (i % 16 == 15 || i + 1 == bank.size()) ? '\n' : ' ');

@@ -55,7 +55,10 @@ void UIBufferedElementRaw::setDirtyRect(const IntRect& r, int32_t kind) {
 
 void UIBufferedElementRaw::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, const IntRect* areas) {
   const int32_t w = width(), h = height();
-  const bool resized = fitTo(colourBuffer_, w, h) | fitTo(opacityMask_, w, h);  // both, always
+  // Both buffers are fitted, whatever the first one did.
+  const bool colourResized = fitTo(colourBuffer_, w, h);
+  const bool maskResized = fitTo(opacityMask_, w, h);
+  const bool resized = colourResized || maskResized;
   // Taken before drawing: a mark that arrives meanwhile asks for the next redraw.
   const bool dirty = bufferDirty_.exchange(false, std::memory_order_acquire) || resized;
   if (dirty) {

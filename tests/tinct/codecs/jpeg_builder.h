@@ -8,6 +8,16 @@ namespace jpegtest {
 
 using Bytes = std::vector<uint8_t>;
 
+// GCC 12 at -O2 and above, inlining these into a test, reports the appends to small vectors
+// as writes or copies past the end of their first allocation: false positives inside
+// std::vector's range insert.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+
 inline Bytes segment(uint8_t marker, const Bytes& payload) {
   Bytes out = {0xFF, marker, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
   out.insert(out.end(), payload.begin(), payload.end());
@@ -70,6 +80,10 @@ inline Bytes greyImage(const Bytes& beforeFrame = {}, const Bytes& afterFrame = 
   return concat({soi(), beforeFrame, greyTables(), sof(0xC0, 8, 8, {{1, 0x11, 0}}), afterFrame,
                  sos({{1, 0x00}}), {0x3F}, eoi()});
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // An EXIF payload ("Exif\0\0" and a TIFF block): IFD0 with X and Y resolution and the unit.
 inline Bytes exifBlock(bool bigEndian, uint32_t xNum, uint32_t xDen, uint32_t yNum,

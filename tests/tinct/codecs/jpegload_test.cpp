@@ -156,7 +156,9 @@ TEST(JpegDecode, JunkBeforeARestartMarkerIsSkippedUpToTheLimit) {
                                data, eoi()});
     const Decoded d = decode(file);
     EXPECT_EQ(d.error, c.error);
-    if (c.error == 0) EXPECT_EQ(d.pixels, Bytes(72 * 8, 129));
+    if (c.error == 0) {
+      EXPECT_EQ(d.pixels, Bytes(72 * 8, 129));
+    }
   }
 }
 

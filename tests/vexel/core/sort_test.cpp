@@ -52,7 +52,9 @@ TEST(TimSort, MatchesStableSortOnRandomInput) {
   for (size_t n : sizes) {
     for (int distinct : {2, 10, 1000000}) {
       size_t scratch = expectSortedLikeStableSort(randomKeys(rng, n, distinct), "random");
-      if (n < 64) EXPECT_EQ(scratch, 0u) << "below 64 elements only insertion runs";
+      if (n < 64) {
+        EXPECT_EQ(scratch, 0u) << "below 64 elements only insertion runs";
+      }
     }
   }
 }
