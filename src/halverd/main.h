@@ -9,6 +9,7 @@
 #include "halverd/distance.h"
 #include "halverd/halverd_param.h"
 #include "halverd/lfo.h"
+#include "halverd/main_parameters.h"
 #include "halverd/one_pole_smoother.h"
 #include "halverd/psypan.h"
 #include "halverd/room.h"
@@ -18,9 +19,6 @@
 #include "vexel/dsp/delayline.h"
 
 namespace halverd {
-
-// The 44 parameters in index order; the plug-in and the bank tool share them.
-vexel::Vec<vexel::client::Parameter*> buildHalverdParameters();
 
 // One chunk's parameter values, read once without locks and kept within their ranges.
 struct ParameterSnapshot {

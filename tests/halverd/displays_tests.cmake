@@ -6,18 +6,18 @@ halverd_test(halverd_displays_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/panorama_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/phasedisplay_test.cpp
-  DEPS halverd_displays halverd_engine)
+  DEPS halverd_displays halverd_engine halverd_gui)
 # The golden-picture helper of the GUI tests, pointed at the displays' pictures.
 target_compile_definitions(halverd_displays_test PRIVATE HALVERD_GUI_GOLDEN_DIR="${displays_golden}")
 
 halverd_test(halverd_displays_threads_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/displays_feed_test.cpp
-  DEPS halverd_displays halverd_engine
+  DEPS halverd_displays halverd_engine halverd_gui
   LABELS concurrency)
 
 halverd_test(halverd_displays_realtime_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/displays_realtime_test.cpp
-  DEPS halverd_displays halverd_engine)
+  DEPS halverd_displays halverd_engine halverd_gui)
 target_link_options(halverd_displays_realtime_test PRIVATE
   -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc
   -Wl,--wrap=_ZN5vexel8platform20enterCriticalSectionEPNS0_15CriticalSectionE)

@@ -4,15 +4,15 @@ halverd_test(halverd_engine_test
     ${CMAKE_CURRENT_LIST_DIR}/declaration_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rates_test.cpp
-  DEPS halverd_engine)
+  DEPS halverd_engine halverd_gui)
 halverd_test(halverd_factory_bank_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/factory_bank_test.cpp
-  DEPS halverd_bank_writer)
+  DEPS halverd_bank_writer halverd_engine)
 
 # Allocations and lock waits are counted through the GNU linker's symbol wrapping.
 halverd_test(halverd_realtime_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/realtime_test.cpp
-  DEPS halverd_engine)
+  DEPS halverd_engine halverd_gui)
 target_link_options(halverd_realtime_test PRIVATE
   -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc
   -Wl,--wrap=_ZN5vexel8platform20enterCriticalSectionEPNS0_15CriticalSectionE)
@@ -24,7 +24,7 @@ target_compile_definitions(halverd_plugin_library_test PRIVATE HALVERD_PLUGIN_PA
 add_dependencies(halverd_plugin_library_test halverd_plugin)
 halverd_test(halverd_render_checksum_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_checksum_test.cpp
-  DEPS halverd_engine
+  DEPS halverd_engine halverd_gui
   BASELINE_SIMD)
 
 if(WIN32)

@@ -13,5 +13,5 @@ halverd_test(halverd_reverb_test
 if(TARGET halverd_engine)
   halverd_test(halverd_room_engine_test
     SOURCES room_engine_test.cpp
-    DEPS halverd_engine)
+    DEPS halverd_engine halverd_gui)
 endif()

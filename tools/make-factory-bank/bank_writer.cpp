@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "halverd/halverd_param.h"
-#include "halverd/main.h"
+#include "halverd/main_parameters.h"
 #include "programs.h"
 #include "vexel/client/params.h"
 #include "vexel/core/object.h"
