@@ -14,6 +14,7 @@
 #include "flsim/plug.h"
 #include "fuzz_input.h"
 #include "flsim/simhost.h"
+#include "halverd/halverd_param.h"
 #include "vexel/flp/entry.h"
 #include "vexel/flp/types.h"
 
@@ -26,7 +27,6 @@ using fuzz::Input;
 namespace {
 
 constexpr float kCeiling = 1e4f;
-constexpr int32_t kParameterCount = 44;
 
 // A sample or plain value: ordinary levels most of the time, then the awkward ones.
 float pickFloat(Input& in) {
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 2: {
-        const int32_t index = int32_t(in.byte() % (kParameterCount + 4)) - 2;
+        const int32_t index = int32_t(in.byte() % (halverd::kParamCount + 4)) - 2;
         const uint8_t flags = in.byte();
         const int32_t value = flags & 0x20 ? int32_t(in.u32()) : std::bit_cast<int32_t>(pickFloat(in));
         plug.exchangeParameter(index, value, flags & (kExchangeSet | kExchangeGet | kExchangeFromController));

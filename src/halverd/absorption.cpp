@@ -16,15 +16,6 @@ namespace ieee = tolvar::dsp::ieee;
 namespace halverd {
 namespace {
 
-// Absorption coefficient alpha of the walls, per room and band.
-constexpr float kWallAlpha[kRoomCount][kBandCount] = {
-    {0.03f, 0.03f, 0.03f, 0.04f, 0.06f, 0.07f, 0.07f, 0.07f},   // Dark
-    {0.01f, 0.01f, 0.02f, 0.02f, 0.02f, 0.05f, 0.05f, 0.05f},   // Concrete
-    {0.18f, 0.12f, 0.10f, 0.09f, 0.10f, 0.07f, 0.07f, 0.07f},   // Wood
-    {0.10f, 0.05f, 0.03f, 0.03f, 0.03f, 0.03f, 0.03f, 0.03f},   // Heaven
-    {0.02f, 0.02f, 0.05f, 0.05f, 0.05f, 0.07f, 0.075f, 0.08f},  // Cave
-};
-
 // Band edges: geometric means of neighbouring centres.
 constexpr float kCrossoverHz[BandSplitter::kCrossovers] = {176.77f, 353.55f, 707.0f, 1414.0f,
                                                            2828.42f, 5656.85f, 11313.7f};
@@ -39,7 +30,7 @@ BandValues roomAbsorption(int room, float order) {
   room = vexel::guardRange(room, 0, kRoomCount - 1, "room index out of range");
   BandValues out;
   for (int j = 0; j < kBandCount; ++j) {
-    float reflection = 1.0f - kWallAlpha[room][j];
+    float reflection = 1.0f - kRooms[room].wallAlpha[j];
     out[j] = float(ieee::pow(double(reflection), double(order)));
   }
   return out;

@@ -6,21 +6,17 @@
 #include <array>
 #include <cstdint>
 
+#include "halverd/octave_bands.h"
+#include "halverd/rooms.h"
 #include "halverd/sos64.h"
 
 namespace halverd {
 
-inline constexpr int kBandCount = 8;
-inline constexpr int kRoomCount = 5;  // "Room Algorithm": Dark, Concrete, Wood, Heaven, Cave
-
 using BandValues = std::array<float, kBandCount>;
-
-// Centre of band j: 125 x 2^j Hz.
-constexpr float bandCentreHz(int band) { return 125.0f * float(1 << band); }
 
 namespace absorption {
 
-// (1 - alpha)^order per band for the walls of `room` (0..4); order 1 gives the
+// (1 - alpha)^order per band for the walls of `room` (an index of kRooms); order 1 gives the
 // reflection factors.
 BandValues roomAbsorption(int room, float order);
 

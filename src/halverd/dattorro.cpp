@@ -8,6 +8,7 @@
 
 #include "halverd/lcg.h"
 #include "halverd/reverb_limits.h"
+#include "halverd/rooms.h"
 #include "tolvar/dsp/besselsmoother.h"
 #include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/convert.h"
@@ -339,7 +340,7 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
     }
     decayFilters_.setGains(k, gains);
     decayFilters_.setOutputPole(k, m);
-    if (redesign) decayFilters_.design(k, uint32_t(s.room * 4 + k), kCrossoverSpread);
+    if (redesign) decayFilters_.design(k, kRooms[s.room].decaySeed + uint32_t(k), kCrossoverSpread);
   }
 }
 

@@ -84,7 +84,7 @@ struct TankSettings {
   float pressureKPa;
   float humidity;
   float tankCutoffHz;
-  int32_t room;  // 0..4, seeds the crossover detuning
+  int32_t room;  // an index of kRooms, whose decay seed detunes the crossovers
 };
 
 class DattorroTank {

@@ -2,20 +2,14 @@
 // The editor's controls on its 824 x 584 design canvas. The editor's reflow scales these
 // rectangles to the window, and the artwork generator draws every well, cap, recess and
 // scale from the same numbers, so a control can never drift from what lies under it.
+#include <array>
 #include <cstdint>
 
+#include "halverd/design_rect.h"
+#include "halverd/rooms.h"
 #include "vexel/gui/sizeconstraints.h"
 
 namespace halverd::layout {
-
-// Half-open rectangle in design pixels.
-struct DesignRect {
-  int32_t x0, y0, x1, y1;
-  constexpr int32_t width() const { return x1 - x0; }
-  constexpr int32_t height() const { return y1 - y0; }
-  constexpr float centreX() const { return float(x0 + x1) * 0.5f; }
-  constexpr float centreY() const { return float(y0 + y1) * 0.5f; }
-};
 
 inline constexpr int32_t kDesignWidth = 824;
 inline constexpr int32_t kDesignHeight = 584;
@@ -98,14 +92,16 @@ struct PushButton {
   int32_t value;
   const char* label;
 };
-inline constexpr PushButton kPredelayModeButtons[5] = {
+inline constexpr std::array<PushButton, 5> kPredelayModeButtons = {{
     {{0, 0, 28, 16}, 0, "Auto"},  {{0, 16, 28, 32}, 1, "Manual"}, {{0, 32, 28, 48}, 2, "1/16"},
     {{0, 48, 28, 64}, 3, "1/8"}, {{0, 64, 28, 80}, 4, "3/16"},
-};
-inline constexpr PushButton kRoomAlgorithmButtons[5] = {
-    {{56, 38, 94, 76}, 1, "Concrete"}, {{0, 0, 38, 38}, 3, "Heaven"}, {{76, 0, 114, 38}, 2, "Wood"},
-    {{38, 0, 76, 38}, 4, "Cave"},      {{18, 38, 56, 76}, 0, "Dark"},
-};
+}};
+// The rooms' buttons, in their wheel order.
+inline constexpr std::array<PushButton, kRoomCount> kRoomAlgorithmButtons = [] {
+  std::array<PushButton, kRoomCount> buttons{};
+  for (int32_t r = 0; r < kRoomCount; ++r) buttons[size_t(kRooms[r].wheelStep)] = {kRooms[r].button, r, kRooms[r].label};
+  return buttons;
+}();
 
 // The resize handle's size in window pixels, at every scale.
 inline constexpr int32_t kResizerSize = 28;

@@ -39,14 +39,14 @@ void place(vexel::gui::UIElement* control, const L::DesignRect& r, float s) { co
 // A row's button i selects value i, so each cap's rectangle goes to the value its label
 // names; the table lists the caps in the order the wheel steps through them.
 template <size_t N>
-void buttonRects(tolvar::gui::UIPushRadio* row, const L::PushButton (&buttons)[N], float s) {
+void buttonRects(tolvar::gui::UIPushRadio* row, const std::array<L::PushButton, N>& buttons, float s) {
   IntRect rects[N];
   for (size_t i = 0; i < N; ++i) rects[size_t(buttons[i].value)] = scaled(buttons[i].rect, s);
   row->setButtonRects(int32_t(N), rects);
 }
 
 template <size_t N>
-void buttonValues(tolvar::gui::UIPushRadio* row, const L::PushButton (&buttons)[N]) {
+void buttonValues(tolvar::gui::UIPushRadio* row, const std::array<L::PushButton, N>& buttons) {
   int32_t values[N];
   for (size_t i = 0; i < N; ++i) values[i] = buttons[i].value;
   row->setButtonValues(int32_t(N), values);

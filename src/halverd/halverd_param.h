@@ -1,5 +1,5 @@
 #pragma once
-// The 44 parameter indices in declaration order. The editor binds its controls by them
+// The parameter indices in declaration order. The editor binds its controls by them
 // and every preset and state chunk carries one normalized value per index, in this order.
 #include <cstdint>
 

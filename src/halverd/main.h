@@ -1,5 +1,5 @@
 #pragma once
-// The plug-in's client: declares the 44 parameters, the factory presets and the channel
+// The plug-in's client: declares the parameters, the factory presets and the channel
 // layouts, sizes its processing state on reset and renders each chunk.
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,11 @@
 #include "halverd/main_parameters.h"
 
+#include <array>
+
 #include "halverd/halverd_param.h"
 #include "halverd/lfo.h"
 #include "halverd/predelay_parameter.h"
+#include "halverd/rooms.h"
 #include "vexel/core/object.h"
 
 namespace halverd {
@@ -13,7 +16,11 @@ using namespace vexel::client;
 
 namespace {
 
-constexpr const char* kRoomAlgorithmLabels[] = {"Dark", "Concrete", "Wood", "Heaven", "Cave"};
+constexpr std::array<const char*, kRoomCount> kRoomAlgorithmLabels = [] {
+  std::array<const char*, kRoomCount> labels{};
+  for (int32_t r = 0; r < kRoomCount; ++r) labels[size_t(r)] = kRooms[r].label;
+  return labels;
+}();
 constexpr const char* kPredelayModeLabels[] = {"Auto", "Manual", "1/16", "1/8", "3/16"};
 constexpr const char* kDelaySyncLabels[] = {"Free", "16/4", "12/4", "8/4", "6/4", "4/4",
                                             "3/4",  "5/8",  "2/4",  "3/8", "1/4"};
@@ -28,6 +35,10 @@ Parameter* logarithmic(int32_t index, const char* name, const char* label, float
 template <size_t N>
 Parameter* enumeration(int32_t index, const char* name, const char* const (&labels)[N], int32_t def) {
   return createObject<EnumParameter>(index, name, labels, N, def);
+}
+template <size_t N>
+Parameter* enumeration(int32_t index, const char* name, const std::array<const char*, N>& labels, int32_t def) {
+  return createObject<EnumParameter>(index, name, labels.data(), N, def);
 }
 Parameter* toggle(int32_t index, const char* name, bool def) { return createObject<BoolParameter>(index, name, def); }
 
@@ -58,7 +69,7 @@ Vec<Parameter*> buildHalverdParameters() {
   p.push(logarithmic(kReverbDecay, "Reverb Decay", "%", 20, 500, 100));
   p.push(linear(kRoomTail, "Room Tail", "%", -100, 100, 0));
   p.push(logarithmic(kRoomSize, "Room Size", "%", 20, 150, 100));
-  p.push(enumeration(kRoomAlgorithm, "Room Algorithm", kRoomAlgorithmLabels, 3));
+  p.push(enumeration(kRoomAlgorithm, "Room Algorithm", kRoomAlgorithmLabels, roomNamed("Heaven")));
   p.push(linear(kFarWidth, "Far > Width", "%", 0, 200, 100));
   p.push(linear(kFarEarly, "Far > Early", "%", 0, 200, 100));
   p.push(linear(kFarLateMix, "Far > Late Mix", "%", 0, 200, 100));

@@ -6,7 +6,7 @@
 
 namespace halverd {
 
-// The 44 parameters in index order; the plug-in and the bank tool share them.
+// The parameters in index order; the plug-in and the bank tool share them.
 vexel::Vec<vexel::client::Parameter*> buildHalverdParameters();
 
 }  // namespace halverd

@@ -73,7 +73,7 @@ void fillZero(float* x, int32_t frames) {
 }  // namespace
 
 const RoomRow& RoomTable::row(int32_t room) {
-  return rows[vexel::guardRange(room, 0, kRoomCount - 1, "reverb: room index out of range")];
+  return kRooms[vexel::guardRange(room, 0, kRoomCount - 1, "reverb: room index out of range")].row;
 }
 
 float RoomTable::pressureKPa(const RoomRow& row) {

@@ -10,34 +10,15 @@
 #include "halverd/early.h"
 #include "halverd/one_pole_smoother.h"
 #include "halverd/reverb_limits.h"
+#include "halverd/rooms.h"
 #include "halverd/silence_gate.h"
 #include "halverd/sos64.h"
 
 namespace halverd {
 
-// One row per "Room Algorithm" value: Dark, Concrete, Wood, Heaven, Cave.
-struct RoomRow {
-  float inputGain;     // input diffuser all-pass gain scale
-  float inputCutoff;   // Hz, input diffuser one-pole
-  float earlyGain;     // early diffuser all-pass gain scale
-  float sizeOffset;    // added to the tank's diffusion size
-  float altitude;      // m, sets the air pressure
-  float temperature;   // degrees C
-  float humidity;      // as the air absorption takes it
-  float modDepth;      // tank all-pass excursion factor
-  float modRate;       // Hz, tank modulators
-  float tankCutoff;    // Hz, one-pole inside each decay filter
-};
-
+// The rows of kRooms, one per "Room Algorithm" value.
 struct RoomTable {
-  static constexpr RoomRow rows[kRoomCount] = {
-      {1.28f, 2760, 1.1772f, 0.102872f, 150, 14, 0.5f, 1.36416f, 0.263027f, 13725},
-      {0.8672f, 17842, 1.1609f, -0.0527535f, 200, 2, 0.75f, 1.3f, 1.7378f, 14725},
-      {1.285f, 22646, 1.36f, 0.066359f, 850, 25, 0.65f, 3.01f, 0.138038f, 12000},
-      {1.01f, 20244, 1.24f, -0.0148535f, 2645, -8, 0.4f, 0.68f, 3.98107f, 13038},
-      {1.2425f, 17842, 1.4f, -0.0056235f, -860, 23, 0.6f, 5.0f, 0.301995f, 13510},
-  };
-  // A room outside 0..4 is a fatal trap.
+  // A room outside the table is a fatal trap.
   static const RoomRow& row(int32_t room);
   // Air pressure in kPa at the row's altitude (101.325 at sea level).
   static float pressureKPa(const RoomRow& row);

@@ -340,8 +340,7 @@ void expectRt60NearTheRules(const TankSettings& s, const char* what) {
 }
 
 TEST(DattorroTankDecay, EachRoomRingsAsItsAbsorptionSays) {
-  const char* names[kRoomCount] = {"Dark", "Concrete", "Wood", "Heaven", "Cave"};
-  for (int room = 0; room < kRoomCount; ++room) expectRt60NearTheRules(roomSettings(room), names[room]);
+  for (int room = 0; room < kRoomCount; ++room) expectRt60NearTheRules(roomSettings(room), kRooms[room].label);
 }
 
 TEST(DattorroTankDecay, FollowsRoomSizeDecayAndTail) {

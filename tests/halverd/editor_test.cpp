@@ -232,8 +232,8 @@ TEST_F(Editor, ClickingACapSelectsTheValueItsLabelNames) {
     const L::PushButton* buttons;
     HalverdParam param;
   };
-  const Row rows[] = {{c().roomAlgorithm, L::kRoomAlgorithmButtons, kRoomAlgorithm},
-                      {c().predelayMode, L::kPredelayModeButtons, kPredelayMode}};
+  const Row rows[] = {{c().roomAlgorithm, L::kRoomAlgorithmButtons.data(), kRoomAlgorithm},
+                      {c().predelayMode, L::kPredelayModeButtons.data(), kPredelayMode}};
   for (const Row& r : rows)
     for (int32_t i = 0; i < 5; ++i) {
       const L::PushButton& b = r.buttons[i];

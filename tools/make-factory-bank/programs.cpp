@@ -1,89 +1,97 @@
 #include "programs.h"
 
-namespace halverd::bank {
-namespace {
+#include <iterator>
+#include <string_view>
 
-// Parameter indices used below.
-enum : int32_t {
-  kFar = 0, kStereoWidth = 1, kTilt = 2, kPan = 3, kLfoWave = 6, kLfoTempo = 7, kLfoPhase = 8,
-  kLfoFreq = 9, kLfoPan = 10, kLfoFar = 11, kLfoGain = 12, kLfoTilt = 13, kOutputLevel = 14,
-  kPanLevel = 17, kReverbEnable = 18, kLateMix = 19, kDecay = 20, kRoomTail = 21, kRoomSize = 22,
-  kRoomAlgorithm = 23, kPredelayMode = 28, kRoomBass = 29, kFeedback = 34, kNoPgPg = 42,
-};
+#include "halverd/factory_bank.h"
+#include "halverd/halverd_param.h"
+#include "halverd/lfo.h"
+#include "halverd/rooms.h"
+
+namespace halverd::bank {
+
+// Not constexpr, and never defined: a value text that names no value does not compile.
+int32_t noSuchValueText();
+
+namespace {
 
 constexpr Setting::Kind N = Setting::kNormalized;
 constexpr Setting::Kind V = Setting::kValue;
 
-// Enumeration values.
-enum : int32_t { kTriangle = 2, kSquare = 4, kSaw = 7, kRandomSmooth = 8, kRandomRaw = 9 };
-enum : int32_t { kTempo128 = 1, kTempo64 = 2, kTempo8 = 7, kTempoQuarter = 12 };
-enum : int32_t { kDark = 0, kConcrete = 1, kWood = 2, kCave = 4 };
-enum : int32_t { kManual = 1, kEighth = 3 };
+// A choice's value by its text.
+template <size_t Count>
+consteval int32_t valueNamed(const char* const (&labels)[Count], std::string_view text) {
+  for (size_t i = 0; i < Count; ++i)
+    if (text == labels[i]) return int32_t(i);
+  return noSuchValueText();
+}
+constexpr int32_t wave(LFOWave w) { return int32_t(w); }
+consteval int32_t tempo(std::string_view text) { return valueNamed(kLFOTempoLabels, text); }
 
 constexpr Setting kBackAndForth[] = {
     {kFar, N, 0.459351},            // -10.22
     {kPan, N, 0.0},                 // -90 deg
-    {kLfoWave, V, kTriangle},
-    {kLfoTempo, V, kTempo128},
+    {kLfoWave, V, wave(LFOWave::Triangle)},
+    {kLfoTempo, V, tempo("128/4")},
     {kLfoFar, N, 0.0},              // -100 %
     {kOutputLevel, N, 0.617485},    // 9.63 dB
     {kRoomSize, N, 0.146429},       // 26.86 %
-    {kRoomAlgorithm, V, kWood},
-    {kPredelayMode, V, kManual},
+    {kRoomAlgorithm, V, roomNamed("Wood")},
+    {kPredelayMode, V, kPredelayManual},
     {kFeedback, N, 0.499093},       // 3.15 s
 };
 constexpr Setting kBassDucking[] = {
     {kFar, N, 0.771268},            // -0.86
-    {kLfoWave, V, kSaw},
+    {kLfoWave, V, wave(LFOWave::Saw)},
     {kLfoFar, N, 0.5875},           // 17.5 %
     {kLfoGain, N, 1.0},             // 100 %
     {kLfoTilt, N, 0.58125},         // 16.25 %
-    {kDecay, N, 0.745},             // 220.04 %
+    {kReverbDecay, N, 0.745},             // 220.04 %
     {kRoomSize, N, 0.782143},       // 96.71 %
-    {kPredelayMode, V, kManual},
+    {kPredelayMode, V, kPredelayManual},
     {kRoomBass, N, 0.678947},       // 35.79 %
     {kFeedback, N, 0.499093},       // 3.15 s
 };
 constexpr Setting kKickMoreDynamics[] = {
-    {kLfoWave, V, kSaw},
+    {kLfoWave, V, wave(LFOWave::Saw)},
     {kLfoPhase, N, 1.0},            // 180 deg
     {kLfoGain, N, 1.0},             // 100 %
     {kReverbEnable, V, 0},
     {kRoomSize, N, 0.0},            // 20 %
-    {kRoomAlgorithm, V, kWood},
-    {kPredelayMode, V, kManual},
+    {kRoomAlgorithm, V, roomNamed("Wood")},
+    {kPredelayMode, V, kPredelayManual},
     {kFeedback, N, 0.499093},       // 3.15 s
 };
 constexpr Setting kKickIllegalReverb[] = {
     {kStereoWidth, N, 0.0},         // 0 %
     {kOutputLevel, N, 0.430498},    // 3.36 dB
-    {kLateMix, N, 0.0928571},       // 9.29 %
+    {kReverbLateMix, N, 0.0928571},       // 9.29 %
     {kRoomTail, N, 0.0},            // -100 %
     {kRoomSize, N, 0.491624},       // 53.86 %
-    {kRoomAlgorithm, V, kDark},
-    {kPredelayMode, V, kManual},
+    {kRoomAlgorithm, V, roomNamed("Dark")},
+    {kPredelayMode, V, kPredelayManual},
     {kRoomBass, N, 0.878947},       // 75.79 %
     {kFeedback, N, 0.499093},       // 3.15 s
 };
 constexpr Setting kConcreteTunnel[] = {
     {kOutputLevel, N, 0.475019},    // 5.07 dB
-    {kLateMix, N, 0.335714},        // 33.57 %
+    {kReverbLateMix, N, 0.335714},        // 33.57 %
     {kRoomSize, N, 0.635714},       // 72 %
-    {kRoomAlgorithm, V, kConcrete},
+    {kRoomAlgorithm, V, roomNamed("Concrete")},
 };
 constexpr Setting kReverbSendMountain[] = {
-    {kLateMix, N, 1.0},             // 100 %
-    {kDecay, N, 1.0},               // 500 %
+    {kReverbLateMix, N, 1.0},             // 100 %
+    {kReverbDecay, N, 1.0},               // 500 %
     {kRoomSize, N, 0.882143},       // 118.29 %
-    {kPredelayMode, V, kManual},
+    {kPredelayMode, V, kPredelayManual},
     {kRoomBass, N, 0.336842},       // -32.63 %
 };
 constexpr Setting kReverbSendMoria[] = {
-    {kLateMix, N, 1.0},             // 100 %
-    {kDecay, N, 0.845},             // 303.59 %
+    {kReverbLateMix, N, 1.0},             // 100 %
+    {kReverbDecay, N, 0.845},             // 303.59 %
     {kRoomSize, N, 1.0},            // 150 %
-    {kRoomAlgorithm, V, kCave},
-    {kPredelayMode, V, kManual},
+    {kRoomAlgorithm, V, roomNamed("Cave")},
+    {kPredelayMode, V, kPredelayManual},
     {kRoomBass, N, 0.689474},       // 37.89 %
 };
 constexpr Setting kOnceAtTheChalet[] = {
@@ -92,46 +100,46 @@ constexpr Setting kOnceAtTheChalet[] = {
     {kPan, N, 1.0},                 // 90 deg
     {kOutputLevel, N, 0.528444},    // 6.92 dB
     {kPanLevel, N, 0.494737},       // 98.95 %
-    {kLateMix, N, 0.125},           // 12.5 %
+    {kReverbLateMix, N, 0.125},           // 12.5 %
     {kRoomSize, N, 0.489286},       // 53.6 %
-    {kRoomAlgorithm, V, kWood},
+    {kRoomAlgorithm, V, roomNamed("Wood")},
 };
 constexpr Setting kDrumsDarkPlate[] = {
     {kOutputLevel, N, 0.488375},    // 5.55 dB
-    {kLateMix, N, 0.178571},        // 17.86 %
-    {kDecay, N, 0.77},              // 238.48 %
+    {kReverbLateMix, N, 0.178571},        // 17.86 %
+    {kReverbDecay, N, 0.77},              // 238.48 %
     {kRoomTail, N, 0.6},            // 20 %
     {kRoomSize, N, 0.671429},       // 77.37 %
-    {kRoomAlgorithm, V, kDark},
-    {kPredelayMode, V, kManual},
+    {kRoomAlgorithm, V, roomNamed("Dark")},
+    {kPredelayMode, V, kPredelayManual},
     {kRoomBass, N, 0.742105},       // 48.42 %
 };
 constexpr Setting kRandomPan[] = {
-    {kLfoWave, V, kRandomRaw},
+    {kLfoWave, V, wave(LFOWave::RandomRaw)},
     {kLfoPan, N, 1.0},              // 100 %
     {kReverbEnable, V, 0},
     {kRoomTail, N, 0.710526},       // 42.11 %
     {kRoomSize, N, 0.425},          // 47.09 %
-    {kRoomAlgorithm, V, kDark},
+    {kRoomAlgorithm, V, roomNamed("Dark")},
     {kRoomBass, N, 0.205263},       // -58.95 %
-    {kNoPgPg, V, 1},
+    {kCircuitBendNoPgPg, V, 1},
 };
 constexpr Setting kRandomMovement[] = {
     {kStereoWidth, N, 0.535088},    // 107.02 %
-    {kTilt, N, 0.548246},           // 0.58 dB
-    {kLfoWave, V, kRandomSmooth},
-    {kLfoTempo, V, kTempo8},
+    {kTiltFilter, N, 0.548246},           // 0.58 dB
+    {kLfoWave, V, wave(LFOWave::RandomSmooth)},
+    {kLfoTempo, V, tempo("8/4")},
     {kLfoFreq, N, 1.0},             // 10 Hz
     {kLfoPan, N, 0.525},            // 5 %
     {kLfoFar, N, 0.55},             // 10 %
     {kLfoGain, N, 0.45},            // -10 %
     {kLfoTilt, N, 0.55},            // 10 %
     {kRoomSize, N, 0.309481},       // 37.31 %
-    {kRoomAlgorithm, V, kWood},
+    {kRoomAlgorithm, V, roomNamed("Wood")},
 };
 constexpr Setting kRollingOnTheFloor[] = {
     {kStereoWidth, N, 0.326754},    // 65.35 %
-    {kLfoTempo, V, kTempo64},
+    {kLfoTempo, V, tempo("64/4")},
     {kLfoPhase, N, 0.25},           // -90 deg
     {kLfoFreq, N, 1.0},             // 10 Hz
     {kLfoPan, N, 0.0},              // -100 %
@@ -140,17 +148,17 @@ constexpr Setting kRollingOnTheFloor[] = {
 };
 constexpr Setting kVocalsGoaGate[] = {
     {kStereoWidth, N, 0.416667},    // 83.33 %
-    {kTilt, N, 0.346491},           // -1.84 dB
-    {kLfoWave, V, kSquare},
-    {kLfoTempo, V, kTempoQuarter},
+    {kTiltFilter, N, 0.346491},           // -1.84 dB
+    {kLfoWave, V, wave(LFOWave::Square)},
+    {kLfoTempo, V, tempo("1/4")},
     {kLfoFreq, N, 0.0},             // 0.05 Hz
     {kLfoGain, N, 1.0},             // 100 %
     {kPanLevel, N, 0.494737},       // 98.95 %
-    {kLateMix, N, 0.321429},        // 32.14 %
-    {kDecay, N, 1.0},               // 500 %
+    {kReverbLateMix, N, 0.321429},        // 32.14 %
+    {kReverbDecay, N, 1.0},               // 500 %
     {kRoomTail, N, 0.415789},       // -16.84 %
     {kRoomSize, N, 0.782143},       // 96.71 %
-    {kPredelayMode, V, kEighth},
+    {kPredelayMode, V, kPredelayEighth},
     {kRoomBass, N, 0.405263},       // -18.95 %
 };
 
@@ -188,7 +196,9 @@ constexpr Program kPrograms[] = {
 
 }  // namespace
 
+static_assert(std::size(kPrograms) == size_t(kFactoryProgramCount), "the plug-in embeds a bank of this many programs");
+
 const Program* programs() { return kPrograms; }
-int32_t programCount() { return int32_t(sizeof(kPrograms) / sizeof(kPrograms[0])); }
+int32_t programCount() { return int32_t(std::size(kPrograms)); }
 
 }  // namespace halverd::bank

@@ -5,10 +5,12 @@
 // values (the plain readings in the comments are rounded for display).
 #include <cstdint>
 
+#include "halverd/halverd_param.h"
+
 namespace halverd::bank {
 
 struct Setting {
-  int32_t parameter;
+  HalverdParam parameter;
   enum Kind : uint8_t { kNormalized, kValue } kind;
   double amount;  // normalized value, or the enumeration index / switch state
 };
@@ -20,7 +22,7 @@ struct Program {
   int32_t settingCount;
 };
 
-// The 22 programs in bank order; the plug-in reads the first 14.
+// The kFactoryProgramCount programs in bank order; the plug-in reads the first kFactoryPresetCount.
 const Program* programs();
 int32_t programCount();
 
