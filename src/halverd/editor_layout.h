@@ -4,6 +4,7 @@
 // scale from the same numbers, so a control can never drift from what lies under it.
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "halverd/design_rect.h"
 #include "halverd/rooms.h"
@@ -14,14 +15,18 @@ namespace halverd::layout {
 inline constexpr int32_t kDesignWidth = 824;
 inline constexpr int32_t kDesignHeight = 584;
 
-// The editor's sizes: the design canvas at one of fifteen scales, 0.75 to 2.5 in steps of 0.125.
+// The editor's sizes: the design canvas at one of these scales.
+inline constexpr float kEditorScales[] = {0.75f, 0.875f, 1.0f,  1.125f, 1.25f,  1.375f, 1.5f, 1.625f,
+                                          1.75f, 1.875f, 2.0f, 2.125f, 2.25f, 2.375f, 2.5f};
+inline constexpr int32_t kEditorScaleCount = int32_t(std::size(kEditorScales));
+
 inline vexel::gui::SizeConstraints editorSizeConstraints() {
   vexel::gui::SizeConstraints c;
   c.kind = vexel::gui::SizeConstraintsKind::scaleList;
   c.defaultWidth = kDesignWidth;
   c.defaultHeight = kDesignHeight;
-  c.scaleCountX = 15;
-  for (int32_t i = 0; i < 15; ++i) c.scalesX[i] = 0.75f + 0.125f * float(i);
+  c.scaleCountX = kEditorScaleCount;
+  for (int32_t i = 0; i < kEditorScaleCount; ++i) c.scalesX[i] = kEditorScales[i];
   return c;
 }
 

@@ -190,18 +190,8 @@ void switchLook(UIOnOffSwitch& s, SwitchLook look) {
 
 }  // namespace
 
-vexel::gui::SizeConstraints HalverdGUI::editorSizeConstraints() {
-  vexel::gui::SizeConstraints c;
-  c.kind = vexel::gui::SizeConstraintsKind::scaleList;
-  c.defaultWidth = layout::kDesignWidth;
-  c.defaultHeight = layout::kDesignHeight;
-  c.scaleCountX = kScaleCount;
-  for (int32_t i = 0; i < kScaleCount; ++i) c.scalesX[i] = kScales[i];
-  return c;
-}
-
 HalverdGUI::HalverdGUI(HalverdClient& client)
-    : PBRBackgroundGUI(editorSizeConstraints(), {assets::baseColor(), assets::emissive(), assets::material(),
+    : PBRBackgroundGUI(layout::editorSizeConstraints(), {assets::baseColor(), assets::emissive(), assets::material(),
                                            assets::depth(), assets::skybox()}),
       client_(client),
       uiFont_(assets::interfaceFont().length, assets::interfaceFont().bytes) {

@@ -40,12 +40,6 @@ class PhaseDisplay;
 
 class HalverdGUI final : public vexel::pbrwidgets::PBRBackgroundGUI, public HalverdDisplayFeeds {
  public:
-  // The sizes the host may give the editor: the design size times each of these.
-  static constexpr int32_t kScaleCount = 15;
-  static constexpr float kScales[kScaleCount] = {0.75f,  0.875f, 1.0f,   1.125f, 1.25f,  1.375f, 1.5f, 1.625f,
-                                                 1.75f,  1.875f, 2.0f,   2.125f, 2.25f,  2.375f, 2.5f};
-  static vexel::gui::SizeConstraints editorSizeConstraints();
-
   explicit HalverdGUI(HalverdClient& client);
   ~HalverdGUI() override;
 

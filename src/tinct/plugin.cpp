@@ -41,19 +41,16 @@ bool probeSignature(const TinctIOCallbacks& io, void* handle, const uint8_t* sig
 }
 
 int32_t identifyFormat(const TinctIOCallbacks& io, void* handle) {
-  static constexpr uint8_t kJpeg[] = {0xFF, 0xD8};
-  static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  static constexpr uint8_t kQoi[] = {'q', 'o', 'i', 'f'};
-  static constexpr uint8_t kQoix[] = {'q', 'o', 'i', 'x'};
+  // A format with a decoder owns its signature; the others are only recognised here.
+  const auto detected = [&](int32_t format) { return kImageFormats[format].detect(io, handle); };
   static constexpr uint8_t kDds[] = {'D', 'D', 'S', ' '};
   static constexpr uint8_t kGif87[] = {'G', 'I', 'F', '8', '7', 'a'};
   static constexpr uint8_t kGif89[] = {'G', 'I', 'F', '8', '9', 'a'};
   static constexpr uint8_t kJpegXL[] = {0xFF, 0x0A};
-  static constexpr uint8_t kSqz[] = {0xA5};
-  if (probeSignature(io, handle, kJpeg, sizeof(kJpeg))) return ImageFormat::jpeg;
-  if (probeSignature(io, handle, kPng, sizeof(kPng))) return ImageFormat::png;
-  if (probeSignature(io, handle, kQoi, sizeof(kQoi))) return ImageFormat::qoi;
-  if (probeSignature(io, handle, kQoix, sizeof(kQoix))) return ImageFormat::qoix;
+  if (detected(ImageFormat::jpeg)) return ImageFormat::jpeg;
+  if (detected(ImageFormat::png)) return ImageFormat::png;
+  if (detected(ImageFormat::qoi)) return ImageFormat::qoi;
+  if (detected(ImageFormat::qoix)) return ImageFormat::qoix;
   if (probeSignature(io, handle, kDds, sizeof(kDds))) return ImageFormat::dds;
   if (probeSignature(io, handle, kGif87, sizeof(kGif87)) ||
       probeSignature(io, handle, kGif89, sizeof(kGif89))) {
@@ -61,7 +58,7 @@ int32_t identifyFormat(const TinctIOCallbacks& io, void* handle) {
   }
   if (probeBMP(io, handle)) return ImageFormat::bmp;
   if (probeSignature(io, handle, kJpegXL, sizeof(kJpegXL))) return ImageFormat::jpegXL;
-  if (probeSignature(io, handle, kSqz, sizeof(kSqz))) return ImageFormat::sqz;
+  if (detected(ImageFormat::sqz)) return ImageFormat::sqz;
   return -1;
 }
 

@@ -166,7 +166,7 @@ TEST_F(Editor, AClickableValueSetsItsValue) {
 }
 
 TEST_F(Editor, EachOfTheFifteenSizesScalesEveryRectangle) {
-  for (float scale : HalverdGUI::kScales) {
+  for (float scale : L::kEditorScales) {
     const int32_t w = expected(824, scale), h = expected(584, scale);
     s().resize(w, h);
     ASSERT_EQ(s().editor->uiSize().width, w) << scale;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "halverd/gui.h"
+#include "halverd/editor_layout.h"
 
 namespace halverd::snapshot {
 
@@ -34,7 +34,7 @@ bool parseNumber(const std::string& text, double& value) {
 }
 
 bool isEditorSize(int32_t w, int32_t h) {
-  for (float s : HalverdGUI::kScales)
+  for (float s : layout::kEditorScales)
     if (std::lround(824.0 * s) == w && std::lround(584.0 * s) == h) return true;
   return false;
 }

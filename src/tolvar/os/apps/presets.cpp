@@ -56,7 +56,8 @@ void AppPresets::run(TextConsole& console, TolvarOSInput input) {
   const int32_t n = count_;
   const int32_t c = bank.currentIndex();
   const int32_t current = c >= 0 && c < n ? c : -1;
-  // With fewer than four presets every line fits without scrolling.
+  // The list's n + 2 lines scroll until the last six are in view; with four presets or fewer
+  // all of them are.
   maxScroll_ = n - 4 > 0 ? n - 4 : 0;
   const int32_t lastLine = n + 1;
 
