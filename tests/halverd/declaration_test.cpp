@@ -1,9 +1,12 @@
-// The plug-in's declaration: identity, layouts, the 44 parameters and the factory bank.
+// The plug-in's declaration: identity, layouts, the parameters and the factory bank.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "halverd/factory_bank.h"
 #include "halverd/halverd_param.h"
@@ -168,6 +171,90 @@ TEST_F(Declaration, EnumerationLabels) {
   }
 }
 
+// A choice is stored as the fraction of its list that its value stands at: saved projects,
+// automation and the factory bank hold these fractions, so a list that grows or moves a
+// value must fail here rather than move what users saved.
+struct StoredChoice {
+  HalverdParam index;
+  double lastValue;  // the stored value of label i is i / lastValue
+  std::vector<std::string> labels;
+};
+const std::vector<StoredChoice>& storedChoices() {
+  static const std::vector<StoredChoice> choices = {
+      {kLfoWave, 9, {"Sine", "Half-sine", "Triangle", "TriPow2", "Square", "PWM 25%", "Triplet", "Saw",
+                     "Random Smooth", "Random Raw"}},
+      {kLfoTempo, 13, {"Free", "128/4", "64/4", "32/4", "24/4", "16/4", "12/4", "8/4", "6/4", "4/4", "3/4", "2/4",
+                       "1/4", "1/8"}},
+      {kRoomAlgorithm, 4, {"Dark", "Concrete", "Wood", "Heaven", "Cave"}},
+      {kPredelayMode, 4, {"Auto", "Manual", "1/16", "1/8", "3/16"}},
+      {kDelaySync, 10, {"Free", "16/4", "12/4", "8/4", "6/4", "4/4", "3/4", "5/8", "2/4", "3/8", "1/4"}},
+  };
+  return choices;
+}
+
+float storedValueOf(HalverdParam index, const std::string& label) {
+  for (const StoredChoice& c : storedChoices())
+    for (size_t i = 0; i < c.labels.size(); ++i)
+      if (c.index == index && c.labels[i] == label) return float(double(i) / c.lastValue);
+  ADD_FAILURE() << "no value " << label << " of parameter " << index;
+  return -1.0f;
+}
+
+TEST_F(Declaration, EveryChoiceKeepsItsStoredValue) {
+  size_t pinned = 0;
+  for (int32_t k = 0; k < kParamCount; ++k)
+    if (client->parameter(size_t(k))->kind() == ParameterKind::Enum) ++pinned;
+  EXPECT_EQ(pinned, storedChoices().size()) << "a choice parameter without pinned values";
+  for (const StoredChoice& c : storedChoices()) {
+    IntegerParameter* p = client->parameter(size_t(c.index))->asInteger();
+    ASSERT_EQ(p->kind(), ParameterKind::Enum) << name(c.index);
+    EXPECT_EQ(size_t(p->maximum() - p->minimum() + 1), c.labels.size()) << name(c.index);
+    for (size_t i = 0; i < c.labels.size(); ++i) {
+      const double stored = p->toNormalized(p->minimum() + int32_t(i));
+      EXPECT_EQ(float(stored), storedValueOf(c.index, c.labels[i])) << name(c.index) << " " << c.labels[i];
+      EXPECT_EQ(textFor(c.index, stored), c.labels[i]) << name(c.index);
+    }
+  }
+}
+
+// The factory presets' choices, by the labels their stored values must keep meaning.
+TEST_F(Declaration, FactoryPresetChoicesKeepTheirValues) {
+  struct Row {
+    const char* wave;
+    const char* tempo;
+    const char* room;
+    const char* predelay;
+    const char* sync;
+  };
+  const Row presets[] = {
+      {"Sine", "4/4", "Heaven", "Auto", "Free"},             // Default
+      {"Triangle", "128/4", "Wood", "Manual", "3/4"},        // Back And Forth
+      {"Saw", "4/4", "Heaven", "Manual", "Free"},            // Bass Ducking
+      {"Saw", "4/4", "Wood", "Manual", "3/4"},               // Kick More Dynamics
+      {"Sine", "4/4", "Dark", "Manual", "3/4"},              // Kick Illegal Reverb
+      {"Sine", "4/4", "Concrete", "Auto", "3/4"},            // Concrete Tunnel
+      {"Sine", "4/4", "Heaven", "Manual", "3/4"},            // Reverb Send Mountain
+      {"Sine", "4/4", "Cave", "Manual", "3/4"},              // Reverb Send Moria
+      {"Sine", "4/4", "Wood", "Auto", "3/4"},                // Once At The Chalet
+      {"Sine", "4/4", "Dark", "Manual", "3/4"},              // Drums Dark Plate
+      {"Random Raw", "4/4", "Dark", "Auto", "3/4"},          // Random Pan
+      {"Random Smooth", "8/4", "Wood", "Auto", "3/4"},       // Random Movement
+      {"Sine", "64/4", "Heaven", "Auto", "3/4"},             // Rolling On The Floor
+      {"Square", "1/4", "Heaven", "1/8", "3/4"},             // Vocals Goa Gate
+  };
+  PresetBank& bank = client->presetBank();
+  ASSERT_EQ(size_t(bank.count()), std::size(presets));
+  for (int32_t i = 0; i < bank.count(); ++i) {
+    const Row& r = presets[i];
+    const auto& values = bank.preset(i)->values();
+    const std::pair<HalverdParam, const char*> choices[] = {
+        {kLfoWave, r.wave}, {kLfoTempo, r.tempo}, {kRoomAlgorithm, r.room}, {kPredelayMode, r.predelay},
+        {kDelaySync, r.sync}};
+    for (const auto& [index, label] : choices)
+      EXPECT_EQ(values[size_t(index)], storedValueOf(index, label)) << "preset " << i << ", " << name(index);
+  }
+}
+
 TEST_F(Declaration, PredelayAndOutputLevelMappings) {
   Parameter* predelay = client->parameter(kPredelayTime);
   FloatParameter* f = predelay->asFloat();
@@ -233,9 +320,10 @@ TEST(FactoryBank, LayoutHeader) {
   EXPECT_EQ(std::memcmp(kFactoryBank + 8, "FxBk", 4), 0);
   EXPECT_EQ(std::memcmp(kFactoryBank + 16, "@s22", 4), 0);
   EXPECT_EQ(kFactoryBank[27], kFactoryProgramCount);
-  EXPECT_EQ(156 + kFactoryProgramCount * 232, int32_t(kFactoryBankSize));
+  const int32_t programBytes = 56 + 4 * kParamCount;  // the program's header, then one float per parameter
+  EXPECT_EQ(156 + kFactoryProgramCount * programBytes, int32_t(kFactoryBankSize));
   for (int32_t p = 0; p < kFactoryProgramCount; ++p) {
-    const uint8_t* program = kFactoryBank + 156 + p * 232;
+    const uint8_t* program = kFactoryBank + 156 + p * programBytes;
     EXPECT_EQ(std::memcmp(program + 8, "FxCk", 4), 0) << p;
     EXPECT_EQ(program[27], kParamCount) << p;
   }
