@@ -6,6 +6,7 @@
 #include "halverd/editor_assets.h"
 #include "halverd/editor_layout.h"
 #include "halverd/halverd_param.h"
+#include "halverd/knob_looks.h"
 #include "halverd/main.h"
 #include "halverd/panorama.h"
 #include "halverd/phasedisplay.h"
@@ -39,130 +40,12 @@ using vexel::client::IntegerParameter;
 using vexel::graphics::RGBA8;
 using vexel::pbrwidgets::UIKnob;
 using vexel::pbrwidgets::UIOnOffSwitch;
-namespace KnobStyle = vexel::pbrwidgets::KnobStyle;
+using looks::kAmberLit;
+using looks::kCyanLit;
+using looks::kSteelUnlit;
 namespace Flags = vexel::gui::ElementFlags;
 
 constexpr vexel::pbrwidgets::WebAddress kMakerAddress{"https://tolvar.audio/halverd"};
-
-constexpr float kPi = 3.14159265f;
-constexpr float kAngle068 = 0.68f * kPi;  // 2.1362829
-constexpr float kAngle07 = 0.7f * kPi;    // 2.1991148
-constexpr float kQuarterTurnOffset = 0.7330383f;  // 42 degrees
-
-constexpr RGBA8 kCream{255, 250, 235, 0};
-constexpr RGBA8 kCyanLit{192, 245, 255, 112};
-constexpr RGBA8 kAmberLit{254, 176, 140, 150};
-constexpr RGBA8 kSteelUnlit{84, 85, 86, 0};
-constexpr RGBA8 kDarkUnlit{45, 47, 49, 0};
-constexpr RGBA8 kBrownUnlit{102, 85, 66, 0};
-constexpr RGBA8 kLedMaterial{160, 128, 200, 255};
-
-// What every look shares: the amber trail below the base.
-void belowBase(UIKnob& k) {
-  k.trailLitBelowBase = kAmberLit;
-  k.useTrailLitBelowBase = true;
-  k.ledMaterial = kLedMaterial;
-}
-
-// The two large knobs of the top row.
-void lookA(UIKnob& k, float wheelSteps) {
-  belowBase(k);
-  k.bodyDiffuse = kCream;
-  k.bodyMaterial = {160, 255, 80, 255};
-  k.style = KnobStyle::crater;
-  k.ledCount = 3;
-  k.ledRadiusMin = 0.05f;
-  k.ledRadiusMax = 0.085f;
-  k.ledDiffuseActive = k.ledDiffuseIdle = {120, 120, 120, 0};
-  k.ledDistance = 0.825f;
-  k.ledDistanceDragged = 0.822f;
-  k.ledDepth = 30000;
-  k.trailLit = kCyanLit;
-  k.trailUnlit = kSteelUnlit;
-  k.trailRadiusMin = 0.74f;
-  k.trailRadiusMax = 0.89f;
-  k.angleMin = -kAngle068;
-  k.angleTrailBase = 0.0f;
-  k.angleMax = kAngle068;
-  k.wheelSteps = wheelSteps;
-}
-
-// The two large knobs of the middle row.
-void lookB(UIKnob& k) {
-  belowBase(k);
-  k.radiusRatio = 0.81f;
-  k.bodyDiffuse = kCream;
-  k.bodyMaterial = {160, 255, 80, 255};
-  k.style = KnobStyle::crater;
-  k.ledCount = 1;
-  k.ledRadiusMin = k.ledRadiusMax = 0.11f;
-  k.ledDiffuseActive = {140, 140, 140, 255};
-  k.ledDiffuseIdle = {128, 95, 40, 0};
-  k.ledDistance = k.ledDistanceDragged = 0.75f;
-  k.ledDepth = 30000;
-  k.trailLit = kAmberLit;
-  k.trailUnlit = kDarkUnlit;
-  k.trailRadiusMin = 0.8f;
-  k.trailRadiusMax = 1.0f;
-  k.angleMin = -kAngle068;
-  k.angleTrailBase = -kAngle068;
-  k.angleMax = kAngle068;
-}
-
-// Cylinders with a ring of thirteen LEDs; variant 1, 2 or 3.
-void lookC(UIKnob& k, int32_t variant) {
-  belowBase(k);
-  k.radiusRatio = variant == 3 ? 0.73f : 0.8f;
-  k.bodyDiffuse = kCream;
-  k.bodyMaterial = {100, 255, 80, 255};
-  k.style = KnobStyle::cylinder;
-  k.ledCount = 13;
-  k.ledRadiusMin = k.ledRadiusMax = 0.06f;
-  k.ledDiffuseActive = k.ledDiffuseIdle = {32, 32, 32, 40};
-  k.ledDistance = 0.94f;
-  k.ledDistanceDragged = 0.93f;
-  k.trailLit = variant == 1 ? kAmberLit : variant == 2 ? kCyanLit : RGBA8{192, 245, 255, 60};
-  k.trailUnlit = variant == 1 ? kBrownUnlit : variant == 2 ? kDarkUnlit : kSteelUnlit;
-  k.trailRadiusMin = variant == 3 ? 0.65f : 0.7f;
-  if (variant != 3) k.trailRadiusMax = 1.0f;
-  k.dragSensitivity = 0.2f;
-}
-
-// Small domes with one LED; variant 1 to 4.
-void lookD(UIKnob& k, int32_t variant) {
-  belowBase(k);
-  if (variant == 4) k.radiusRatio = 0.8f;
-  k.bodyDiffuse = variant == 2 ? RGBA8{173, 173, 211, 0} : variant == 4 ? RGBA8{255, 240, 217, 50} : kCream;
-  k.bodyMaterial = variant == 4 ? RGBA8{160, 192, 128, 255} : RGBA8{40, 192, 128, 255};
-  k.style = KnobStyle::dome;
-  k.ledCount = 1;
-  k.ledRadiusMin = k.ledRadiusMax = 0.15f;
-  k.ledDiffuseActive = {96, 96, 96, 150};
-  k.ledDiffuseIdle = {96, 96, 96, 100};
-  k.ledDepth = 0;
-  k.trailLit = variant == 1 ? kAmberLit : kCyanLit;
-  k.trailUnlit = variant == 2 ? kDarkUnlit : variant == 4 ? kSteelUnlit : kBrownUnlit;
-  k.trailRadiusMin = 0.7f;
-  k.trailRadiusMax = 1.0f;
-  switch (variant) {
-    case 1:
-      k.angleMin = -kAngle07;
-      k.angleTrailBase = -kAngle07;
-      k.angleMax = kAngle07;
-      break;
-    case 2:  // a full turn from -222 to +138 degrees, the base at -42
-      k.angleMin = -kPi - kQuarterTurnOffset;
-      k.angleTrailBase = -kQuarterTurnOffset;
-      k.angleMax = kPi - kQuarterTurnOffset;
-      break;
-    default:
-      k.angleMin = -kPi;
-      k.angleTrailBase = 0.0f;
-      k.angleMax = kPi;
-  }
-  k.dragSensitivity = 0.2f;
-  k.wheelSteps = 20.0f;
-}
 
 enum class SwitchLook { mono, enable, bend };
 
@@ -234,11 +117,17 @@ void HalverdGUI::createControls() {
     addChild(element);
     return element;
   };
-  auto knob = [&](HalverdParam p) { return add(createObject<UIKnob>(ui, floatParam(p))); };
+  auto knob = [&](HalverdParam p, const looks::KnobLook& look) {
+    auto* k = createObject<UIKnob>(ui, floatParam(p));
+    looks::applyKnobLook(*k, look);
+    return add(k);
+  };
   // Every conditional knob forces its conditions when touched: turning a control of a
   // switched-off section switches the section on.
-  auto condKnob = [&](HalverdParam p, std::initializer_list<std::pair<HalverdParam, int32_t>> conditions) {
+  auto condKnob = [&](HalverdParam p, const looks::KnobLook& look,
+                      std::initializer_list<std::pair<HalverdParam, int32_t>> conditions) {
     auto* k = createObject<UICondKnob>(ui, floatParam(p));
+    looks::applyKnobLook(*k, look);
     for (auto [param, value] : conditions) k->addEqualsCondition(client_.parameter(size_t(param)), value);
     k->forceValuesAfterEdit = true;
     return add(k);
@@ -264,43 +153,43 @@ void HalverdGUI::createControls() {
   c_.outputLevel->dragSensitivity = 0.65f;
   c_.outputLevel->wheelSteps = 40.0f;
 
-  lookA(*(c_.stereoWidth = knob(kStereoWidth)), 20.0f);
-  lookA(*(c_.tiltFilter = knob(kTiltFilter)), 24.0f);
-  lookB(*(c_.globalAmount = knob(kGlobalAmount)));
+  c_.stereoWidth = knob(kStereoWidth, looks::kLookA);
+  c_.stereoWidth->wheelSteps = 20.0f;
+  c_.tiltFilter = knob(kTiltFilter, looks::kLookA);
+  c_.tiltFilter->wheelSteps = 24.0f;
+  c_.globalAmount = knob(kGlobalAmount, looks::kLookB);
   c_.globalAmount->wheelSteps = 10.0f;
-  lookB(*(c_.reverbDecay = condKnob(kReverbDecay, {{kReverbEnable, 1}})));
+  c_.reverbDecay = condKnob(kReverbDecay, looks::kLookB, {{kReverbEnable, 1}});
   c_.checkMono = onOff(kCheckMono, SwitchLook::mono);
   c_.delayEnable = onOff(kDelayEnable, SwitchLook::enable);
   c_.xyPad = add(createObject<tolvar::gui::UIXYController>(ui, floatParam(kFeedback), floatParam(kDelayMix),
                                                             boolParam(kDelayEnable)));
-  lookC(*(c_.delayTime = condKnob(kDelayTime, {{kDelayEnable, 1}, {kDelaySync, 0}})), 1);
+  c_.delayTime = condKnob(kDelayTime, looks::kLookC1, {{kDelayEnable, 1}, {kDelaySync, 0}});
   c_.delaySync = dropdown(kDelaySync, delaySyncLabels_, 11);
-  lookD(*(c_.delayLowCut = condKnob(kDelayLowCut, {{kDelayEnable, 1}})), 1);
-  c_.delayLowCut->trailLit = kCyanLit;
-  c_.delayLowCut->angleTrailBase = kAngle07;
+  c_.delayLowCut = condKnob(kDelayLowCut, looks::kLookD1Cut, {{kDelayEnable, 1}});
   c_.delayLowCut->wheelSteps = 15.0f;
-  lookD(*(c_.delayHighCut = condKnob(kDelayHighCut, {{kDelayEnable, 1}})), 1);
+  c_.delayHighCut = condKnob(kDelayHighCut, looks::kLookD1, {{kDelayEnable, 1}});
   c_.delayHighCut->wheelSteps = 15.0f;
-  lookD(*(c_.delayDiffusion = condKnob(kDelayDiffusion, {{kDelayEnable, 1}, {kReverbEnable, 1}})), 1);
+  c_.delayDiffusion = condKnob(kDelayDiffusion, looks::kLookD1, {{kDelayEnable, 1}, {kReverbEnable, 1}});
   c_.delayDiffusion->wheelSteps = 10.0f;
   c_.reverbEnable = onOff(kReverbEnable, SwitchLook::enable);
-  lookC(*(c_.roomSize = condKnob(kRoomSize, {{kReverbEnable, 1}})), 1);
+  c_.roomSize = condKnob(kRoomSize, looks::kLookC1, {{kReverbEnable, 1}});
   c_.roomSize->wheelSteps = 20.0f;
-  lookC(*(c_.predelayTime = condKnob(kPredelayTime, {{kReverbEnable, 1}, {kPredelayMode, kPredelayManual}})), 2);
+  c_.predelayTime = condKnob(kPredelayTime, looks::kLookC2, {{kReverbEnable, 1}, {kPredelayMode, kPredelayManual}});
   c_.predelayTime->wheelSteps = 50.0f;
-  lookC(*(c_.reverbLateMix = condKnob(kReverbLateMix, {{kReverbEnable, 1}})), 2);
+  c_.reverbLateMix = condKnob(kReverbLateMix, looks::kLookC2, {{kReverbEnable, 1}});
   c_.reverbLateMix->wheelSteps = 10.0f;
 
   c_.predelayMode = add(createObject<UIPushRadio>(ui, intParam(kPredelayMode), boolParam(kReverbEnable)));
   c_.predelayMode->pressedDepth = -4000;
   c_.predelayMode->forceValuesOnClick = true;
 
-  lookD(*(c_.panDelay = knob(kPanDelay)), 2);
-  lookD(*(c_.panLevel = knob(kPanLevel)), 2);
-  lookD(*(c_.panSpectral = knob(kPanSpectral)), 2);
-  lookD(*(c_.farWidth = knob(kFarWidth)), 2);
-  lookD(*(c_.farEarly = condKnob(kFarEarly, {{kReverbEnable, 1}})), 2);
-  lookD(*(c_.farLateMix = condKnob(kFarLateMix, {{kReverbEnable, 1}})), 2);
+  c_.panDelay = knob(kPanDelay, looks::kLookD2);
+  c_.panLevel = knob(kPanLevel, looks::kLookD2);
+  c_.panSpectral = knob(kPanSpectral, looks::kLookD2);
+  c_.farWidth = knob(kFarWidth, looks::kLookD2);
+  c_.farEarly = condKnob(kFarEarly, looks::kLookD2, {{kReverbEnable, 1}});
+  c_.farLateMix = condKnob(kFarLateMix, looks::kLookD2, {{kReverbEnable, 1}});
 
   c_.phase = add(createObject<PhaseDisplay>(ui, client_.maxFramesPerCall()));
   c_.panorama = add(createObject<PanoramaDisplay>(ui, floatParam(kPan), floatParam(kFar), floatParam(kTiltFilter),
@@ -311,17 +200,17 @@ void HalverdGUI::createControls() {
   c_.roomAlgorithm->pressedDepth = -10000;
   c_.roomAlgorithm->forceValuesOnClick = true;
 
-  lookD(*(c_.roomBass = condKnob(kRoomBass, {{kReverbEnable, 1}})), 3);
-  lookD(*(c_.roomTail = condKnob(kRoomTail, {{kReverbEnable, 1}})), 3);
-  lookD(*(c_.lfoPhase = knob(kLfoPhase)), 4);
-  lookD(*(c_.lfoPan = knob(kLfoPan)), 4);
-  lookD(*(c_.lfoFar = knob(kLfoFar)), 4);
-  lookD(*(c_.lfoGain = knob(kLfoGain)), 4);
-  lookD(*(c_.lfoTilt = knob(kLfoTilt)), 4);
+  c_.roomBass = condKnob(kRoomBass, looks::kLookD3, {{kReverbEnable, 1}});
+  c_.roomTail = condKnob(kRoomTail, looks::kLookD3, {{kReverbEnable, 1}});
+  c_.lfoPhase = knob(kLfoPhase, looks::kLookD4);
+  c_.lfoPan = knob(kLfoPan, looks::kLookD4);
+  c_.lfoFar = knob(kLfoFar, looks::kLookD4);
+  c_.lfoGain = knob(kLfoGain, looks::kLookD4);
+  c_.lfoTilt = knob(kLfoTilt, looks::kLookD4);
   c_.lfoTempo = dropdown(kLfoTempo, lfoTempoLabels_, 14);
   c_.lfoWave = dropdown(kLfoWave, lfoWaveLabels_, 10);
   c_.lfoWave->setBackgroundImage(vexel::pbrwidgets::loadBuiltInRGBA(assets::waveMenu()));
-  lookC(*(c_.lfoFreq = condKnob(kLfoFreq, {{kLfoTempo, 0}})), 3);
+  c_.lfoFreq = condKnob(kLfoFreq, looks::kLookC3, {{kLfoTempo, 0}});
 
   for (int32_t i = 0; i < 6; ++i)
     c_.circuitBend[i] = onOff(HalverdParam(kCircuitBendRmulDry + i), SwitchLook::bend);
