@@ -69,6 +69,9 @@ void engineArguments(benchmark::internal::Benchmark* b) {
   b->ArgNames({"preset", "rate", "frames"});
   for (int rate : {44100, 48000, 96000}) b->Args({0, rate, 128});
   for (int preset = 1; preset < halverd::kFactoryPresetCount; ++preset) b->Args({preset, 48000, 128});
+  // Small host blocks, the default and the heaviest preset.
+  for (int preset : {0, 11})
+    for (int frames : {1, 32}) b->Args({preset, 48000, frames});
 }
 BENCHMARK(BM_EngineFromHost)->Apply(engineArguments);
 
@@ -177,7 +180,9 @@ BENCHMARK(BM_DragonflyRoom)
     ->ArgNames({"rate", "frames"})
     ->Args({44100, 128})
     ->Args({48000, 128})
-    ->Args({96000, 128});
+    ->Args({96000, 128})
+    ->Args({48000, 1})
+    ->Args({48000, 32});
 
 #endif
 
