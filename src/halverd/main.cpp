@@ -43,7 +43,26 @@ Vec<LegalIO> HalverdClient::buildLegalIO() {
   return layouts;
 }
 
-Vec<Parameter*> HalverdClient::buildParameters() { return buildHalverdParameters(); }
+Vec<Parameter*> HalverdClient::buildParameters() {
+  Vec<Parameter*> p = buildHalverdParameters();
+  ParameterReaders& r = readers_;
+  for (int32_t k = 0; k < kParamCount; ++k) {
+    Parameter* q = p[size_t(k)];
+    switch (q->kind()) {
+      case ParameterKind::Bool:
+        r.bools[r.boolCount++] = {k, q->asBool()};
+        break;
+      case ParameterKind::Integer:
+      case ParameterKind::Enum:
+        r.integers[r.integerCount++] = {k, q->asInteger()};
+        break;
+      case ParameterKind::Float:
+        r.floats[r.floatCount++] = {k, q->asFloat()};
+        break;
+    }
+  }
+  return p;
+}
 
 Vec<Preset*> HalverdClient::buildPresets() {
   Vec<Preset*> presets;

@@ -18,6 +18,12 @@
 #include "vexel/client/client.h"
 #include "vexel/dsp/delayline.h"
 
+namespace vexel::client {
+class BoolParameter;
+class IntegerParameter;
+class FloatParameter;
+}  // namespace vexel::client
+
 namespace halverd {
 
 // One chunk's parameter values, read once without locks and kept within their ranges.
@@ -104,8 +110,23 @@ class HalverdClient : public vexel::client::Client {
   void feedDisplays(const Placement& place, const float* left, const float* right, int32_t frames);
   float* slice(SliceName s) { return slices_[s].data; }
 
+  // The parameters gathered by kind when they are built, so that readParameters reads each
+  // one with no call and no test of its kind.
+  template <class P>
+  struct Reading {
+    int32_t index;
+    const P* parameter;
+  };
+  struct ParameterReaders {
+    Reading<vexel::client::BoolParameter> bools[kParamCount];
+    Reading<vexel::client::IntegerParameter> integers[kParamCount];
+    Reading<vexel::client::FloatParameter> floats[kParamCount];
+    int32_t boolCount = 0, integerCount = 0, floatCount = 0;
+  };
+
   double inverseSampleRate_ = __builtin_nan("");
   float sampleRate_ = __builtin_nanf("");
+  ParameterReaders readers_ = {};
   PsyPan mainPan_;
   PsyPan latePan_;
   TiltFilter mainTilt_;

@@ -5,9 +5,12 @@
 #include "halverd/display_feeds.h"
 #include "halverd/finite.h"
 #include "halverd/main.h"
+#include "tolvar/dsp/ieeemath.h"
 #include "vexel/client/params.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/convert.h"
+
+namespace ieee = tolvar::dsp::ieee;
 
 namespace halverd {
 
@@ -119,30 +122,20 @@ void HalverdClient::freeBuffers() {
 
 ParameterSnapshot HalverdClient::readParameters() const {
   ParameterSnapshot snap;
-  for (int32_t k = 0; k < kParamCount; ++k) {
-    Parameter* p = parameter(size_t(k));
-    double v;
-    switch (p->kind()) {
-      case ParameterKind::Bool:
-        v = p->asBool()->audioValue() ? 1.0 : 0.0;
-        break;
-      case ParameterKind::Integer:
-      case ParameterKind::Enum: {
-        IntegerParameter* ip = p->asInteger();
-        int32_t i = ip->audioValue();
-        v = double(i < ip->minimum() ? ip->minimum() : (i > ip->maximum() ? ip->maximum() : i));
-        break;
-      }
-      case ParameterKind::Float:
-      default: {
-        FloatParameter* fp = p->asFloat();
-        v = fp->audioValue();
-        if (std::isnan(v)) v = fp->defaultValue();
-        v = v < fp->minimum() ? fp->minimum() : (v > fp->maximum() ? fp->maximum() : v);
-        break;
-      }
-    }
-    snap.value[k] = float(v);
+  const ParameterReaders& r = readers_;
+  for (int32_t i = 0; i < r.boolCount; ++i)
+    snap.value[r.bools[i].index] = r.bools[i].parameter->audioValue() ? 1.0f : 0.0f;
+  for (int32_t i = 0; i < r.integerCount; ++i) {
+    const IntegerParameter* ip = r.integers[i].parameter;
+    const int32_t v = ip->audioValue();
+    const int32_t clamped = v < ip->minimum() ? ip->minimum() : (v > ip->maximum() ? ip->maximum() : v);
+    snap.value[r.integers[i].index] = float(double(clamped));
+  }
+  for (int32_t i = 0; i < r.floatCount; ++i) {
+    const FloatParameter* fp = r.floats[i].parameter;
+    double v = fp->audioValue();
+    if (std::isnan(v)) v = fp->defaultValue();
+    snap.value[r.floats[i].index] = float(v < fp->minimum() ? fp->minimum() : (v > fp->maximum() ? fp->maximum() : v));
   }
   return snap;
 }
@@ -201,7 +194,7 @@ void HalverdClient::advanceLfo(const ParameterSnapshot& P, const TimeInfo& time,
 
 HalverdClient::MixLevels HalverdClient::mixLevels(const ParameterSnapshot& P, const Placement& place) const {
   const float amount = P.value[kGlobalAmount] * 0.01f;
-  const float outputGain = std::exp(P.value[kOutputLevel] * 0.115129254758358f);
+  const float outputGain = ieee::exp(P.value[kOutputLevel] * 0.115129254758358f);
   const float nearFar = place.nearFar;
   const float farRatio = nearFar / -24.0f;
   MixLevels mix;
