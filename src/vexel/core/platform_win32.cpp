@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "vexel/core/alloc.h"
 #include "vexel/core/platform.h"
@@ -123,6 +124,12 @@ void libraryError(char* text, size_t size) {
                                        text, DWORD(size < 65535 ? size : 65535), nullptr);
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = 0;
   if (n == 0 && code != 0) std::snprintf(text, size, "error %lu", static_cast<unsigned long>(code));
+  // Some messages name the file as an insert ("%1 is not a valid Win32 application").
+  if (char* insert = std::strstr(text, "%1")) {
+    char rest[512];
+    std::snprintf(rest, sizeof rest, "%s", insert + 2);
+    std::snprintf(insert, size - size_t(insert - text), "the library%s", rest);
+  }
 }
 void* librarySymbol(Library* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
