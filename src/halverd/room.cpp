@@ -85,14 +85,17 @@ float RoomReverb::width(const RoomControls& c, float far) {
   return (c.stereoWidth * 0.01f) * (1.0f + 0.6f * (far / 24.0f) * (1.0f + c.farWidth * 0.01f));
 }
 
+float RoomReverb::widthGain(float width) { return float(kInvSqrt2 / std::sqrt(double(width * width + 1.0f))); }
+float RoomReverb::bassGain(float bass) { return ieee::exp(bass * -0.9f * kDbToLn); }
+float RoomReverb::decayGain(float decay) { return ieee::exp(ieee::log10(decay) * 3.2f * kDbToLn); }
+
 float RoomReverb::reverbGain(float width, float bass, float decay) {
-  float X = ieee::exp(bass * -0.9f * kDbToLn);
-  float widthGain = float(kInvSqrt2 / std::sqrt(double(width * width + 1.0f)));
-  return widthGain * X * ieee::exp(ieee::log10(decay) * 3.2f * kDbToLn);
+  return widthGain(width) * bassGain(bass) * decayGain(decay);
 }
 
 float RoomReverb::sendHighPassHz(float bass) {
-  return 40.0f * ieee::exp(ieee::log(11.25f) * (0.5f - 0.5f * bass));
+  constexpr float kSpan = ieee::log(11.25f);
+  return 40.0f * ieee::exp(kSpan * (0.5f - 0.5f * bass));
 }
 
 SosCoefficients RoomReverb::sendHighPass(float bass, double sampleRate) {
@@ -134,7 +137,8 @@ void RoomReverb::reset(double sampleRate, int32_t maxFrames) {
   wallRoom_.forget();
   bass_.forget();
   tankInputs_.forget();
-  gainInputs_.forget();
+  levelInputs_.forget();
+  widthInput_.forget();
 }
 
 void RoomReverb::release() {
@@ -196,8 +200,13 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
                       io.lateR[i] = (L + R) - v * (L - R);
                     });
 
-  if (gainInputs_.changed({E, bass, decay})) gain_ = reverbGain(E, bass, decay);
-  const float gain = gain_;
+  // reverbGain's products in its order, each factor kept while its inputs repeat.
+  if (levelInputs_.changed({bass, decay})) {
+    bassGain_ = bassGain(bass);
+    decayGain_ = decayGain(decay);
+  }
+  if (widthInput_.changed({E})) widthGain_ = widthGain(E);
+  const float gain = widthGain_ * bassGain_ * decayGain_;
   clearIfNonFinite(io, frames);
   return gain;
 }

@@ -68,6 +68,9 @@ class RoomReverb {
   // Stereo width E of the chunk, and the gain for width E, bass b and decay G (fractions).
   static float width(const RoomControls& c, float far);
   static float reverbGain(float width, float bass, float decay);
+  static float widthGain(float width);
+  static float bassGain(float bass);
+  static float decayGain(float decay);
   // Send high-pass (corner from 450 Hz at bass -1 to 40 Hz at +1) and late bass shelf
   // (4.92 x bass dB below 170 Hz) for bass as a fraction.
   static float sendHighPassHz(float bass);
@@ -88,8 +91,12 @@ class RoomReverb {
   DesignInputs<5> tankInputs_;  // room, bass, decay, room size, tail
   TankSettings tankSettings_{};
   float inputGain_ = 0;
-  DesignInputs<3> gainInputs_;  // width, bass, decay
-  float gain_ = 0;
+  // The gain's bass and decay factors change less often than the width, which the far
+  // value moves: each is kept while its own inputs repeat.
+  DesignInputs<2> levelInputs_;  // bass, decay
+  float bassGain_ = 0, decayGain_ = 0;
+  DesignInputs<1> widthInput_;
+  float widthGain_ = 0;
   SosHistory monoHighPass_{}, leftHighPass_{}, rightHighPass_{};
   SosHistory leftShelf_{}, rightShelf_{};
   OnePoleSmoother crossFeed_, lateWidth_;
