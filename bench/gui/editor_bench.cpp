@@ -1,13 +1,16 @@
 // The plug-in's editor on its real client in the headless window: opening it (every
 // built-in picture decoded, three workers) to its first full frame, full frames at 1x and
-// 2x, one knob change, an idle frame and a resize from 1x to 2x; the heap it holds once
-// open at 1x and at 2.5x as counters.
+// 2x, one knob change, a frame with both displays fed, an idle frame and a resize from 1x
+// to 2x; the heap it holds once open at 1x and at 2.5x as counters.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
+#include <vector>
 
+#include "halverd/display_feeds.h"
 #include "halverd/editor_testkit.h"
+#include "halverd/lcg.h"
 #include "vexel/pbrwidgets/knob.h"
 
 namespace {
@@ -62,6 +65,93 @@ void BM_KnobChangeRedrawn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KnobChangeRedrawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What the audio thread hands the displays, chunk by chunk, recorded once and replayed
+// one timer period at a time, so that a frame's cost holds no engine work.
+class RecordedFeeds final : public halverd::HalverdDisplayFeeds {
+ public:
+  static constexpr int32_t kRate = 48000;
+  static constexpr int32_t kFramesPerPeriod = kRate * 15 / 1000;
+
+  // A client of its own in its state after creation, on noise, for `periods` timer periods.
+  explicit RecordedFeeds(int32_t periods) {
+    auto* client = vexel::client::createClient<TappedClient>();
+    client->ensureGraphics();  // the engine feeds only while an editor exists
+    client->resetFromHost(kRate, kFramesPerPeriod, 2, 2);
+    client->tap(this);
+    std::vector<float> inL(kFramesPerPeriod), inR(kFramesPerPeriod), outL(kFramesPerPeriod), outR(kFramesPerPeriod);
+    uint32_t seed = 7;
+    for (int32_t p = 0; p < periods; ++p) {
+      for (int32_t i = 0; i < kFramesPerPeriod; ++i) {
+        inL[size_t(i)] = 0.5f * halverd::lcgSigned(seed = halverd::lcgStep(seed));
+        inR[size_t(i)] = 0.3f * inL[size_t(i)] + 0.3f * halverd::lcgSigned(seed = halverd::lcgStep(seed));
+      }
+      const float* in[2] = {inL.data(), inR.data()};
+      float* out[2] = {outL.data(), outR.data()};
+      vexel::client::TimeInfo time{120.0, int64_t(p) * kFramesPerPeriod, 1};
+      client->processAudioFromHost(2, in, 2, out, kFramesPerPeriod, time, false);
+      periodEnds_.push_back(chunks_.size());
+    }
+    vexel::destroyObject(client);
+  }
+
+  // The next recorded period's chunks, to the editor's feeds.
+  void replayPeriod(halverd::HalverdDisplayFeeds& to) {
+    const size_t begin = next_ == 0 ? 0 : periodEnds_[next_ - 1];
+    for (size_t c = begin; c < periodEnds_[next_]; ++c) {
+      const Chunk& k = chunks_[c];
+      to.sendPanoramaFeedback(k.pan, k.far, k.tilt, k.gain, float(kRate));
+      to.sendPhaseSamples(k.left.data(), k.right.data(), int32_t(k.left.size()), float(kRate));
+    }
+    next_ = (next_ + 1) % periodEnds_.size();
+  }
+
+  void sendPanoramaFeedback(float pan, float far, float tilt, float gain, float) override {
+    chunks_.push_back({pan, far, tilt, gain, {}, {}});
+  }
+  void sendPhaseSamples(const float* left, const float* right, int32_t frames, float) override {
+    chunks_.back().left.assign(left, left + frames);
+    chunks_.back().right.assign(right, right + frames);
+  }
+
+ private:
+  class TappedClient final : public halverd::HalverdClient {
+   public:
+    void tap(halverd::HalverdDisplayFeeds* feeds) { setDisplayFeeds(feeds); }
+  };
+  struct Chunk {
+    float pan, far, tilt, gain;
+    std::vector<float> left, right;
+  };
+  std::vector<Chunk> chunks_;
+  std::vector<size_t> periodEnds_;
+  size_t next_ = 0;
+};
+
+// callgrind --dump-before on this marks where the measured frames begin and end, so that
+// their instructions on every thread come out in a dump of their own:
+//   valgrind --tool=callgrind --dump-before='*measuredFramesBoundary*' bench-editor
+//     --benchmark_filter=BM_FedFrame
+// then the second dump's total over the 200 iterations is one fed frame.
+__attribute__((noinline)) void measuredFramesBoundary() { benchmark::ClobberMemory(); }
+
+// At 824 x 584: a timer period's display feeds, then the frame, which redraws both
+// displays whole; nothing else changes.
+void BM_FedFrame(benchmark::State& state) {
+  EditorSession s;
+  RecordedFeeds feeds(16);
+  for (int32_t i = 0; i < 32; ++i) {  // the displays reach their steady look
+    feeds.replayPeriod(*s.editor);
+    s.frame();
+  }
+  measuredFramesBoundary();
+  for (auto _ : state) {
+    feeds.replayPeriod(*s.editor);
+    s.frame();
+  }
+  measuredFramesBoundary();
+}
+BENCHMARK(BM_FedFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
 void BM_IdleFrame(benchmark::State& state) {
   EditorSession s;
