@@ -116,18 +116,8 @@ Span clampSpan(int64_t begin, int64_t end, int32_t size) {
 
 }  // namespace
 
-uint32_t coverageByte(float coverage) {
-  return uint32_t(std::clamp(saturateCast<int32_t>(coverage * 255.0f + 0.5f), 0, 255));
-}
-
 uint32_t coverageWord(float coverage) {
   return uint32_t(std::clamp(saturateCast<int32_t>(coverage * 65535.0f + 0.5f), 0, 65535));
-}
-
-RGBA8 blendCoverage(RGBA8 pixel, RGBA8 colour, uint32_t f) {
-  // (s * 32897) >> 23 is floor(s / 255) for every sum s up to 255 * 255.
-  auto mix = [f](uint32_t c, uint32_t d) { return uint8_t(((c * f + d * (255 - f)) * 32897u) >> 23); };
-  return {mix(colour.r, pixel.r), mix(colour.g, pixel.g), mix(colour.b, pixel.b), mix(colour.a, pixel.a)};
 }
 
 L16 blendCoverage(L16 pixel, L16 value, uint32_t f) {

@@ -123,6 +123,10 @@ class UIElement {
   virtual bool onKeyUp(int32_t /*key*/) { return false; }
   // The images are cropped to the part of the element inside them; areas are relative to them.
   virtual void drawRaw(const ImageRef<RGBA8>& /*image*/, int32_t /*areaCount*/, const IntRect* /*areas*/) {}
+  // An element whose drawRaw only maps the red, green and blue of every pixel under it
+  // through three 256-entry tables (red, green, blue, one after the other) returns them:
+  // drawn last, it is applied on the way to the window instead. Null for all others.
+  virtual const uint8_t* channelTables() const { return nullptr; }
   // The base draws an 8-pixel grey checker so that an element without looks still shows.
   virtual void drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth,
                        const ImageRef<RGBA8>& material, int32_t areaCount, const IntRect* areas);

@@ -121,6 +121,7 @@ void GUIGraphics::onDraw(int32_t pixelFormat) {
   // Maps and images exist from the first window size on.
   if (firstResizePending_) return;
   collectDrawLists();
+  chooseDeferredGrading();
   renderPBRElements();
   regenerateMipmaps();
   compositeAreas(compositedImage_.view());
@@ -129,16 +130,48 @@ void GUIGraphics::onDraw(int32_t pixelFormat) {
     for (int32_t y = r.y0; y < r.y1; ++y)
       std::memcpy(finalImage_.row(y) + r.x0, compositedImage_.row(y) + r.x0, size_t(r.width()) * sizeof(RGBA8));
   renderRawElements();
-  convertToPixelFormat(pixelFormat);
   uint8_t requested = 1;
   if (captureRequested_.compare_exchange_strong(requested, uint8_t(0), std::memory_order_acq_rel) &&
-      diffuseMap_.levelCount() > 0) {
-    onScreenCapture(finalImage_.view(), pixelFormat, diffuseMap_.level(0).view(), depthMap_.level(0).view(),
-                    materialMap_.level(0).view());
-  }
+      diffuseMap_.levelCount() > 0)
+    captureScreen(pixelFormat);
   copyToWindowBuffer(pixelFormat);
+  grading_ = {};
   rawRects_.clear();
   pbrRects_.clear();
+}
+
+void GUIGraphics::chooseDeferredGrading() {
+  grading_ = {};
+  if (rawDrawList_.empty()) return;
+  // Only the last one: nothing draws over it, so its grading commutes with the copy.
+  const UIElement* last = rawDrawList_[rawDrawList_.size() - 1];
+  const uint8_t* tables = last->channelTables();
+  if (!tables) return;
+  grading_ = {last, tables, last->position().intersected({0, 0, uiWidth_, uiHeight_})};
+}
+
+void GUIGraphics::writeWindowRow(int32_t y, int32_t x0, int32_t x1, RGBA8* to) const {
+  if (x1 <= x0) return;
+  const RGBA8* from = finalImage_.row(y);
+  const IntRect& g = grading_.area;
+  int32_t gradeFrom = x1, gradeTo = x1;
+  if (grading_.tables && y >= g.y0 && y < g.y1) {
+    gradeFrom = std::clamp(g.x0, x0, x1);
+    gradeTo = std::clamp(g.x1, gradeFrom, x1);
+  }
+  windowPixels_.convert(from + x0, to, gradeFrom - x0);
+  windowPixels_.grade(from + gradeFrom, to + (gradeFrom - x0), gradeTo - gradeFrom);
+  windowPixels_.convert(from + gradeTo, to + (gradeTo - x0), x1 - gradeTo);
+}
+
+void GUIGraphics::captureScreen(int32_t pixelFormat) {
+  // What the window shows of the UI, whole: rare enough to be built on request.
+  OwnedImage<RGBA8> screen;
+  screen.setSize(uiWidth_, uiHeight_);
+  windowPixels_.prepare(pixelFormat, grading_.tables);
+  for (int32_t y = 0; y < uiHeight_; ++y) writeWindowRow(y, 0, uiWidth_, screen.row(y));
+  onScreenCapture(screen.view(), pixelFormat, diffuseMap_.level(0).view(), depthMap_.level(0).view(),
+                  materialMap_.level(0).view());
 }
 
 void GUIGraphics::collectDrawLists() {
@@ -193,7 +226,7 @@ void GUIGraphics::renderRawElements() {
   const ImageRef<RGBA8> target = finalImage_.view();
   auto draw = [&](UIElement& e) {
     IntRect c;
-    if (!prepareAreas(e, target.width, target.height, rawAreas_, &c)) return;
+    if (&e == grading_.element || !prepareAreas(e, target.width, target.height, rawAreas_, &c)) return;
     e.drawRaw(target.crop(c), int32_t(e.drawAreas().size()), e.drawAreas().data());
   };
   drawInGroups(rawDrawList_, ElementFlags::rawAlone, draw);
@@ -230,20 +263,8 @@ void GUIGraphics::compositeAreas(const ImageRef<RGBA8>& composited) {
                              compositeUserData());
 }
 
-void GUIGraphics::convertToPixelFormat(int32_t pixelFormat) {
-  window::toPixelFormat({}, pixelFormat);  // an unknown format is fatal even without areas
-  // The areas are disjoint, so no pixel is converted twice.
-  for (const IntRect& r : rawAreas_)
-    for (int32_t y = r.y0; y < r.y1; ++y) {
-      RGBA8* row = finalImage_.row(y);
-      for (int32_t x = r.x0; x < r.x1; ++x) {
-        const RGBA8 p = row[x];
-        row[x] = window::toPixelFormat({p.r, p.g, p.b, 255}, pixelFormat);
-      }
-    }
-}
-
 void GUIGraphics::copyToWindowBuffer(int32_t pixelFormat) {
+  windowPixels_.prepare(pixelFormat, grading_.tables);  // an unknown format is fatal even without areas
   const int64_t pitch = int64_t(windowWidth_) * int64_t(sizeof(RGBA8));
   const ImageRef<RGBA8> buffer{windowWidth_, windowHeight_, pitch, windowBuffer_};
   const IntRect* areas = windowAreas_.data();
@@ -256,11 +277,11 @@ void GUIGraphics::copyToWindowBuffer(int32_t pixelFormat) {
     areas = &uiRect_;
     count = 1;
   }
+  // The areas are disjoint, so no pixel is converted twice.
   for (size_t i = 0; i < count; ++i) {
     const IntRect& a = areas[i];
     for (int32_t y = a.y0; y < a.y1; ++y)
-      std::memcpy(buffer.row(y) + a.x0, finalImage_.row(y - uiRect_.y0) + (a.x0 - uiRect_.x0),
-                  size_t(a.width()) * sizeof(RGBA8));
+      writeWindowRow(y - uiRect_.y0, a.x0 - uiRect_.x0, a.x1 - uiRect_.x0, buffer.row(y) + a.x0);
   }
 }
 

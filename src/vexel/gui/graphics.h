@@ -18,6 +18,7 @@
 #include "vexel/gui/context.h"
 #include "vexel/gui/element.h"
 #include "vexel/gui/sizeconstraints.h"
+#include "vexel/gui/windowpixels.h"
 #include "vexel/window/window.h"
 
 namespace vexel::gui {
@@ -85,7 +86,8 @@ class GUIGraphics : private GUIContextOwner, public UIElement, public client::IG
   virtual void renderPBRElements();
   virtual void compositeAreas(const ImageRef<RGBA8>& composited);
   virtual void regenerateMipmaps();
-  virtual void convertToPixelFormat(int32_t pixelFormat);
+  // The window areas from the final image to the window buffer, in the window's byte
+  // order and through the deferred grading, in one pass.
   virtual void copyToWindowBuffer(int32_t pixelFormat);
 
   // Reached by widgets and through the context; runs while the window exists.
@@ -160,7 +162,17 @@ class GUIGraphics : private GUIContextOwner, public UIElement, public client::IG
   Vec<UIElement*> drawListScratch_;
   int32_t updateMargin_ = 20;
   OwnedImage<RGBA8> compositedImage_;
+  // RGBA: the lit image with the raw layer over it, before the deferred grading.
   OwnedImage<RGBA8> finalImage_;
+  // The frame's last raw element when it only grades through channel tables: it is not
+  // drawn, its tables are applied inside its clipped rectangle on the way to the window.
+  struct DeferredGrading {
+    const UIElement* element = nullptr;
+    const uint8_t* tables = nullptr;
+    IntRect area;  // UI coordinates
+  };
+  DeferredGrading grading_;
+  WindowPixelWriter windowPixels_;
   // windowWidth x (windowHeight + 1) pixels in the window's byte order, 16-byte aligned.
   RGBA8* windowBuffer_ = nullptr;
   std::atomic<uint8_t> captureRequested_{0};
@@ -169,6 +181,10 @@ class GUIGraphics : private GUIContextOwner, public UIElement, public client::IG
   UIElement* rootElement() override { return this; }
   const SizeConstraints& sizeConstraints() const override { return sizeConstraints_; }
   void requestScreenCapture() override { captureRequested_.exchange(1, std::memory_order_acq_rel); }
+  void chooseDeferredGrading();
+  // Row y of the final image from x0 to x1 (UI coordinates) into window pixels at `to`.
+  void writeWindowRow(int32_t y, int32_t x0, int32_t x1, RGBA8* to) const;
+  void captureScreen(int32_t pixelFormat);
   ThreadPool& threadPool() override { return *threadPool_; }
 };
 

@@ -19,6 +19,8 @@ class UIColorCorrection : public gui::UIElement {
 
   bool containsPoint(int32_t, int32_t) override { return false; }
   void drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, const IntRect* areas) override;
+  // Drawn last, the root grades while it copies the frame to the window.
+  const uint8_t* channelTables() const override { return storage_; }
 
   virtual void setLevelsUniform(float lift, float gamma, float gain, float contrast);
   virtual void setLevelsNoContrast(float redLift, float redGamma, float redGain, float greenLift, float greenGamma,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "tinct/plugins/png.h"
 #include "vexel/core/alloc.h"
@@ -54,8 +55,9 @@ bool HeadlessWindow::paint() {
   graphics::ImageRef<graphics::RGBA8> source = buffer();
   for (const graphics::IntRect& area : invalid_) {
     graphics::IntRect r = area.intersected({0, 0, source.width, source.height});
+    if (r.empty()) continue;
     for (int32_t y = r.y0; y < r.y1; ++y)
-      for (int32_t x = r.x0; x < r.x1; ++x) screen_.at(x, y) = source.at(x, y);
+      std::memcpy(&screen_.at(r.x0, y), &source.at(r.x0, y), size_t(r.width()) * sizeof(graphics::RGBA8));
   }
   invalid_.clear();
   return true;

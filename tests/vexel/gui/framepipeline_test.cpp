@@ -73,18 +73,20 @@ TEST_F(OpenGUI, MipAreasWalkDownThePyramids) {
   EXPECT_THAT(list(gui.depthMipAreas()), ElementsAre(IntRect{5, 5, 8, 8}));
 }
 
-TEST_F(OpenGUI, ByteOrdersOfTheConvertedAreas) {
+TEST_F(OpenGUI, ByteOrdersOfTheCopiedAreas) {
   struct Case {
     int32_t format;
     RGBA8 bytes;
   };
+  const IntRect ui = gui.uiRect();
   for (Case c : {Case{0, {30, 20, 10, 255}}, Case{1, {255, 10, 20, 30}}, Case{2, {10, 20, 30, 255}}}) {
     gui.addRawRect({0, 0, 1, 1});
     gui.computeUpdateAreas();
     const_cast<OwnedImage<RGBA8>&>(gui.finalImage()).at(0, 0) = {10, 20, 30, 40};
-    gui.convertToPixelFormat(c.format);
-    EXPECT_EQ(gui.finalImage().at(0, 0), c.bytes) << c.format;
-    // Outside the areas nothing is converted.
+    gui.copyToWindowBuffer(c.format);
+    EXPECT_EQ(gui.headless().buffer().at(ui.x0, ui.y0), c.bytes) << c.format;
+    // The final image itself stays RGBA.
+    EXPECT_EQ(gui.finalImage().at(0, 0), (RGBA8{10, 20, 30, 40})) << c.format;
     gui.onDraw(2);
   }
 }
@@ -103,7 +105,7 @@ TEST_F(OpenGUI, TheBlackSurroundInEachByteOrder) {
 }
 
 TEST_F(OpenGUI, UnknownPixelFormatIsFatal) {
-  EXPECT_DEATH(gui.convertToPixelFormat(3), "");
+  EXPECT_DEATH(gui.copyToWindowBuffer(3), "");  // also without areas
   gui.nativeWindowResize(900, 700);
   gui.recomputeDirtyAreas();
   EXPECT_DEATH(gui.copyToWindowBuffer(3), "");
@@ -250,6 +252,92 @@ TEST_F(OpenGUI, ACaptureRequestIsHonouredOnceByTheNextFrame) {
   gui.plateA->setDirtyWhole(UpdateKind::byFlags);
   gui.frame();
   EXPECT_EQ(gui.captures, 1);
+}
+
+// Grades the pixels under it through three tables, as a colour grading does; with its
+// tables withheld the root has to draw it in place.
+class Grader : public UIElement {
+ public:
+  explicit Grader(UIContext* c, bool offered) : UIElement(c, ElementFlags::raw), offered_(offered) {
+    for (int32_t i = 0; i < 256; ++i) {
+      tables_[i] = uint8_t(255 - i);
+      tables_[256 + i] = uint8_t(i / 2);
+      tables_[512 + i] = uint8_t((i * 7 + 3) & 255);
+    }
+  }
+  const uint8_t* channelTables() const override { return offered_ ? tables_ : nullptr; }
+  void drawRaw(const ImageRef<RGBA8>& image, int32_t count, const IntRect* areas) override {
+    ++draws;
+    for (int32_t i = 0; i < count; ++i)
+      for (int32_t y = areas[i].y0; y < areas[i].y1; ++y)
+        for (int32_t x = areas[i].x0; x < areas[i].x1; ++x) {
+          RGBA8& p = image.at(x, y);
+          p = {tables_[p.r], tables_[256 + p.g], tables_[512 + p.b], p.a};
+        }
+  }
+  int draws = 0;
+
+ private:
+  bool offered_;
+  uint8_t tables_[768];
+};
+
+class CapturingGUI : public TestGUI {
+ public:
+  using TestGUI::TestGUI;
+  void onScreenCapture(const ImageRef<RGBA8>& image, int32_t, const ImageRef<RGBA8>&, const ImageRef<L16>&,
+                       const ImageRef<RGBA8>&) override {
+    captured.clear();
+    for (int32_t y = 0; y < image.height; ++y) captured.insert(captured.end(), image.row(y), image.row(y) + image.width);
+  }
+  std::vector<RGBA8> captured;
+};
+
+std::vector<RGBA8> pixels(const ImageRef<RGBA8>& image) {
+  std::vector<RGBA8> all;
+  for (int32_t y = 0; y < image.height; ++y) all.insert(all.end(), image.row(y), image.row(y) + image.width);
+  return all;
+}
+
+// A grading drawn last is applied on the way to the window, and the window gets the
+// pixels of the grading drawn in place: after a resize with its black surround, after a
+// partial redraw that half covers the grading, in every byte order, and in the capture.
+TEST(DeferredGrading, GivesThePixelsOfTheGradingDrawnInPlace) {
+  struct Run {
+    std::vector<RGBA8> resized, partial, captured;
+    int draws;
+  };
+  auto run = [](bool offered, int32_t format) {
+    EventLog log;
+    CapturingGUI gui(&log);
+    auto* grader = createObject<Grader>(&gui.uiContext(), offered);
+    grader->setPosition({57, 43, 391, 307});
+    grader->setZOrder(100);
+    gui.addChild(grader);
+    gui.openAndRender();
+    Run r;
+    gui.nativeWindowResize(gui.headless().width() + 37, gui.headless().height() + 20);
+    gui.recomputeDirtyAreas();
+    gui.onDraw(format);
+    r.resized = pixels(gui.headless().buffer());
+    gui.plateB->setDirtyWhole(UpdateKind::byFlags);
+    gui.uiContext().requestScreenCapture();
+    gui.recomputeDirtyAreas();
+    gui.onDraw(format);
+    r.partial = pixels(gui.headless().buffer());
+    r.captured = gui.captured;
+    r.draws = grader->draws;
+    return r;
+  };
+  for (int32_t format : {0, 1, 2}) {
+    const Run deferred = run(true, format), inPlace = run(false, format);
+    EXPECT_EQ(deferred.draws, 0) << format;
+    EXPECT_GT(inPlace.draws, 0) << format;
+    EXPECT_TRUE(deferred.resized == inPlace.resized) << format;
+    EXPECT_TRUE(deferred.partial == inPlace.partial) << format;
+    EXPECT_FALSE(deferred.captured.empty()) << format;
+    EXPECT_TRUE(deferred.captured == inPlace.captured) << format;
+  }
 }
 
 }  // namespace
