@@ -114,6 +114,60 @@ Span clampSpan(int64_t begin, int64_t end, int32_t size) {
   return {int32_t(std::clamp<int64_t>(begin, 0, size)), int32_t(std::clamp<int64_t>(end, 0, size))};
 }
 
+// An arc of directions from angle `from` to angle `to` (radians, to - from in [0, 2 pi)),
+// tested with the cross products of its end directions instead of an angle.
+class Arc {
+ public:
+  Arc() = default;
+  Arc(double from, double to)
+      : x0_(std::cos(from)), y0_(std::sin(from)), x1_(std::cos(to)), y1_(std::sin(to)), wide_(to - from > kPi),
+        valid_(true) {}
+  // Whether the direction (dx, dy), not (0, 0), lies on the arc, its ends included.
+  bool contains(double dx, double dy) const {
+    const double fromStart = x0_ * dy - y0_ * dx;  // >= 0: at or past the start
+    const double beforeEnd = dx * y1_ - dy * x1_;  // >= 0: at or before the end
+    return wide_ ? fromStart >= 0.0 || beforeEnd >= 0.0 : fromStart >= 0.0 && beforeEnd >= 0.0;
+  }
+  bool valid() const { return valid_; }
+
+ private:
+  double x0_ = 0.0, y0_ = 0.0, x1_ = 0.0, y1_ = 0.0;
+  bool wide_ = false, valid_ = false;
+};
+
+// Decides without the angle which ring pixels of the sector [a0, a1] lie clear of both
+// its edges: fully inside (at least one pixel's angular width from each edge) or fully
+// outside. Both arcs keep a margin far beyond the errors of atan2f, of the float sums
+// the edge tests make and of the cross products, so they never decide a pixel the angle
+// would decide otherwise; everything else is near an edge and takes the angle.
+class SectorSides {
+ public:
+  enum : int32_t { inside, outside, nearEdge };
+
+  SectorSides(float a0, float a1, float rInner) {
+    constexpr double kMargin = 1e-4;
+    const double from = a0, to = a1;
+    // The angle is tried as it comes in [-pi, pi] and once more 2 pi on: arcs past
+    // those two turns, or of a whole turn, are left to it.
+    if (!(from >= -kPi && to <= 3.0 * kPi && to - from < kTwoPi - 2.0 * kMargin)) return;
+    outsideOf_ = Arc(from - kMargin, to + kMargin);
+    // Every drawn pixel is at least rInner out, so 1 / rInner bounds its angular width.
+    if (!(rInner > 0.0f)) return;
+    const double width = double(1.0f / rInner) + kMargin;
+    if (from + width < to - width) inside_ = Arc(from + width, to - width);
+  }
+
+  // For a pixel at (dx, dy) from the centre, at least rInner out.
+  int32_t of(float dx, float dy) const {
+    if (inside_.valid() && inside_.contains(dx, dy)) return inside;
+    if (outsideOf_.valid() && !outsideOf_.contains(dx, dy)) return outside;
+    return nearEdge;
+  }
+
+ private:
+  Arc inside_, outsideOf_;
+};
+
 }  // namespace
 
 uint32_t coverageWord(float coverage) {
@@ -162,6 +216,7 @@ void fillSector(const ImageRef<RGBA8>& target, float cx, float cy, float rInner,
   const float nearLimit = std::max(0.0f, rInner - 1.0f);
   const float nearSquared = nearLimit * nearLimit;
   const float farSquared = (rOuter + 1.0f) * (rOuter + 1.0f);
+  const SectorSides sides(a0, a1, rInner);
 
   for (int32_t y = ys.begin; y < ys.end; ++y) {
     RGBA8* row = target.row(y);
@@ -175,17 +230,22 @@ void fillSector(const ImageRef<RGBA8>& target, float cx, float cy, float rInner,
       float coverage = d < rInner + 1.0f ? d - rInner : 1.0f;
       if (d + 1.0f > rOuter) coverage = rOuter - d;
 
-      float theta = std::atan2(dy, dx);
-      if (theta < a0 || theta > a1) {
-        theta = float(double(theta) + kTwoPi);
-        if (theta < a0 || theta > a1) continue;
-      }
-      // One pixel spans about 1 / d radians at this distance.
-      const float w = 1.0f / d;
-      if (theta < a0 + w) {
-        coverage *= (theta - a0) / w;
-      } else if (theta + w > a1) {
-        coverage *= (a1 - theta) / w;
+      // The angle is needed only near the sector's two edges.
+      const int32_t side = sides.of(dx, dy);
+      if (side == SectorSides::outside) continue;
+      if (side == SectorSides::nearEdge) {
+        float theta = std::atan2(dy, dx);
+        if (theta < a0 || theta > a1) {
+          theta = float(double(theta) + kTwoPi);
+          if (theta < a0 || theta > a1) continue;
+        }
+        // One pixel spans about 1 / d radians at this distance.
+        const float w = 1.0f / d;
+        if (theta < a0 + w) {
+          coverage *= (theta - a0) / w;
+        } else if (theta + w > a1) {
+          coverage *= (a1 - theta) / w;
+        }
       }
       row[x] = blendCoverage(row[x], colour, coverageByte(coverage));
     }

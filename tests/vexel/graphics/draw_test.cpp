@@ -175,6 +175,68 @@ TEST(FillSector, WrapsAnglesAcrossMinusPi) {
   EXPECT_EQ(canvas.at(10, 15), kBackground);
 }
 
+// The sector with the angle of every ring pixel taken and tested against the edges: the
+// plain form that fillSector must match byte for byte.
+void sectorByAngles(Canvas<RGBA8>& c, float cx, float cy, float rInner, float rOuter, float a0, float a1,
+                    RGBA8 colour) {
+  constexpr double kTwoPi = 6.283185307179586, kPi = 3.141592653589793;
+  if (a0 == a1) return;
+  if (a1 < a0) a1 = float(double(a1) + kTwoPi);
+  if (a1 < -kPi || a0 < -kPi) {
+    a0 = float(double(a0) + kTwoPi);
+    a1 = float(double(a1) + kTwoPi);
+  }
+  for (int32_t y = 0; y < c.height; ++y)
+    for (int32_t x = 0; x < c.width; ++x) {
+      const float dx = float(x) - cx, dy = float(y) - cy;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      if (d < rInner || d >= rOuter) continue;
+      float coverage = d < rInner + 1.0f ? d - rInner : 1.0f;
+      if (d + 1.0f > rOuter) coverage = rOuter - d;
+      float theta = std::atan2(dy, dx);
+      if (theta < a0 || theta > a1) {
+        theta = float(double(theta) + kTwoPi);
+        if (theta < a0 || theta > a1) continue;
+      }
+      const float w = 1.0f / d;
+      if (theta < a0 + w) coverage *= (theta - a0) / w;
+      else if (theta + w > a1) coverage *= (a1 - theta) / w;
+      c.at(x, y) = blendCoverage(c.at(x, y), colour, coverageByte(coverage));
+    }
+}
+
+TEST(FillSector, MatchesTheAngleOfEveryPixel) {
+  struct Case {
+    float cx, cy, rInner, rOuter, a0, a1;
+  };
+  constexpr float kPi = 3.14159265f;
+  // A knob's trail, edges on the axes and at +-pi, whole and nearly whole turns, spans past
+  // a turn, starts below -pi, an empty and a one-pixel inner radius, a ring off the canvas.
+  std::vector<Case> cases = {
+      {24, 24, 14, 20, -3.926991f, 0.785398f}, {24, 24, 14, 20, -1.2f, 0.3f}, {24.5f, 23.25f, 10, 22, 0, kPi},
+      {24, 24, 8, 20, -kPi, kPi},              {24, 24, 8, 20, kPi, -kPi},    {24, 24, 8, 20, -kPi / 2, kPi / 2},
+      {24, 24, 8, 20, 0.1f, 0.1f + 2 * kPi - 1e-4f}, {24, 24, 8, 20, -7, 7},  {24, 24, 8, 20, -9, -4},
+      {24, 24, 0, 20, 0.5f, 2.5f},             {24, 24, 1, 20, 3, -3},        {24, 24, 0.3f, 5, -0.2f, 0.2f},
+      {60, 10, 5, 30, 1, 2},                   {24, 24, 19.5f, 20.5f, 2.9f, 3.3f},
+  };
+  uint32_t seed = 99;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (hi - lo) * float(seed >> 8) / 16777216.0f;
+  };
+  for (int32_t i = 0; i < 1500; ++i) {
+    const float inner = next(0, 18);
+    cases.push_back({next(10, 38), next(10, 38), inner, inner + next(0.5f, 12), next(-10, 10), next(-10, 10)});
+  }
+  for (const Case& k : cases) {
+    Canvas<RGBA8> fast(48, 48, kBackground), plain(48, 48, kBackground);
+    fillSector(fast.view(), k.cx, k.cy, k.rInner, k.rOuter, k.a0, k.a1, kColour);
+    sectorByAngles(plain, k.cx, k.cy, k.rInner, k.rOuter, k.a0, k.a1, kColour);
+    ASSERT_TRUE(fast.pixels == plain.pixels)
+        << k.cx << " " << k.cy << " " << k.rInner << " " << k.rOuter << " " << k.a0 << " " << k.a1;
+  }
+}
+
 TEST(FillSoftDiscL16, FadesWithExponentOnePointTwo) {
   Canvas<L16> depth(21, 21, 0);
   fillSoftDiscL16(depth.view(), 10, 10, 2, 6, 65535, 1.0f);
