@@ -1,11 +1,16 @@
 // The plug-in's editor on its real client in the headless window: opening it (every
 // built-in picture decoded, three workers) to its first full frame, full frames at 1x and
 // 2x, one knob change, a frame with both displays fed, an idle frame and a resize from 1x
-// to 2x; the heap it holds once open at 1x and at 2.5x as counters.
+// to 2x; the heap it holds once open at 1x and at 2.5x as counters; the UI thread's CPU in
+// real time with audio running, with and without a host thread automating every parameter.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 #include "halverd/display_feeds.h"
@@ -152,6 +157,95 @@ void BM_FedFrame(benchmark::State& state) {
   measuredFramesBoundary();
 }
 BENCHMARK(BM_FedFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Two seconds of real time at range(0) percent of the design size: the UI thread runs the
+// window's 15 ms timer and paints, an audio thread renders 256-frame blocks at 48 kHz in
+// real time (feeding the displays), and with range(1) = 1 a host thread moves all 44
+// parameters at every block. Counters: the UI thread's and the pool's CPU as a share of
+// one core (ui_cpu, pool_cpu), and the timer periods whose frame overran the next tick.
+void BM_EditorUnderAutomation(benchmark::State& state) {
+  EditorSession s;
+  const float scale = float(state.range(0)) / 100.0f;
+  s.resize(int32_t(824 * scale), int32_t(584 * scale));
+  s.frame();
+  const bool automate = state.range(1) != 0;
+  constexpr int32_t kRate = 48000, kBlock = 256;
+  const auto blockPeriod = std::chrono::nanoseconds(int64_t(1e9 * kBlock / kRate));
+  s.client->resetFromHost(kRate, kBlock, 2, 2);
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::atomic<double> audioCpu{0.0}, hostCpu{0.0};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread audio([&] {
+      const double cpu0 = threadCpuSeconds();
+      std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
+      uint32_t seed = 3;
+      auto next = start;
+      for (int64_t block = 0; !stop; ++block) {
+        for (int32_t i = 0; i < kBlock; ++i) {
+          inL[size_t(i)] = 0.5f * halverd::lcgSigned(seed = halverd::lcgStep(seed));
+          inR[size_t(i)] = 0.5f * halverd::lcgSigned(seed = halverd::lcgStep(seed));
+        }
+        const float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        vexel::client::TimeInfo time{120.0, block * kBlock, 1};
+        s.client->processAudioFromHost(2, in, 2, out, kBlock, time, false);
+        next += blockPeriod;
+        std::this_thread::sleep_until(next);
+      }
+      audioCpu = threadCpuSeconds() - cpu0;
+    });
+    std::thread host([&] {
+      const double cpu0 = threadCpuSeconds();
+      auto next = start;
+      for (int64_t block = 0; automate && !stop; ++block) {
+        for (int32_t p = 0; p < halverd::kParamCount; ++p)
+          s.client->setParameterFromHost(p, float(0.5 + 0.45 * std::sin(0.01 * double(block) + double(p))));
+        next += blockPeriod;
+        std::this_thread::sleep_until(next);
+      }
+      hostCpu = threadCpuSeconds() - cpu0;
+    });
+    const double processCpu0 = processCpuSeconds(), uiCpu0 = threadCpuSeconds();
+    int64_t overruns = 0, periods = 0;
+    auto next = start;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+      s.frame();
+      next += std::chrono::milliseconds(15);
+      ++periods;
+      if (std::chrono::steady_clock::now() > next) ++overruns;
+      std::this_thread::sleep_until(next);
+    }
+    const double uiCpu = threadCpuSeconds() - uiCpu0;
+    stop = true;
+    audio.join();
+    host.join();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double processCpu = processCpuSeconds() - processCpu0;
+    state.SetIterationTime(wall);
+    state.counters["ui_cpu"] = uiCpu / wall;
+    state.counters["pool_cpu"] = (processCpu - uiCpu - audioCpu - hostCpu) / wall;
+    state.counters["audio_cpu"] = audioCpu / wall;
+    state.counters["overrun_periods"] = double(overruns) / double(periods);
+  }
+}
+BENCHMARK(BM_EditorUnderAutomation)
+    ->ArgsProduct({{100, 250}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 void BM_IdleFrame(benchmark::State& state) {
   EditorSession s;
