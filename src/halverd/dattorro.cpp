@@ -11,6 +11,7 @@
 #include "halverd/rooms.h"
 #include "tolvar/dsp/besselsmoother.h"
 #include "tolvar/dsp/ieeemath.h"
+#include "tolvar/dsp/ieeemath_sse2.h"
 #include "vexel/core/convert.h"
 #include "vexel/core/guard.h"
 
@@ -82,6 +83,21 @@ constexpr float kTapR[7] = {353, 3627, 1228, 2673, 2111, 335, 121};
 
 int32_t scaledLength(float reference, float roomSize, float sampleRate) {
   return vexel::saturateToInt32(reference * roomSize * kPerReferenceSample * sampleRate + 0.5f);
+}
+
+// The crest follower's level of each sample, kLnToDb ln(|x| + floor), two samples at a time
+// where both sums are finite (the scalar form's bits lane for lane).
+void crestLevels(const float* input, float* level, int32_t frames) {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  int32_t i = 0;
+  for (; i + 2 <= frames; i += 2) {
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + i)));
+    const __m128 sum = _mm_add_ps(_mm_and_ps(pair, magnitude), _mm_set1_ps(kSilenceFloor));
+    if (_mm_movemask_ps(_mm_cmpord_ps(sum, _mm_mul_ps(sum, _mm_setzero_ps()))) != 0xF) break;  // inf or NaN
+    const __m128 ln = _mm_cvtpd_ps(ieee::logPositiveNormal2(_mm_cvtps_pd(sum)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(level + i), _mm_mul_ps(_mm_set1_ps(kLnToDb), ln));
+  }
+  for (; i < frames; ++i) level[i] = kLnToDb * ieee::log(std::fabs(input[i]) + kSilenceFloor);
 }
 
 // One input stage on one frame, in place.
@@ -212,6 +228,7 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   float* env = envelope_.data();
   const float k = envelopeCoefficient_;
   float peak = peak_, average = average_;
+  crestLevels(input, env, frames);
   for (int32_t i = 0; i < frames; ++i) {
     double x = input[i];
     double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
@@ -220,7 +237,7 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
     y2 = y1;
     y1 = y;
     output[i] = float(y);
-    float level = kLnToDb * ieee::log(std::fabs(input[i]) + kSilenceFloor);
+    const float level = env[i];
     average = average * k + (1.0f - k) * level;
     peak = std::max(level, k * peak + (1.0f - k) * level);
     env[i] = peak - average;

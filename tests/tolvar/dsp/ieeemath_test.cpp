@@ -1,4 +1,5 @@
 #include "tolvar/dsp/ieeemath.h"
+#include "tolvar/dsp/ieeemath_sse2.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,18 @@ TEST(IeeeMath, ConstantsAreTheRunTimeValues) {
   for (size_t i = 0; i < std::size(kAt); ++i) EXPECT_EQ(kAt[i], atRunTime[i]) << i;
   volatile float f = 14.207474f;
   EXPECT_EQ(kLn, ieee::log(float(f)));
+}
+
+// The two-lane logarithm gives each lane the scalar bits, over the whole normal range.
+TEST(IeeeMath, TwoLaneLogarithmIsTheScalarOne) {
+  for (int i = 0; i <= 200000; ++i) {
+    const double a = std::exp(std::log(2.3e-308) + (std::log(1e307) - std::log(2.3e-308)) * double(i) / 200000.0);
+    const double b = 0.25 + 3.75 * double(i) / 200000.0;  // about 1, where the halving happens
+    double lanes[2];
+    _mm_storeu_pd(lanes, ieee::logPositiveNormal2(_mm_setr_pd(a, b)));
+    ASSERT_EQ(lanes[0], ieee::log(a)) << a;
+    ASSERT_EQ(lanes[1], ieee::log(b)) << b;
+  }
 }
 
 // The float forms round the double result: the nearest float to the exact value apart from
