@@ -86,15 +86,21 @@ void WindowPixelWriter::convert(const RGBA8* from, RGBA8* to, int32_t count) con
 }
 
 void WindowPixelWriter::grade(const RGBA8* from, RGBA8* to, int32_t count) const {
-  int32_t i = cpu::simdLevel() == cpu::SimdLevel::Avx2 ? gradeAvx2(red_, green_, blue_, from, to, count) : 0;
-  auto one = [&](int32_t k) { store(to + k, red_[from[k].r] | green_[from[k].g] | blue_[from[k].b]); };
-  for (; i + 4 <= count; i += 4) {
-    one(i);
-    one(i + 1);
-    one(i + 2);
-    one(i + 3);
+  const int32_t done = cpu::simdLevel() == cpu::SimdLevel::Avx2 ? gradeAvx2(red_, green_, blue_, from, to, count) : 0;
+  const uint32_t* red = red_;
+  const uint32_t* green = green_;
+  const uint32_t* blue = blue_;
+  auto one = [&](const RGBA8* p, RGBA8* q) { store(q, red[p->r] | green[p->g] | blue[p->b]); };
+  const RGBA8* p = from + done;
+  RGBA8* q = to + done;
+  int32_t left = count - done;
+  for (; left >= 4; left -= 4, p += 4, q += 4) {
+    one(p, q);
+    one(p + 1, q + 1);
+    one(p + 2, q + 2);
+    one(p + 3, q + 3);
   }
-  for (; i < count; ++i) one(i);
+  for (; left > 0; --left, ++p, ++q) one(p, q);
 }
 
 }  // namespace vexel::gui
