@@ -3,8 +3,9 @@
 // divisions and square roots only, so that a design or a sample has the same bits with
 // every C runtime (glibc, and mingw-w64's x87 routines, which are also slow). Each works in
 // double; the float forms round the double result once, which is the correctly rounded
-// float in all but rare ties, as the C runtimes' float functions give. All are constexpr,
-// so that a constant's value is the one the same call computes at run time.
+// float in all but rare ties, as the C runtimes' float functions give. All are constexpr
+// (asinh with GCC only), so that a constant's value is the one the same call computes at
+// run time.
 //
 // Error bounds against the exact value, in units of the double result's last place (ulp),
 // over the stated domains (tests/tolvar/dsp/ieeemath_test.cpp checks them against long
@@ -248,7 +249,13 @@ constexpr double cosh(double x) {
 }
 
 // asinh for |x| <= 1e150 (beyond, x^2 overflows): log1p(a + a^2 / (1 + sqrt(1 + a^2))).
+// clang cannot evaluate __builtin_sqrt in a constant expression and refuses a constexpr
+// function that never gives one, so there asinh is computed at run time only.
+#if defined(__clang__)
+inline double asinh(double x) {
+#else
 constexpr double asinh(double x) {
+#endif
   const double a = x < 0.0 ? -x : x;
   const double v = log1p(a + a * a / (1.0 + __builtin_sqrt(1.0 + a * a)));
   return x < 0.0 ? -v : v;
