@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "halverd/design_rect.h"
+#include "halverd/halverd_param.h"
+#include "halverd/knob_looks.h"
 #include "halverd/rooms.h"
 #include "vexel/gui/sizeconstraints.h"
 
@@ -30,51 +32,112 @@ inline vexel::gui::SizeConstraints editorSizeConstraints() {
   return c;
 }
 
-inline constexpr DesignRect kLogo{7, 536, 50, 574};
-inline constexpr DesignRect kOutputLevel{743, 11, 775, 157};
-inline constexpr DesignRect kStereoWidth{117, 35, 231, 149};
-inline constexpr DesignRect kTiltFilter{599, 35, 713, 149};
-inline constexpr DesignRect kGlobalAmount{696, 322, 796, 422};
-inline constexpr DesignRect kReverbDecay{28, 322, 128, 422};
-inline constexpr DesignRect kCheckMono{530, 80, 553, 105};
-inline constexpr DesignRect kDelayEnable{793, 176, 817, 200};
-inline constexpr DesignRect kXYPad{561, 196, 636, 271};
-inline constexpr DesignRect kDelayTime{751, 210, 807, 266};
-inline constexpr DesignRect kDelaySync{693, 196, 738, 486};
-inline constexpr DesignRect kDelayLowCut{646, 242, 684, 280};
-inline constexpr DesignRect kDelayHighCut{697, 242, 735, 280};
-inline constexpr DesignRect kDelayDiffusion{646, 189, 684, 227};
-inline constexpr DesignRect kReverbEnable{7, 176, 31, 200};
-inline constexpr DesignRect kRoomSize{191, 210, 247, 266};
-inline constexpr DesignRect kPredelayTime{55, 454, 111, 510};
-inline constexpr DesignRect kReverbLateMix{144, 313, 200, 369};
-inline constexpr DesignRect kPredelayMode{17, 431, 45, 511};
-inline constexpr DesignRect kPanDelay{570, 350, 608, 388};
-inline constexpr DesignRect kPanLevel{607, 405, 645, 443};
-inline constexpr DesignRect kPanSpectral{627, 466, 665, 504};
-inline constexpr DesignRect kFarWidth{216, 350, 254, 388};
-inline constexpr DesignRect kFarEarly{159, 466, 197, 504};
-inline constexpr DesignRect kFarLateMix{179, 405, 217, 443};
-inline constexpr DesignRect kPhaseDisplay{348, 22, 476, 151};
-inline constexpr DesignRect kPanorama{207, 328, 615, 555};
-inline constexpr DesignRect kRoomAlgorithm{16, 208, 130, 284};
-inline constexpr DesignRect kRoomBass{137, 241, 175, 279};
-inline constexpr DesignRect kRoomTail{137, 185, 175, 223};
-inline constexpr DesignRect kLfoPhase{396, 260, 428, 292};
-inline constexpr DesignRect kLfoPan{499, 257, 531, 289};
-inline constexpr DesignRect kLfoFar{293, 257, 325, 289};
-inline constexpr DesignRect kLfoGain{344, 257, 376, 289};
-inline constexpr DesignRect kLfoTilt{448, 257, 480, 289};
-inline constexpr DesignRect kLfoTempo{303, 211, 359, 561};
-inline constexpr DesignRect kLfoWave{465, 211, 521, 461};
-inline constexpr DesignRect kLfoFreq{381, 192, 443, 254};
-inline constexpr DesignRect kHintLine{291, 556, 531, 579};
-
-// The Circuit Bend switches, parameters 38 to 43 in order.
-inline constexpr DesignRect kCircuitBend[6] = {
-    {699, 500, 709, 510}, {735, 498, 745, 508}, {720, 509, 730, 519},
-    {762, 509, 772, 519}, {799, 498, 809, 508}, {776, 509, 786, 519},
+// What a row of the control table creates.
+enum class Widget : uint8_t {
+  logo, slider, knob, monoSwitch, enableSwitch, bendSwitch, xyPad, dropdown, waveDropdown, predelayButtons,
+  roomButtons, phase, panorama
 };
+
+// A condition of a knob: touching the knob sets `parameter` to `value`.
+struct Condition {
+  int32_t parameter = -1;  // -1: none
+  int32_t value = 0;
+};
+
+// One control of the editor, in the order the editor creates them (the order they draw in
+// at equal z order).
+struct Control {
+  const char* name;
+  Widget widget;
+  std::array<int32_t, 4> parameters;  // its own first, then the others it shows; -1 fills
+  DesignRect rect;
+  const looks::KnobLook* look = nullptr;  // knobs
+  float wheelSteps = 0;                   // knobs: notches over the range; 0 keeps the look's
+  std::array<Condition, 2> conditions{};  // a knob with conditions forces them when touched
+  int32_t zOrder = 0;
+};
+
+inline constexpr int32_t kNone = -1;
+
+inline constexpr Control kControls[] = {
+    {"logo", Widget::logo, {kNone, kNone, kNone, kNone}, {7, 536, 50, 574}},
+    {"Output Level", Widget::slider, {kOutputLevel, kNone, kNone, kNone}, {743, 11, 775, 157}},
+    {"Stereo Width", Widget::knob, {kStereoWidth, kNone, kNone, kNone}, {117, 35, 231, 149}, &looks::kLookA, 20},
+    {"Tilt Filter", Widget::knob, {kTiltFilter, kNone, kNone, kNone}, {599, 35, 713, 149}, &looks::kLookA, 24},
+    {"Global Amount", Widget::knob, {kGlobalAmount, kNone, kNone, kNone}, {696, 322, 796, 422}, &looks::kLookB, 10},
+    {"Reverb Decay", Widget::knob, {kReverbDecay, kNone, kNone, kNone}, {28, 322, 128, 422}, &looks::kLookB, 0,
+     {{{kReverbEnable, 1}}}},
+    {"Check Mono", Widget::monoSwitch, {kCheckMono, kNone, kNone, kNone}, {530, 80, 553, 105}},
+    {"Delay Enable", Widget::enableSwitch, {kDelayEnable, kNone, kNone, kNone}, {793, 176, 817, 200}},
+    {"XY pad", Widget::xyPad, {kFeedback, kDelayMix, kDelayEnable, kNone}, {561, 196, 636, 271}},
+    {"Delay Time", Widget::knob, {kDelayTime, kNone, kNone, kNone}, {751, 210, 807, 266}, &looks::kLookC1, 0,
+     {{{kDelayEnable, 1}, {kDelaySync, 0}}}},
+    {"Delay Sync", Widget::dropdown, {kDelaySync, kNone, kNone, kNone}, {693, 196, 738, 486}, nullptr, 0, {}, 2},
+    {"Delay Low Cut", Widget::knob, {kDelayLowCut, kNone, kNone, kNone}, {646, 242, 684, 280}, &looks::kLookD1Cut,
+     15, {{{kDelayEnable, 1}}}},
+    {"Delay High Cut", Widget::knob, {kDelayHighCut, kNone, kNone, kNone}, {697, 242, 735, 280}, &looks::kLookD1, 15,
+     {{{kDelayEnable, 1}}}},
+    {"Delay Diffusion", Widget::knob, {kDelayDiffusion, kNone, kNone, kNone}, {646, 189, 684, 227}, &looks::kLookD1,
+     10, {{{kDelayEnable, 1}, {kReverbEnable, 1}}}},
+    {"Reverb Enable", Widget::enableSwitch, {kReverbEnable, kNone, kNone, kNone}, {7, 176, 31, 200}},
+    {"Room Size", Widget::knob, {kRoomSize, kNone, kNone, kNone}, {191, 210, 247, 266}, &looks::kLookC1, 20,
+     {{{kReverbEnable, 1}}}},
+    {"Predelay Time", Widget::knob, {kPredelayTime, kNone, kNone, kNone}, {55, 454, 111, 510}, &looks::kLookC2, 50,
+     {{{kReverbEnable, 1}, {kPredelayMode, kPredelayManual}}}},
+    {"Reverb Late Mix", Widget::knob, {kReverbLateMix, kNone, kNone, kNone}, {144, 313, 200, 369}, &looks::kLookC2, 10,
+     {{{kReverbEnable, 1}}}},
+    {"Predelay Mode", Widget::predelayButtons, {kPredelayMode, kReverbEnable, kNone, kNone}, {17, 431, 45, 511}},
+    {"Pan > Delay", Widget::knob, {kPanDelay, kNone, kNone, kNone}, {570, 350, 608, 388}, &looks::kLookD2},
+    {"Pan > Level", Widget::knob, {kPanLevel, kNone, kNone, kNone}, {607, 405, 645, 443}, &looks::kLookD2},
+    {"Pan > Spectral", Widget::knob, {kPanSpectral, kNone, kNone, kNone}, {627, 466, 665, 504}, &looks::kLookD2},
+    {"Far > Width", Widget::knob, {kFarWidth, kNone, kNone, kNone}, {216, 350, 254, 388}, &looks::kLookD2},
+    {"Far > Early", Widget::knob, {kFarEarly, kNone, kNone, kNone}, {159, 466, 197, 504}, &looks::kLookD2, 0,
+     {{{kReverbEnable, 1}}}},
+    {"Far > Late Mix", Widget::knob, {kFarLateMix, kNone, kNone, kNone}, {179, 405, 217, 443}, &looks::kLookD2, 0,
+     {{{kReverbEnable, 1}}}},
+    {"phase display", Widget::phase, {kNone, kNone, kNone, kNone}, {348, 22, 476, 151}},
+    {"panorama", Widget::panorama, {kPan, kFar, kTiltFilter, kOutputLevel}, {207, 328, 615, 555}},
+    {"Room Algorithm", Widget::roomButtons, {kRoomAlgorithm, kReverbEnable, kNone, kNone}, {16, 208, 130, 284}},
+    {"Room Bass", Widget::knob, {kRoomBass, kNone, kNone, kNone}, {137, 241, 175, 279}, &looks::kLookD3, 0,
+     {{{kReverbEnable, 1}}}},
+    {"Room Tail", Widget::knob, {kRoomTail, kNone, kNone, kNone}, {137, 185, 175, 223}, &looks::kLookD3, 0,
+     {{{kReverbEnable, 1}}}},
+    {"LFO Phase", Widget::knob, {kLfoPhase, kNone, kNone, kNone}, {396, 260, 428, 292}, &looks::kLookD4},
+    {"LFO > Pan", Widget::knob, {kLfoPan, kNone, kNone, kNone}, {499, 257, 531, 289}, &looks::kLookD4},
+    {"LFO > Far", Widget::knob, {kLfoFar, kNone, kNone, kNone}, {293, 257, 325, 289}, &looks::kLookD4},
+    {"LFO > Gain", Widget::knob, {kLfoGain, kNone, kNone, kNone}, {344, 257, 376, 289}, &looks::kLookD4},
+    {"LFO > Tilt", Widget::knob, {kLfoTilt, kNone, kNone, kNone}, {448, 257, 480, 289}, &looks::kLookD4},
+    {"LFO Tempo", Widget::dropdown, {kLfoTempo, kNone, kNone, kNone}, {303, 211, 359, 561}, nullptr, 0, {}, 2},
+    {"LFO Wave", Widget::waveDropdown, {kLfoWave, kNone, kNone, kNone}, {465, 211, 521, 461}, nullptr, 0, {}, 2},
+    {"LFO Freq", Widget::knob, {kLfoFreq, kNone, kNone, kNone}, {381, 192, 443, 254}, &looks::kLookC3, 0,
+     {{{kLfoTempo, 0}}}},
+    {"Circuit Bend RmulDry", Widget::bendSwitch, {kCircuitBendRmulDry, kNone, kNone, kNone}, {699, 500, 709, 510}},
+    {"Circuit Bend swapLR", Widget::bendSwitch, {kCircuitBendSwapLR, kNone, kNone, kNone}, {735, 498, 745, 508}},
+    {"Circuit Bend IDx80", Widget::bendSwitch, {kCircuitBendIDx80, kNone, kNone, kNone}, {720, 509, 730, 519}},
+    {"Circuit Bend R/8", Widget::bendSwitch, {kCircuitBendR8, kNone, kNone, kNone}, {762, 509, 772, 519}},
+    {"Circuit Bend noPgPg", Widget::bendSwitch, {kCircuitBendNoPgPg, kNone, kNone, kNone}, {799, 498, 809, 508}},
+    {"Circuit Bend D/8", Widget::bendSwitch, {kCircuitBendD8, kNone, kNone, kNone}, {776, 509, 786, 519}},
+};
+inline constexpr int32_t kControlCount = int32_t(std::size(kControls));
+
+// The row of the first control that shows `parameter`, or -1.
+constexpr int32_t controlOf(int32_t parameter) {
+  for (int32_t i = 0; i < kControlCount; ++i)
+    for (int32_t p : kControls[i].parameters)
+      if (p == parameter && p != kNone) return i;
+  return -1;
+}
+// The design rectangle of the first control that shows `parameter`.
+constexpr const DesignRect& rectOf(int32_t parameter) { return kControls[controlOf(parameter)].rect; }
+// The design rectangle of the first control of this kind.
+constexpr const DesignRect& rectOf(Widget widget) {
+  int32_t i = 0;
+  while (kControls[i].widget != widget) ++i;
+  return kControls[i].rect;
+}
+
+// The line under the stereo field that names the control under the mouse.
+inline constexpr DesignRect kHintLine{291, 556, 531, 579};
 
 // The clickable values: the parameter, the value it sets and the dot's rectangle.
 struct ClickableValueSpot {
@@ -104,7 +167,8 @@ inline constexpr std::array<PushButton, 5> kPredelayModeButtons = {{
 // The rooms' buttons, in their wheel order.
 inline constexpr std::array<PushButton, kRoomCount> kRoomAlgorithmButtons = [] {
   std::array<PushButton, kRoomCount> buttons{};
-  for (int32_t r = 0; r < kRoomCount; ++r) buttons[size_t(kRooms[r].wheelStep)] = {kRooms[r].button, r, kRooms[r].label};
+  for (int32_t r = 0; r < kRoomCount; ++r)
+    buttons[size_t(kRooms[r].wheelStep)] = {kRooms[r].button, r, kRooms[r].label};
   return buttons;
 }();
 

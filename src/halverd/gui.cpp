@@ -1,7 +1,6 @@
 #include "halverd/gui.h"
 
-#include <initializer_list>
-#include <utility>
+#include <iterator>
 
 #include "halverd/editor_assets.h"
 #include "halverd/editor_layout.h"
@@ -96,128 +95,138 @@ void HalverdGUI::setLighting() {
   c.setSkyboxAmount(0.63f);
 }
 
+namespace {
+
+FloatParameter* floatParam(HalverdClient& client, int32_t p) {
+  FloatParameter* f = client.parameter(size_t(p))->asFloat();
+  if (!f) vexel::fatalTrap("editor control bound to a parameter that is not a number");
+  return f;
+}
+IntegerParameter* intParam(HalverdClient& client, int32_t p) {
+  IntegerParameter* i = client.parameter(size_t(p))->asInteger();
+  if (!i) vexel::fatalTrap("editor control bound to a parameter that is not a choice");
+  return i;
+}
+BoolParameter* boolParam(HalverdClient& client, int32_t p) {
+  BoolParameter* b = client.parameter(size_t(p))->asBool();
+  if (!b) vexel::fatalTrap("editor control bound to a parameter that is not a switch");
+  return b;
+}
+
+}  // namespace
+
 void HalverdGUI::createControls() {
+  std::string_view* labels = dropdownLabels_;
+  for (int32_t i = 0; i < layout::kControlCount; ++i) {
+    const layout::Control& row = layout::kControls[i];
+    controls_[i] = createControl(row, labels);
+  }
+  createParts();
+}
+
+vexel::gui::UIElement* HalverdGUI::createControl(const layout::Control& row, std::string_view*& labels) {
   vexel::gui::UIContext* ui = &uiContext();
-  auto floatParam = [&](HalverdParam p) -> FloatParameter* {
-    FloatParameter* f = client_.parameter(size_t(p))->asFloat();
-    if (!f) vexel::fatalTrap("editor control bound to a parameter that is not a number");
-    return f;
+  const int32_t p = row.parameters[0];
+  auto add = [&](auto* element) {
+    if (row.zOrder != 0) element->setZOrder(row.zOrder);
+    addChild(element);
+    return element;
   };
-  auto intParam = [&](HalverdParam p) -> IntegerParameter* {
-    IntegerParameter* i = client_.parameter(size_t(p))->asInteger();
-    if (!i) vexel::fatalTrap("editor control bound to a parameter that is not a choice");
-    return i;
+  auto onOff = [&](SwitchLook look) {
+    auto* s = createObject<UIOnOffSwitch>(ui, boolParam(client_, p));
+    switchLook(*s, look);
+    return add(s);
   };
-  auto boolParam = [&](HalverdParam p) -> BoolParameter* {
-    BoolParameter* b = client_.parameter(size_t(p))->asBool();
-    if (!b) vexel::fatalTrap("editor control bound to a parameter that is not a switch");
-    return b;
+  auto buttons = [&]() {
+    return add(createObject<UIPushRadio>(ui, intParam(client_, p), boolParam(client_, row.parameters[1])));
   };
+  switch (row.widget) {
+    case layout::Widget::logo: {
+      auto* logo = add(createObject<vexel::pbrwidgets::UILogo>(ui, vexel::pbrwidgets::loadBuiltInRGBA(assets::logo())));
+      logo->url = &kMakerAddress;
+      logo->emissiveHovered = 80;
+      logo->emissiveIdle = 10;
+      logo->emissiveBase = 0;
+      return p_.logo = logo;
+    }
+    case layout::Widget::slider: {
+      auto* slider = add(createObject<vexel::pbrwidgets::UISlider>(ui, floatParam(client_, p)));
+      slider->trailUnlit = kSteelUnlit;
+      slider->trailLit = kCyanLit;
+      slider->handleStyle = vexel::pbrwidgets::SliderHandleStyle::groove;
+      slider->handleWidthRatio = 0.65f;
+      slider->handleDiffuse = {245, 252, 255, 10};
+      slider->dragSensitivity = 0.65f;
+      slider->wheelSteps = 40.0f;
+      return slider;
+    }
+    case layout::Widget::knob: {
+      UIKnob* k;
+      if (row.conditions[0].parameter == layout::kNone) {
+        k = createObject<UIKnob>(ui, floatParam(client_, p));
+      } else {
+        // Every conditional knob forces its conditions when touched: turning a control of a
+        // switched-off section switches the section on.
+        auto* c = createObject<UICondKnob>(ui, floatParam(client_, p));
+        for (const layout::Condition& condition : row.conditions)
+          if (condition.parameter != layout::kNone)
+            c->addEqualsCondition(client_.parameter(size_t(condition.parameter)), condition.value);
+        c->forceValuesAfterEdit = true;
+        k = c;
+      }
+      looks::applyKnobLook(*k, *row.look);
+      if (row.wheelSteps != 0) k->wheelSteps = row.wheelSteps;
+      return add(k);
+    }
+    case layout::Widget::monoSwitch:
+      return onOff(SwitchLook::mono);
+    case layout::Widget::enableSwitch:
+      return onOff(SwitchLook::enable);
+    case layout::Widget::bendSwitch:
+      return onOff(SwitchLook::bend);
+    case layout::Widget::xyPad:
+      return add(createObject<tolvar::gui::UIXYController>(ui, floatParam(client_, p),
+                                                           floatParam(client_, row.parameters[1]),
+                                                           boolParam(client_, row.parameters[2])));
+    case layout::Widget::dropdown:
+    case layout::Widget::waveDropdown: {
+      tolvar::gui::UIDropdown* d = add(dropdown(p, labels));
+      if (row.widget == layout::Widget::waveDropdown)
+        d->setBackgroundImage(vexel::pbrwidgets::loadBuiltInRGBA(assets::waveMenu()));
+      return d;
+    }
+    case layout::Widget::predelayButtons: {
+      UIPushRadio* r = buttons();
+      r->pressedDepth = -4000;
+      r->forceValuesOnClick = true;
+      return r;
+    }
+    case layout::Widget::roomButtons: {
+      UIPushRadio* r = buttons();
+      r->emissiveSelected = 70;
+      r->pressedDepth = -10000;
+      r->forceValuesOnClick = true;
+      return r;
+    }
+    case layout::Widget::phase:
+      return p_.phase = add(createObject<PhaseDisplay>(ui, client_.maxFramesPerCall()));
+    case layout::Widget::panorama:
+      return p_.panorama = add(createObject<PanoramaDisplay>(
+                 ui, floatParam(client_, p), floatParam(client_, row.parameters[1]),
+                 floatParam(client_, row.parameters[2]), floatParam(client_, row.parameters[3])));
+  }
+  vexel::fatalTrap("editor control of no kind");
+}
+
+void HalverdGUI::createParts() {
+  vexel::gui::UIContext* ui = &uiContext();
   auto add = [&](auto* element) {
     addChild(element);
     return element;
   };
-  auto knob = [&](HalverdParam p, const looks::KnobLook& look) {
-    auto* k = createObject<UIKnob>(ui, floatParam(p));
-    looks::applyKnobLook(*k, look);
-    return add(k);
-  };
-  // Every conditional knob forces its conditions when touched: turning a control of a
-  // switched-off section switches the section on.
-  auto condKnob = [&](HalverdParam p, const looks::KnobLook& look,
-                      std::initializer_list<std::pair<HalverdParam, int32_t>> conditions) {
-    auto* k = createObject<UICondKnob>(ui, floatParam(p));
-    looks::applyKnobLook(*k, look);
-    for (auto [param, value] : conditions) k->addEqualsCondition(client_.parameter(size_t(param)), value);
-    k->forceValuesAfterEdit = true;
-    return add(k);
-  };
-  auto onOff = [&](HalverdParam p, SwitchLook look) {
-    auto* s = createObject<UIOnOffSwitch>(ui, boolParam(p));
-    switchLook(*s, look);
-    return add(s);
-  };
-
-  c_.logo = add(createObject<vexel::pbrwidgets::UILogo>(ui, vexel::pbrwidgets::loadBuiltInRGBA(assets::logo())));
-  c_.logo->url = &kMakerAddress;
-  c_.logo->emissiveHovered = 80;
-  c_.logo->emissiveIdle = 10;
-  c_.logo->emissiveBase = 0;
-
-  c_.outputLevel = add(createObject<vexel::pbrwidgets::UISlider>(ui, floatParam(kOutputLevel)));
-  c_.outputLevel->trailUnlit = kSteelUnlit;
-  c_.outputLevel->trailLit = kCyanLit;
-  c_.outputLevel->handleStyle = vexel::pbrwidgets::SliderHandleStyle::groove;
-  c_.outputLevel->handleWidthRatio = 0.65f;
-  c_.outputLevel->handleDiffuse = {245, 252, 255, 10};
-  c_.outputLevel->dragSensitivity = 0.65f;
-  c_.outputLevel->wheelSteps = 40.0f;
-
-  c_.stereoWidth = knob(kStereoWidth, looks::kLookA);
-  c_.stereoWidth->wheelSteps = 20.0f;
-  c_.tiltFilter = knob(kTiltFilter, looks::kLookA);
-  c_.tiltFilter->wheelSteps = 24.0f;
-  c_.globalAmount = knob(kGlobalAmount, looks::kLookB);
-  c_.globalAmount->wheelSteps = 10.0f;
-  c_.reverbDecay = condKnob(kReverbDecay, looks::kLookB, {{kReverbEnable, 1}});
-  c_.checkMono = onOff(kCheckMono, SwitchLook::mono);
-  c_.delayEnable = onOff(kDelayEnable, SwitchLook::enable);
-  c_.xyPad = add(createObject<tolvar::gui::UIXYController>(ui, floatParam(kFeedback), floatParam(kDelayMix),
-                                                            boolParam(kDelayEnable)));
-  c_.delayTime = condKnob(kDelayTime, looks::kLookC1, {{kDelayEnable, 1}, {kDelaySync, 0}});
-  c_.delaySync = dropdown(kDelaySync, delaySyncLabels_, 11);
-  c_.delayLowCut = condKnob(kDelayLowCut, looks::kLookD1Cut, {{kDelayEnable, 1}});
-  c_.delayLowCut->wheelSteps = 15.0f;
-  c_.delayHighCut = condKnob(kDelayHighCut, looks::kLookD1, {{kDelayEnable, 1}});
-  c_.delayHighCut->wheelSteps = 15.0f;
-  c_.delayDiffusion = condKnob(kDelayDiffusion, looks::kLookD1, {{kDelayEnable, 1}, {kReverbEnable, 1}});
-  c_.delayDiffusion->wheelSteps = 10.0f;
-  c_.reverbEnable = onOff(kReverbEnable, SwitchLook::enable);
-  c_.roomSize = condKnob(kRoomSize, looks::kLookC1, {{kReverbEnable, 1}});
-  c_.roomSize->wheelSteps = 20.0f;
-  c_.predelayTime = condKnob(kPredelayTime, looks::kLookC2, {{kReverbEnable, 1}, {kPredelayMode, kPredelayManual}});
-  c_.predelayTime->wheelSteps = 50.0f;
-  c_.reverbLateMix = condKnob(kReverbLateMix, looks::kLookC2, {{kReverbEnable, 1}});
-  c_.reverbLateMix->wheelSteps = 10.0f;
-
-  c_.predelayMode = add(createObject<UIPushRadio>(ui, intParam(kPredelayMode), boolParam(kReverbEnable)));
-  c_.predelayMode->pressedDepth = -4000;
-  c_.predelayMode->forceValuesOnClick = true;
-
-  c_.panDelay = knob(kPanDelay, looks::kLookD2);
-  c_.panLevel = knob(kPanLevel, looks::kLookD2);
-  c_.panSpectral = knob(kPanSpectral, looks::kLookD2);
-  c_.farWidth = knob(kFarWidth, looks::kLookD2);
-  c_.farEarly = condKnob(kFarEarly, looks::kLookD2, {{kReverbEnable, 1}});
-  c_.farLateMix = condKnob(kFarLateMix, looks::kLookD2, {{kReverbEnable, 1}});
-
-  c_.phase = add(createObject<PhaseDisplay>(ui, client_.maxFramesPerCall()));
-  c_.panorama = add(createObject<PanoramaDisplay>(ui, floatParam(kPan), floatParam(kFar), floatParam(kTiltFilter),
-                                                  floatParam(kOutputLevel)));
-
-  c_.roomAlgorithm = add(createObject<UIPushRadio>(ui, intParam(kRoomAlgorithm), boolParam(kReverbEnable)));
-  c_.roomAlgorithm->emissiveSelected = 70;
-  c_.roomAlgorithm->pressedDepth = -10000;
-  c_.roomAlgorithm->forceValuesOnClick = true;
-
-  c_.roomBass = condKnob(kRoomBass, looks::kLookD3, {{kReverbEnable, 1}});
-  c_.roomTail = condKnob(kRoomTail, looks::kLookD3, {{kReverbEnable, 1}});
-  c_.lfoPhase = knob(kLfoPhase, looks::kLookD4);
-  c_.lfoPan = knob(kLfoPan, looks::kLookD4);
-  c_.lfoFar = knob(kLfoFar, looks::kLookD4);
-  c_.lfoGain = knob(kLfoGain, looks::kLookD4);
-  c_.lfoTilt = knob(kLfoTilt, looks::kLookD4);
-  c_.lfoTempo = dropdown(kLfoTempo, lfoTempoLabels_, 14);
-  c_.lfoWave = dropdown(kLfoWave, lfoWaveLabels_, 10);
-  c_.lfoWave->setBackgroundImage(vexel::pbrwidgets::loadBuiltInRGBA(assets::waveMenu()));
-  c_.lfoFreq = condKnob(kLfoFreq, looks::kLookC3, {{kLfoTempo, 0}});
-
-  for (int32_t i = 0; i < 6; ++i)
-    c_.circuitBend[i] = onOff(HalverdParam(kCircuitBendRmulDry + i), SwitchLook::bend);
-
   for (int32_t i = 0; i < 16; ++i) {
     const layout::ClickableValueSpot& spot = layout::kClickableValues[i];
-    auto* v = add(createObject<tolvar::gui::UIClickableValue>(ui, floatParam(HalverdParam(spot.parameter)), spot.value));
+    auto* v = add(createObject<tolvar::gui::UIClickableValue>(ui, floatParam(client_, spot.parameter), spot.value));
     // The top row's three knobs are cyan; every other control is amber.
     const bool cyan = spot.parameter == kStereoWidth || spot.parameter == kTiltFilter;
     v->colorIdle = cyan ? RGBA8{153, 155, 157, 0} : RGBA8{124, 125, 126, 0};
@@ -225,55 +234,61 @@ void HalverdGUI::createControls() {
     v->onlyWhenHovered = spot.parameter == kRoomSize;
     v->dotShape = tolvar::gui::DotShape::square;
     v->setZOrder(1);
-    c_.clickableValues[i] = v;
+    p_.clickableValues[i] = v;
   }
 
   vexel::client::Parameter* params[kParamCount];
   for (int32_t i = 0; i < kParamCount; ++i) params[i] = client_.parameter(size_t(i));
-  c_.hint = add(createObject<tolvar::gui::UIGlobalHint>(ui, int32_t(kParamCount), params, &uiFont_));
-  c_.hint->showOnHover = true;
+  p_.hint = add(createObject<tolvar::gui::UIGlobalHint>(ui, int32_t(kParamCount), params, &uiFont_));
+  p_.hint->showOnHover = true;
 
-  c_.resizer = add(createObject<vexel::flatwidgets::UIWindowResizer>(ui));
+  p_.resizer = add(createObject<vexel::flatwidgets::UIWindowResizer>(ui));
 
-  c_.colorCorrection = add(createObject<vexel::pbrwidgets::UIColorCorrection>(ui));
+  p_.colorCorrection = add(createObject<vexel::pbrwidgets::UIColorCorrection>(ui));
   const float levels[3][4] = {{-0.015f, 1.0525f, 1.04375f, 0.1775f},
                               {0.0025f, 1.0f, 0.9775f, 0.05625f},
                               {0.11f, 1.035f, 0.96625f, 0.17875f}};
-  c_.colorCorrection->setLevelsMatrix(levels);
-  c_.colorCorrection->setZOrder(12);
+  p_.colorCorrection->setLevelsMatrix(levels);
+  p_.colorCorrection->setZOrder(12);
 
-  c_.console = add(createObject<tolvar::os::UITolvarConsole>(ui, client_, tolvar::os::consoleBootArt(),
+  p_.console = add(createObject<tolvar::os::UITolvarConsole>(ui, client_, tolvar::os::consoleBootArt(),
                                                              tolvar::os::consoleMenuHeaderArt()));
-  c_.console->setZOrder(10);
-  c_.console->look().themeIndex = 14;
+  p_.console->setZOrder(10);
+  p_.console->look().themeIndex = 14;
 
-  c_.consoleHint = add(createObject<tolvar::os::UITolvarConsoleHint>(ui, Flags::raw | Flags::animated, *c_.console));
-  c_.consoleHint->setZOrder(11);
-  c_.consoleHint->iconColour = {221, 208, 217, 255};
-  c_.consoleHint->frameColour = {120, 120, 130, 255};
-  c_.consoleHint->innerColour = {120, 120, 130, 255};
-  c_.consoleHint->hoverColour = {255, 236, 181, 255};
+  p_.consoleHint = add(createObject<tolvar::os::UITolvarConsoleHint>(ui, Flags::raw | Flags::animated, *p_.console));
+  p_.consoleHint->setZOrder(11);
+  p_.consoleHint->iconColour = {221, 208, 217, 255};
+  p_.consoleHint->frameColour = {120, 120, 130, 255};
+  p_.consoleHint->innerColour = {120, 120, 130, 255};
+  p_.consoleHint->hoverColour = {255, 236, 181, 255};
 }
 
-tolvar::gui::UIDropdown* HalverdGUI::dropdown(int32_t param, std::string_view* labels, int32_t capacity) {
+vexel::gui::UIElement* HalverdGUI::controlFor(int32_t parameter) const {
+  const int32_t row = layout::controlOf(parameter);
+  return row < 0 ? nullptr : controls_[row];
+}
+
+tolvar::gui::UIDropdown* HalverdGUI::dropdown(int32_t param, std::string_view*& labels) {
   vexel::client::EnumParameter* e = client_.parameter(size_t(param))->asEnum();
-  if (!e || int32_t(e->labelCount()) != capacity) vexel::fatalTrap("editor list bound to a parameter of other choices");
-  for (int32_t i = 0; i < capacity; ++i) {
+  const int32_t count = e ? int32_t(e->labelCount()) : 0;
+  if (!e || labels + count > std::end(dropdownLabels_))
+    vexel::fatalTrap("editor list bound to a parameter of other choices");
+  for (int32_t i = 0; i < count; ++i) {
     const vexel::client::Text t = e->labelText(i);
     labels[i] = std::string_view(t.chars, t.length);
   }
-  auto* d = createObject<tolvar::gui::UIDropdown>(&uiContext(), &uiFont_, e, capacity, labels);
-  d->setZOrder(2);
-  addChild(d);
+  auto* d = createObject<tolvar::gui::UIDropdown>(&uiContext(), &uiFont_, e, count, labels);
+  labels += count;
   return d;
 }
 
 void HalverdGUI::sendPanoramaFeedback(float pan, float far, float tiltDb, float gainModulation, float sampleRate) {
-  c_.panorama->pushFeedback(pan, far, tiltDb, gainModulation, sampleRate);
+  p_.panorama->pushFeedback(pan, far, tiltDb, gainModulation, sampleRate);
 }
 
 void HalverdGUI::sendPhaseSamples(const float* left, const float* right, int32_t frames, float sampleRate) {
-  c_.phase->pushSamples(left, right, frames, sampleRate);
+  p_.phase->pushSamples(left, right, frames, sampleRate);
 }
 
 }  // namespace halverd

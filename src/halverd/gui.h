@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "halverd/display_feeds.h"
+#include "halverd/editor_layout.h"
 #include "vexel/graphics/font.h"
 #include "vexel/pbrwidgets/pbrbackgroundgui.h"
 
@@ -50,68 +51,43 @@ class HalverdGUI final : public vexel::pbrwidgets::PBRBackgroundGUI, public Halv
   void sendPanoramaFeedback(float pan, float far, float tiltDb, float gainModulation, float sampleRate) override;
   void sendPhaseSamples(const float* left, const float* right, int32_t frames, float sampleRate) override;
 
-  // The controls, for the host tools and tests; the element tree owns them.
-  struct Controls {
-    vexel::pbrwidgets::UISlider* outputLevel;
-    vexel::pbrwidgets::UIKnob* stereoWidth;
-    vexel::pbrwidgets::UIKnob* globalAmount;
-    vexel::pbrwidgets::UIKnob* tiltFilter;
-    tolvar::gui::UICondKnob* reverbDecay;
-    PhaseDisplay* phase;
-    vexel::pbrwidgets::UIKnob* panDelay;
-    vexel::pbrwidgets::UIKnob* panLevel;
-    vexel::pbrwidgets::UIKnob* panSpectral;
-    vexel::pbrwidgets::UIKnob* farWidth;
-    tolvar::gui::UICondKnob* farEarly;
-    tolvar::gui::UICondKnob* farLateMix;
-    tolvar::gui::UICondKnob* roomSize;
-    tolvar::gui::UICondKnob* predelayTime;
-    tolvar::gui::UICondKnob* reverbLateMix;
-    vexel::pbrwidgets::UIOnOffSwitch* checkMono;
-    vexel::pbrwidgets::UIOnOffSwitch* reverbEnable;
-    vexel::pbrwidgets::UIKnob* lfoPan;
-    vexel::pbrwidgets::UIKnob* lfoFar;
-    vexel::pbrwidgets::UIKnob* lfoTilt;
-    vexel::pbrwidgets::UIKnob* lfoGain;
-    vexel::pbrwidgets::UIKnob* lfoPhase;
-    tolvar::gui::UICondKnob* lfoFreq;
-    tolvar::gui::UIPushRadio* roomAlgorithm;
-    tolvar::gui::UIPushRadio* predelayMode;
-    tolvar::gui::UICondKnob* roomBass;
-    tolvar::gui::UICondKnob* roomTail;
-    vexel::pbrwidgets::UIColorCorrection* colorCorrection;
-    tolvar::gui::UIDropdown* lfoTempo;
-    tolvar::gui::UIDropdown* lfoWave;
-    tolvar::gui::UIDropdown* delaySync;
+  // The controls of layout::kControls by row, for the host tools and tests; the element
+  // tree owns them.
+  vexel::gui::UIElement* control(int32_t row) const { return controls_[row]; }
+  // The first control that shows `parameter` (layout::controlOf), or null.
+  vexel::gui::UIElement* controlFor(int32_t parameter) const;
+  template <class T>
+  T* controlFor(int32_t parameter) const {
+    return static_cast<T*>(controlFor(parameter));
+  }
+
+  // The parts outside the control table.
+  struct Parts {
     vexel::pbrwidgets::UILogo* logo;
+    PhaseDisplay* phase;
     PanoramaDisplay* panorama;
     tolvar::gui::UIClickableValue* clickableValues[16];
-    vexel::pbrwidgets::UIOnOffSwitch* circuitBend[6];
-    vexel::pbrwidgets::UIOnOffSwitch* delayEnable;
-    tolvar::gui::UICondKnob* delayTime;
-    tolvar::gui::UICondKnob* delayHighCut;
-    tolvar::gui::UICondKnob* delayLowCut;
-    tolvar::gui::UICondKnob* delayDiffusion;
-    tolvar::gui::UIXYController* xyPad;
     tolvar::gui::UIGlobalHint* hint;
     vexel::flatwidgets::UIWindowResizer* resizer;
+    vexel::pbrwidgets::UIColorCorrection* colorCorrection;
     tolvar::os::UITolvarConsole* console;
     tolvar::os::UITolvarConsoleHint* consoleHint;
   };
-  const Controls& controls() const { return c_; }
+  const Parts& parts() const { return p_; }
 
  private:
   void setLighting();
   void createControls();
-  tolvar::gui::UIDropdown* dropdown(int32_t param, std::string_view* labels, int32_t capacity);
+  vexel::gui::UIElement* createControl(const layout::Control& row, std::string_view*& labels);
+  void createParts();
+  tolvar::gui::UIDropdown* dropdown(int32_t param, std::string_view*& labels);
 
   HalverdClient& client_;
   vexel::graphics::Font uiFont_;
-  Controls c_{};
-  // The drop-downs show the parameters' own label texts.
-  std::string_view lfoTempoLabels_[14];
-  std::string_view lfoWaveLabels_[10];
-  std::string_view delaySyncLabels_[11];
+  vexel::gui::UIElement* controls_[layout::kControlCount] = {};
+  Parts p_{};
+  // The drop-downs show the parameters' own label texts: the three lists one after another.
+  std::string_view dropdownLabels_[14 + 10 + 11];
 };
 
 }  // namespace halverd

@@ -60,67 +60,50 @@ void HalverdGUI::onReflow() {
   if (w <= 0 || h <= 0) return;
   const float s = float(w) / float(sizeConstraints_.defaultWidth);
 
-  place(c_.logo, L::kLogo, s);
-  place(c_.outputLevel, L::kOutputLevel, s);
-  place(c_.stereoWidth, L::kStereoWidth, s);
-  place(c_.tiltFilter, L::kTiltFilter, s);
-  place(c_.globalAmount, L::kGlobalAmount, s);
-  place(c_.reverbDecay, L::kReverbDecay, s);
-  place(c_.checkMono, L::kCheckMono, s);
-  place(c_.delayEnable, L::kDelayEnable, s);
-  place(c_.xyPad, L::kXYPad, s);
-  place(c_.delayTime, L::kDelayTime, s);
-  place(c_.delaySync, L::kDelaySync, s);
-  place(c_.delayLowCut, L::kDelayLowCut, s);
-  place(c_.delayHighCut, L::kDelayHighCut, s);
-  place(c_.delayDiffusion, L::kDelayDiffusion, s);
-  place(c_.reverbEnable, L::kReverbEnable, s);
-  place(c_.roomSize, L::kRoomSize, s);
-  place(c_.predelayTime, L::kPredelayTime, s);
-  place(c_.reverbLateMix, L::kReverbLateMix, s);
-  // The buttons first, so that the row's own reflow clips the new ones.
-  buttonRects(c_.predelayMode, L::kPredelayModeButtons, s);
-  buttonValues(c_.predelayMode, L::kPredelayModeButtons);
-  place(c_.predelayMode, L::kPredelayMode, s);
-  place(c_.panDelay, L::kPanDelay, s);
-  place(c_.panLevel, L::kPanLevel, s);
-  place(c_.panSpectral, L::kPanSpectral, s);
-  place(c_.farWidth, L::kFarWidth, s);
-  place(c_.farEarly, L::kFarEarly, s);
-  place(c_.farLateMix, L::kFarLateMix, s);
-  place(c_.phase, L::kPhaseDisplay, s);
-  place(c_.panorama, L::kPanorama, s);
-  buttonRects(c_.roomAlgorithm, L::kRoomAlgorithmButtons, s);
-  place(c_.roomAlgorithm, L::kRoomAlgorithm, s);
-  buttonValues(c_.roomAlgorithm, L::kRoomAlgorithmButtons);
-  place(c_.roomBass, L::kRoomBass, s);
-  place(c_.roomTail, L::kRoomTail, s);
-  place(c_.lfoPhase, L::kLfoPhase, s);
-  place(c_.lfoPan, L::kLfoPan, s);
-  place(c_.lfoFar, L::kLfoFar, s);
-  place(c_.lfoGain, L::kLfoGain, s);
-  place(c_.lfoTilt, L::kLfoTilt, s);
-  place(c_.lfoTempo, L::kLfoTempo, s);
-  place(c_.lfoWave, L::kLfoWave, s);
-  place(c_.lfoFreq, L::kLfoFreq, s);
-  for (int32_t i = 0; i < 6; ++i) place(c_.circuitBend[i], L::kCircuitBend[i], s);
-  for (int32_t i = 0; i < 16; ++i) place(c_.clickableValues[i], L::kClickableValues[i].rect, s);
-  place(c_.hint, L::kHintLine, s);
-  c_.hint->textOffsetY = 6.0f * s;
-  c_.hint->fontSize = 15.0f * s;
+  for (int32_t i = 0; i < L::kControlCount; ++i) {
+    const L::Control& row = L::kControls[i];
+    vexel::gui::UIElement* control = controls_[i];
+    switch (row.widget) {
+      case L::Widget::predelayButtons: {
+        // The buttons first, so that the row's own reflow clips the new ones.
+        auto* buttons = static_cast<tolvar::gui::UIPushRadio*>(control);
+        buttonRects(buttons, L::kPredelayModeButtons, s);
+        buttonValues(buttons, L::kPredelayModeButtons);
+        place(control, row.rect, s);
+        break;
+      }
+      case L::Widget::roomButtons: {
+        auto* buttons = static_cast<tolvar::gui::UIPushRadio*>(control);
+        buttonRects(buttons, L::kRoomAlgorithmButtons, s);
+        place(control, row.rect, s);
+        buttonValues(buttons, L::kRoomAlgorithmButtons);
+        break;
+      }
+      case L::Widget::dropdown:
+      case L::Widget::waveDropdown:
+        place(control, row.rect, s);
+        static_cast<tolvar::gui::UIDropdown*>(control)->fontSize = 13.0f * s;
+        break;
+      default:
+        place(control, row.rect, s);
+    }
+  }
+  for (int32_t i = 0; i < 16; ++i) place(p_.clickableValues[i], L::kClickableValues[i].rect, s);
+  place(p_.hint, L::kHintLine, s);
+  p_.hint->textOffsetY = 6.0f * s;
+  p_.hint->fontSize = 15.0f * s;
 
   // These follow the window itself, whatever its scale.
-  c_.colorCorrection->setPosition({0, 0, w, h});
-  c_.resizer->setPosition({w - L::kResizerSize, h - L::kResizerSize, w, h});
-  for (tolvar::gui::UIDropdown* d : {c_.delaySync, c_.lfoTempo, c_.lfoWave}) d->fontSize = 13.0f * s;
+  p_.colorCorrection->setPosition({0, 0, w, h});
+  p_.resizer->setPosition({w - L::kResizerSize, h - L::kResizerSize, w, h});
   // The knobs' own marks are smaller than the others.
   for (int32_t i = 0; i < 16; ++i) {
     const int32_t p = L::kClickableValues[i].parameter;
-    c_.clickableValues[i]->dotRadius = (p == kStereoWidth || p == kTiltFilter ? 2.2f : 3.0f) * s;
+    p_.clickableValues[i]->dotRadius = (p == kStereoWidth || p == kTiltFilter ? 2.2f : 3.0f) * s;
   }
 
-  c_.console->updateLayout(s);
-  c_.consoleHint->setPosition({scaled(2, s), scaled(2, s), scaled(24, s), scaled(24, s)});
+  p_.console->updateLayout(s);
+  p_.consoleHint->setPosition({scaled(2, s), scaled(2, s), scaled(24, s), scaled(24, s)});
 }
 
 }  // namespace halverd

@@ -97,16 +97,17 @@ TEST(EditorAssets, WhatTheWidgetsAboveRelyOn) {
     for (int32_t x = 0; x < 1648; ++x) ASSERT_EQ(maps.material->at(x, y).a, 255) << x << "," << y;
   // Pressed buttons subtract up to 10000 from the depth under both rows.
   L16 lowest = 65535;
-  for (const L::DesignRect* row : {&L::kRoomAlgorithm, &L::kPredelayMode})
+  for (const L::DesignRect* row : {&L::rectOf(kRoomAlgorithm), &L::rectOf(kPredelayMode)})
     forMapRect(*row, [&](int32_t x, int32_t y) { lowest = std::min(lowest, maps.depth->at(x, y)); });
   EXPECT_GE(lowest, 10000);
   // The logo brings its own glow.
   int32_t logoEmission = 0;
-  forMapRect(L::kLogo, [&](int32_t x, int32_t y) { logoEmission = std::max<int32_t>(logoEmission, maps.diffuse->at(x, y).a); });
+  forMapRect(L::rectOf(L::Widget::logo),
+             [&](int32_t x, int32_t y) { logoEmission = std::max<int32_t>(logoEmission, maps.diffuse->at(x, y).a); });
   EXPECT_EQ(logoEmission, 0);
   // The phase display only darkens: its screen is light in every channel.
   int32_t darkest = 255;
-  forMapRect(L::kPhaseDisplay, [&](int32_t x, int32_t y) {
+  forMapRect(L::rectOf(L::Widget::phase), [&](int32_t x, int32_t y) {
     const RGBA8 p = maps.diffuse->at(x, y);
     darkest = std::min({darkest, int32_t(p.r), int32_t(p.g), int32_t(p.b)});
   });
@@ -167,7 +168,7 @@ TEST(EditorAssets, LitBackgroundAtScalesOneAndTwo) {
     // What the phase display subtracts (68 from red and green, 51 from blue) must fit.
     const auto screen = gui.headless().screen();
     int32_t darkest = 255;
-    const L::DesignRect& p = L::kPhaseDisplay;
+    const L::DesignRect& p = L::rectOf(L::Widget::phase);
     for (int32_t y = p.y0 * scale; y < p.y1 * scale; ++y)
       for (int32_t x = p.x0 * scale; x < p.x1 * scale; ++x) {
         const RGBA8 c = vexel::window::fromPixelFormat(screen.at(x, y), gui.headless().pixelFormat());

@@ -78,7 +78,8 @@ TEST_F(EditorThroughTheHost, GesturesReachTheParametersAndTheHost) {
 
   // An upward drag on the Stereo Width knob widens the image.
   const float widthBefore = value(kStereoWidth);
-  const int32_t kx = int32_t(L::kStereoWidth.centreX()), ky = int32_t(L::kStereoWidth.centreY());
+  const L::DesignRect& knob = L::rectOf(kStereoWidth);
+  const int32_t kx = int32_t(knob.centreX()), ky = int32_t(knob.centreY());
   press(*w, kx, ky);
   // The frame after each step redraws the knob.
   bool knobRedrawn = true;
@@ -88,8 +89,7 @@ TEST_F(EditorThroughTheHost, GesturesReachTheParametersAndTheHost) {
     w->tick();
     bool covered = false;
     for (const vexel::gui::IntRect& r : w->invalidRegion())
-      covered |= r.x0 <= L::kStereoWidth.x0 && r.x1 >= L::kStereoWidth.x1 && r.y0 <= L::kStereoWidth.y0 &&
-                 r.y1 >= L::kStereoWidth.y1;
+      covered |= r.x0 <= knob.x0 && r.x1 >= knob.x1 && r.y0 <= knob.y0 && r.y1 >= knob.y1;
     knobRedrawn &= covered;
     w->paint();
   }
@@ -101,15 +101,15 @@ TEST_F(EditorThroughTheHost, GesturesReachTheParametersAndTheHost) {
 
   // The cap labelled "Heaven" selects Heaven (value 3), switching the reverb on.
   const L::PushButton& heaven = L::kRoomAlgorithmButtons[1];
-  click(*w, L::kRoomAlgorithm.x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
-        L::kRoomAlgorithm.y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
+  click(*w, L::rectOf(kRoomAlgorithm).x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
+        L::rectOf(kRoomAlgorithm).y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
   EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);
   EXPECT_EQ(plug.exchangeParameter(kReverbEnable, 0, vexel::flp::kExchangeGet), 1);
   EXPECT_TRUE(hostToldOf(kRoomAlgorithm));
 
   // Pan and Far have no knob: a click up and to the left in the panorama sets both.
   const float panBefore = value(kPan), farBefore = value(kFar);
-  click(*w, L::kPanorama.x0 + 120, L::kPanorama.y0 + 110);
+  click(*w, L::rectOf(L::Widget::panorama).x0 + 120, L::rectOf(L::Widget::panorama).y0 + 110);
   EXPECT_LT(value(kPan), panBefore);
   EXPECT_NE(value(kFar), farBefore);
   EXPECT_TRUE(hostToldOf(kPan));

@@ -29,6 +29,9 @@ namespace halverd {
 namespace {
 
 using testkit::EditorSession;
+using tolvar::gui::UICondKnob;
+using tolvar::gui::UIDropdown;
+using tolvar::gui::UIPushRadio;
 using vexel::gui::IntRect;
 using vexel::gui::UIElement;
 namespace L = layout;
@@ -39,50 +42,14 @@ struct Placed {
   L::DesignRect rect;
 };
 
-std::vector<Placed> designTable(const HalverdGUI::Controls& c) {
-  std::vector<Placed> t = {
-      {"logo", c.logo, L::kLogo},
-      {"Output Level", c.outputLevel, L::kOutputLevel},
-      {"Stereo Width", c.stereoWidth, L::kStereoWidth},
-      {"Tilt Filter", c.tiltFilter, L::kTiltFilter},
-      {"Global Amount", c.globalAmount, L::kGlobalAmount},
-      {"Reverb Decay", c.reverbDecay, L::kReverbDecay},
-      {"Check Mono", c.checkMono, L::kCheckMono},
-      {"Delay Enable", c.delayEnable, L::kDelayEnable},
-      {"Delay Time", c.delayTime, L::kDelayTime},
-      {"Delay Low Cut", c.delayLowCut, L::kDelayLowCut},
-      {"Delay High Cut", c.delayHighCut, L::kDelayHighCut},
-      {"Delay Diffusion", c.delayDiffusion, L::kDelayDiffusion},
-      {"Reverb Enable", c.reverbEnable, L::kReverbEnable},
-      {"Room Size", c.roomSize, L::kRoomSize},
-      {"Predelay Time", c.predelayTime, L::kPredelayTime},
-      {"Reverb Late Mix", c.reverbLateMix, L::kReverbLateMix},
-      {"Predelay Mode", c.predelayMode, L::kPredelayMode},
-      {"Pan > Delay", c.panDelay, L::kPanDelay},
-      {"Pan > Level", c.panLevel, L::kPanLevel},
-      {"Pan > Spectral", c.panSpectral, L::kPanSpectral},
-      {"Far > Width", c.farWidth, L::kFarWidth},
-      {"Far > Early", c.farEarly, L::kFarEarly},
-      {"Far > Late Mix", c.farLateMix, L::kFarLateMix},
-      {"phase display", c.phase, L::kPhaseDisplay},
-      {"panorama", c.panorama, L::kPanorama},
-      {"Room Algorithm", c.roomAlgorithm, L::kRoomAlgorithm},
-      {"Room Bass", c.roomBass, L::kRoomBass},
-      {"Room Tail", c.roomTail, L::kRoomTail},
-      {"LFO Phase", c.lfoPhase, L::kLfoPhase},
-      {"LFO > Pan", c.lfoPan, L::kLfoPan},
-      {"LFO > Far", c.lfoFar, L::kLfoFar},
-      {"LFO > Gain", c.lfoGain, L::kLfoGain},
-      {"LFO > Tilt", c.lfoTilt, L::kLfoTilt},
-      {"LFO Freq", c.lfoFreq, L::kLfoFreq},
-      {"XY pad", c.xyPad, L::kXYPad},
-      {"Delay Sync", c.delaySync, L::kDelaySync},
-      {"LFO Tempo", c.lfoTempo, L::kLfoTempo},
-      {"LFO Wave", c.lfoWave, L::kLfoWave},
-      {"hint line", c.hint, L::kHintLine},
-      {"console hint", c.consoleHint, {2, 2, 24, 24}},
-  };
-  for (int32_t i = 0; i < 6; ++i) t.push_back({"Circuit Bend", c.circuitBend[i], L::kCircuitBend[i]});
+// Every control of the table and every part with a design rectangle, where reflow must put it.
+std::vector<Placed> designTable(const HalverdGUI& editor) {
+  std::vector<Placed> t;
+  for (int32_t i = 0; i < L::kControlCount; ++i)
+    t.push_back({L::kControls[i].name, editor.control(i), L::kControls[i].rect});
+  const HalverdGUI::Parts& c = editor.parts();
+  t.push_back({"hint line", c.hint, L::kHintLine});
+  t.push_back({"console hint", c.consoleHint, {2, 2, 24, 24}});
   for (int32_t i = 0; i < 16; ++i) t.push_back({"clickable value", c.clickableValues[i], L::kClickableValues[i].rect});
   return t;
 }
@@ -107,7 +74,11 @@ class Editor : public ::testing::Test {
     s().host.clear();
   }
   static EditorSession& s() { return *session; }
-  static const HalverdGUI::Controls& c() { return session->editor->controls(); }
+  static const HalverdGUI::Parts& c() { return session->editor->parts(); }
+  template <class T>
+  static T* at(int32_t parameter) {
+    return session->editor->controlFor<T>(parameter);
+  }
   // Empties both dirty lists; true when something had been marked.
   static bool pullDirty() {
     vexel::Vec<IntRect> rects;
@@ -120,7 +91,7 @@ class Editor : public ::testing::Test {
 };
 
 TEST_F(Editor, EveryControlSitsAtItsDesignRectangleAtTheDesignSize) {
-  for (const Placed& p : designTable(c()))
+  for (const Placed& p : designTable(*s().editor))
     EXPECT_EQ(p.element->position(), (IntRect{p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1})) << p.name;
   EXPECT_EQ(c().colorCorrection->position(), (IntRect{0, 0, 824, 584}));
   EXPECT_EQ(c().resizer->position(), (IntRect{796, 556, 824, 584}));
@@ -129,8 +100,8 @@ TEST_F(Editor, EveryControlSitsAtItsDesignRectangleAtTheDesignSize) {
 TEST_F(Editor, AtThreeQuartersHalvesRoundAwayFromZero) {
   s().resize(618, 438);
   EXPECT_EQ(c().logo->position(), (IntRect{5, 402, 38, 431}));
-  EXPECT_EQ(c().lfoWave->position(), (IntRect{349, 158, 391, 346}));
-  EXPECT_EQ(c().lfoWave->rowHeight(), 18);
+  EXPECT_EQ(at<UIDropdown>(kLfoWave)->position(), (IntRect{349, 158, 391, 346}));
+  EXPECT_EQ(at<UIDropdown>(kLfoWave)->rowHeight(), 18);
   EXPECT_EQ(c().resizer->position(), (IntRect{590, 410, 618, 438}));
 }
 
@@ -138,7 +109,8 @@ TEST_F(Editor, AtThreeQuartersHalvesRoundAwayFromZero) {
 TEST_F(Editor, SizeDependentSettingsFollowTheScale) {
   for (float scale : {0.75f, 1.0f, 2.375f}) {
     s().resize(expected(824, scale), expected(584, scale));
-    for (auto* d : {c().delaySync, c().lfoTempo, c().lfoWave}) EXPECT_FLOAT_EQ(d->fontSize, 13.0f * scale);
+    for (auto* d : {at<UIDropdown>(kDelaySync), at<UIDropdown>(kLfoTempo), at<UIDropdown>(kLfoWave)})
+      EXPECT_FLOAT_EQ(d->fontSize, 13.0f * scale);
     EXPECT_FLOAT_EQ(c().hint->fontSize, 15.0f * scale);
     EXPECT_FLOAT_EQ(c().hint->textOffsetY, 6.0f * scale);
     for (int32_t i = 0; i < 16; ++i) {
@@ -149,11 +121,11 @@ TEST_F(Editor, SizeDependentSettingsFollowTheScale) {
 }
 
 TEST_F(Editor, TheDropDownsListTheirParametersLabels) {
-  EXPECT_EQ(c().lfoWave->rowCount(), 10);
-  EXPECT_EQ(c().lfoTempo->rowCount(), 14);
-  EXPECT_EQ(c().delaySync->rowCount(), 11);
-  EXPECT_FALSE(c().lfoWave->drawLabels);  // the wave pictures stand for the labels
-  EXPECT_TRUE(c().lfoTempo->drawLabels);
+  EXPECT_EQ(at<UIDropdown>(kLfoWave)->rowCount(), 10);
+  EXPECT_EQ(at<UIDropdown>(kLfoTempo)->rowCount(), 14);
+  EXPECT_EQ(at<UIDropdown>(kDelaySync)->rowCount(), 11);
+  EXPECT_FALSE(at<UIDropdown>(kLfoWave)->drawLabels);  // the wave pictures stand for the labels
+  EXPECT_TRUE(at<UIDropdown>(kLfoTempo)->drawLabels);
 }
 
 TEST_F(Editor, AClickableValueSetsItsValue) {
@@ -171,7 +143,8 @@ TEST_F(Editor, EachOfTheFifteenSizesScalesEveryRectangle) {
     s().resize(w, h);
     ASSERT_EQ(s().editor->uiSize().width, w) << scale;
     ASSERT_EQ(s().editor->uiSize().height, h) << scale;
-    for (const Placed& p : designTable(c())) EXPECT_EQ(p.element->position(), expected(p.rect, scale)) << p.name << " at " << scale;
+    for (const Placed& p : designTable(*s().editor))
+      EXPECT_EQ(p.element->position(), expected(p.rect, scale)) << p.name << " at " << scale;
     EXPECT_EQ(c().colorCorrection->position(), (IntRect{0, 0, w, h})) << scale;
     EXPECT_EQ(c().resizer->position(), (IntRect{w - 28, h - 28, w, h})) << scale;
   }
@@ -199,7 +172,7 @@ TEST_F(Editor, TheHandleAndTheGradingFollowARootThatIsNoMultipleOfTheDesign) {
   s().editor->setPosition({0, 0, 700, 500});
   EXPECT_EQ(c().colorCorrection->position(), (IntRect{0, 0, 700, 500}));
   EXPECT_EQ(c().resizer->position(), (IntRect{672, 472, 700, 500}));
-  EXPECT_EQ(c().logo->position(), expected(L::kLogo, 700.0 / 824.0));
+  EXPECT_EQ(c().logo->position(), expected(L::rectOf(L::Widget::logo), 700.0 / 824.0));
   s().editor->setPosition({0, 0, 824, 584});
 }
 
@@ -216,10 +189,10 @@ TEST_F(Editor, ARootWithoutAreaLeavesTheLayoutAlone) {
 TEST_F(Editor, PushButtonRowsHaveTheirButtonsAtEveryScale) {
   for (float scale : {1.0f, 0.75f, 2.5f}) {
     s().resize(expected(824, scale), expected(584, scale));
-    const auto& predelay = c().predelayMode->clippedRects();
+    const auto& predelay = at<UIPushRadio>(kPredelayMode)->clippedRects();
     ASSERT_EQ(predelay.size(), 5u);
     for (const L::PushButton& b : L::kPredelayModeButtons) EXPECT_EQ(predelay[size_t(b.value)], expected(b.rect, scale));
-    const auto& room = c().roomAlgorithm->clippedRects();
+    const auto& room = at<UIPushRadio>(kRoomAlgorithm)->clippedRects();
     ASSERT_EQ(room.size(), 5u);
     for (const L::PushButton& b : L::kRoomAlgorithmButtons) EXPECT_EQ(room[size_t(b.value)], expected(b.rect, scale)) << b.label;
   }
@@ -232,8 +205,8 @@ TEST_F(Editor, ClickingACapSelectsTheValueItsLabelNames) {
     const L::PushButton* buttons;
     HalverdParam param;
   };
-  const Row rows[] = {{c().roomAlgorithm, L::kRoomAlgorithmButtons.data(), kRoomAlgorithm},
-                      {c().predelayMode, L::kPredelayModeButtons.data(), kPredelayMode}};
+  const Row rows[] = {{at<UIPushRadio>(kRoomAlgorithm), L::kRoomAlgorithmButtons.data(), kRoomAlgorithm},
+                      {at<UIPushRadio>(kPredelayMode), L::kPredelayModeButtons.data(), kPredelayMode}};
   for (const Row& r : rows)
     for (int32_t i = 0; i < 5; ++i) {
       const L::PushButton& b = r.buttons[i];
@@ -248,10 +221,10 @@ TEST_F(Editor, ClickingACapSelectsTheValueItsLabelNames) {
 TEST_F(Editor, TheWheelStepsTheRoomAlgorithmInTheOrderOfTheTable) {
   s().setFromHost(kReverbEnable, 1.0);
   s().setFromHost(kRoomAlgorithm, 0.25);  // Concrete
-  const IntRect at = c().roomAlgorithm->position();
+  const IntRect row = at<UIPushRadio>(kRoomAlgorithm)->position();
   std::vector<int32_t> seen;
   for (int32_t i = 0; i < 5; ++i) {
-    s().window().mouseWheel(at.x0 + 5, at.y0 + 5, -120);
+    s().window().mouseWheel(row.x0 + 5, row.y0 + 5, -120);
     seen.push_back(s().param(kRoomAlgorithm).asInteger()->value());
   }
   EXPECT_EQ(seen, (std::vector<int32_t>{3, 2, 4, 0, 1}));
@@ -261,15 +234,14 @@ TEST_F(Editor, ConditionsFollowTheirParameters) {
   s().setFromHost(kReverbEnable, 0.0);
   s().setFromHost(kDelayEnable, 1.0);
   s().setFromHost(kPredelayMode, 0.25);  // Manual
-  tolvar::gui::UICondKnob* reverbKnobs[] = {c().reverbDecay, c().roomSize,  c().predelayTime, c().reverbLateMix,
-                                            c().farEarly,    c().farLateMix, c().roomBass,    c().roomTail,
-                                            c().delayDiffusion};
-  for (auto* k : reverbKnobs) EXPECT_TRUE(k->condition().isFalse());
-  EXPECT_TRUE(c().roomAlgorithm->condition().isFalse());
-  EXPECT_TRUE(c().predelayMode->condition().isFalse());
+  const HalverdParam reverbKnobs[] = {kReverbDecay, kFarEarly, kFarLateMix, kRoomSize, kPredelayTime,
+                                      kReverbLateMix, kRoomBass, kRoomTail, kDelayDiffusion};
+  for (HalverdParam p : reverbKnobs) EXPECT_TRUE(at<UICondKnob>(p)->condition().isFalse()) << p;
+  EXPECT_TRUE(at<UIPushRadio>(kRoomAlgorithm)->condition().isFalse());
+  EXPECT_TRUE(at<UIPushRadio>(kPredelayMode)->condition().isFalse());
   s().setFromHost(kReverbEnable, 1.0);
-  for (auto* k : reverbKnobs) EXPECT_TRUE(k->condition().isTrue());
-  EXPECT_TRUE(c().roomAlgorithm->condition().isTrue());
+  for (HalverdParam p : reverbKnobs) EXPECT_TRUE(at<UICondKnob>(p)->condition().isTrue()) << p;
+  EXPECT_TRUE(at<UIPushRadio>(kRoomAlgorithm)->condition().isTrue());
 
   struct Case {
     tolvar::gui::UICondKnob* knob;
@@ -278,15 +250,15 @@ TEST_F(Editor, ConditionsFollowTheirParameters) {
     bool holds;
   };
   const Case cases[] = {
-      {c().predelayTime, kPredelayMode, 0.0, false},  // Auto
-      {c().predelayTime, kPredelayMode, 0.25, true},  // Manual
-      {c().delayTime, kDelaySync, 0.1, false},        // a synced length
-      {c().delayTime, kDelaySync, 0.0, true},         // Free
-      {c().delayTime, kDelayEnable, 0.0, false},
-      {c().delayLowCut, kDelayEnable, 0.0, false},
-      {c().delayLowCut, kDelayEnable, 1.0, true},
-      {c().lfoFreq, kLfoTempo, 0.5, false},
-      {c().lfoFreq, kLfoTempo, 0.0, true},  // Free
+      {at<UICondKnob>(kPredelayTime), kPredelayMode, 0.0, false},  // Auto
+      {at<UICondKnob>(kPredelayTime), kPredelayMode, 0.25, true},  // Manual
+      {at<UICondKnob>(kDelayTime), kDelaySync, 0.1, false},        // a synced length
+      {at<UICondKnob>(kDelayTime), kDelaySync, 0.0, true},         // Free
+      {at<UICondKnob>(kDelayTime), kDelayEnable, 0.0, false},
+      {at<UICondKnob>(kDelayLowCut), kDelayEnable, 0.0, false},
+      {at<UICondKnob>(kDelayLowCut), kDelayEnable, 1.0, true},
+      {at<UICondKnob>(kLfoFreq), kLfoTempo, 0.5, false},
+      {at<UICondKnob>(kLfoFreq), kLfoTempo, 0.0, true},  // Free
   };
   for (const Case& k : cases) {
     s().setFromHost(k.param, k.normalized);
@@ -297,7 +269,7 @@ TEST_F(Editor, ConditionsFollowTheirParameters) {
 TEST_F(Editor, TurningRoomSizeSwitchesTheReverbOnAndTellsTheHost) {
   s().setFromHost(kReverbEnable, 0.0);
   const double before = s().value(kRoomSize);
-  s().drag(c().roomSize, -30);
+  s().drag(at<UICondKnob>(kRoomSize), -30);
   EXPECT_GT(s().value(kRoomSize), before);
   EXPECT_EQ(s().param(kReverbEnable).asBool()->value(), true);
   EXPECT_TRUE(s().host.sawGestureOn(kRoomSize));

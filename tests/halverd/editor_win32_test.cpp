@@ -60,7 +60,7 @@ TEST_F(EditorInTheWin32Window, MouseMessagesReachTheParametersAndTheHost) {
   ASSERT_NE(w, nullptr);
 
   const float widthBefore = value(kStereoWidth);
-  const int32_t kx = int32_t(L::kStereoWidth.centreX()), ky = int32_t(L::kStereoWidth.centreY());
+  const int32_t kx = int32_t(L::rectOf(kStereoWidth).centreX()), ky = int32_t(L::rectOf(kStereoWidth).centreY());
   SendMessageW(w, WM_MOUSEMOVE, 0, at(kx, ky));
   SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at(kx, ky));
   for (int32_t dy = 5; dy <= 40; dy += 5) {
@@ -73,13 +73,13 @@ TEST_F(EditorInTheWin32Window, MouseMessagesReachTheParametersAndTheHost) {
   EXPECT_TRUE(hostToldOf(kStereoWidth));
 
   const L::PushButton& heaven = L::kRoomAlgorithmButtons[1];
-  click(w, L::kRoomAlgorithm.x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
-        L::kRoomAlgorithm.y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
+  click(w, L::rectOf(kRoomAlgorithm).x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
+        L::rectOf(kRoomAlgorithm).y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
   EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);
   EXPECT_TRUE(hostToldOf(kRoomAlgorithm));
 
   const float panBefore = value(kPan);
-  click(w, L::kPanorama.x0 + 120, L::kPanorama.y0 + 110);
+  click(w, L::rectOf(L::Widget::panorama).x0 + 120, L::rectOf(L::Widget::panorama).y0 + 110);
   EXPECT_LT(value(kPan), panBefore);
   EXPECT_TRUE(hostToldOf(kPan));
   EXPECT_TRUE(hostToldOf(kFar));

@@ -92,30 +92,6 @@ bool setFromText(vexel::client::Parameter& p, std::string text, std::string& err
   return true;
 }
 
-// The control that shows a parameter; Pan and Far are set in the panorama, Feedback and
-// Delay Mix in the XY pad.
-UIElement* controlOf(const HalverdGUI::Controls& c, int32_t param) {
-  const std::pair<int32_t, UIElement*> table[] = {
-      {kOutputLevel, c.outputLevel}, {kStereoWidth, c.stereoWidth},     {kGlobalAmount, c.globalAmount},
-      {kTiltFilter, c.tiltFilter},   {kReverbDecay, c.reverbDecay},     {kPanDelay, c.panDelay},
-      {kPanLevel, c.panLevel},       {kPanSpectral, c.panSpectral},     {kFarWidth, c.farWidth},
-      {kFarEarly, c.farEarly},       {kFarLateMix, c.farLateMix},       {kRoomSize, c.roomSize},
-      {kPredelayTime, c.predelayTime}, {kReverbLateMix, c.reverbLateMix}, {kCheckMono, c.checkMono},
-      {kReverbEnable, c.reverbEnable}, {kLfoPan, c.lfoPan},             {kLfoFar, c.lfoFar},
-      {kLfoTilt, c.lfoTilt},         {kLfoGain, c.lfoGain},             {kLfoPhase, c.lfoPhase},
-      {kLfoFreq, c.lfoFreq},         {kRoomAlgorithm, c.roomAlgorithm}, {kPredelayMode, c.predelayMode},
-      {kRoomBass, c.roomBass},       {kRoomTail, c.roomTail},           {kPan, c.panorama},
-      {kFar, c.panorama},            {kDelayEnable, c.delayEnable},     {kDelayTime, c.delayTime},
-      {kDelayHighCut, c.delayHighCut}, {kDelayLowCut, c.delayLowCut},   {kDelayDiffusion, c.delayDiffusion},
-      {kLfoTempo, c.lfoTempo},       {kLfoWave, c.lfoWave},             {kDelaySync, c.delaySync},
-      {kFeedback, c.xyPad},          {kDelayMix, c.xyPad},
-  };
-  for (const auto& [p, element] : table)
-    if (p == param) return element;
-  if (param >= kCircuitBendRmulDry && param <= kCircuitBendD8) return c.circuitBend[param - kCircuitBendRmulDry];
-  return nullptr;
-}
-
 bool keyCode(const std::string& name, uint32_t& code) {
   const std::pair<const char*, uint32_t> keys[] = {{"up", VirtualKey::up},       {"down", VirtualKey::down},
                                                    {"left", VirtualKey::left},   {"right", VirtualKey::right},
@@ -177,9 +153,9 @@ int run(int argc, char** argv) {
   }
 
   shot.open(o.width, o.height);
-  const HalverdGUI::Controls& c = shot.editor().controls();
-  UIElement* hovered = hoverIndex >= 0 ? controlOf(c, hoverIndex) : nullptr;
-  UIElement* dragged = dragIndex >= 0 ? controlOf(c, dragIndex) : nullptr;
+  // Pan and Far are set in the panorama, Feedback and Delay Mix in the XY pad.
+  UIElement* hovered = hoverIndex >= 0 ? shot.editor().controlFor(hoverIndex) : nullptr;
+  UIElement* dragged = dragIndex >= 0 ? shot.editor().controlFor(dragIndex) : nullptr;
   const int32_t dragBy = int32_t(std::lround(std::strtod(o.drag.c_str() + o.drag.rfind('=') + 1, nullptr)));
   if ((hoverIndex >= 0 && !hovered) || (dragIndex >= 0 && !dragged))
     return fail("that parameter has no control of its own in the editor");
@@ -190,7 +166,7 @@ int run(int argc, char** argv) {
     shot.placeAtStart();
   }
   if (o.console) {
-    shot.pointAt(c.consoleHint, 0);
+    shot.pointAt(shot.editor().parts().consoleHint, 0);
     shot.press();
     shot.release();
     shot.frames(kBootFrames);

@@ -12,6 +12,7 @@ namespace {
 
 using halverd::layout::DesignRect;
 namespace L = halverd::layout;
+using enum halverd::HalverdParam;
 using vexel::graphics::OwnedImage;
 using vexel::graphics::RGBA8;
 
@@ -60,6 +61,7 @@ class PanelPainter {
   void draw() {
     base();
     sections();
+    controlWells();
     topRow();
     reverb();
     lfo();
@@ -144,6 +146,29 @@ class PanelPainter {
   }
 
   // Tick marks around a knob from angleMin to angleMax (0 up, clockwise).
+  // Under every knob a well that fits its body, under every switch a recess.
+  void controlWells() {
+    for (const L::Control& c : L::kControls) {
+      switch (c.widget) {
+        case L::Widget::knob:
+          if (c.look->style == vexel::pbrwidgets::KnobStyle::crater)
+            knobWell(c.rect, 2.0f, 2.4f);
+          else
+            knobWell(c.rect, 1.5f, c.look->style == vexel::pbrwidgets::KnobStyle::cylinder ? 2.0f : 1.8f);
+          break;
+        case L::Widget::monoSwitch:
+        case L::Widget::enableSwitch:
+          recess(c.rect, 1.5f, 3.0f, kSlot, 1.0f);
+          break;
+        case L::Widget::bendSwitch:
+          recess(c.rect, 1.0f, 2.0f, kSlot, 0.8f);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
   void knobTicks(const DesignRect& r, float angleMin, float angleMax, int32_t count, float inner, float outer) {
     const float cx = r.centreX(), cy = r.centreY();
     const float px = s_.scale;
@@ -205,13 +230,11 @@ class PanelPainter {
   }
 
   void topRow() {
-    knobWell(L::kStereoWidth, 2.0f, 2.4f);
-    knobWell(L::kTiltFilter, 2.0f, 2.4f);
-    knobTicks(L::kStereoWidth, -0.68f * kPi, 0.68f * kPi, 21, 61.0f, 64.0f);
-    knobTicks(L::kTiltFilter, -0.68f * kPi, 0.68f * kPi, 25, 61.0f, 64.0f);
+    knobTicks(L::rectOf(kStereoWidth), -0.68f * kPi, 0.68f * kPi, 21, 61.0f, 64.0f);
+    knobTicks(L::rectOf(kTiltFilter), -0.68f * kPi, 0.68f * kPi, 25, 61.0f, 64.0f);
     // The phase display's screen: a light, slightly glowing surface in a dark bezel.
-    recess(L::kPhaseDisplay, 4.0f, 4.0f, kSlot, 1.2f);
-    const DesignRect& p = L::kPhaseDisplay;
+    recess(L::rectOf(L::Widget::phase), 4.0f, 4.0f, kSlot, 1.2f);
+    const DesignRect& p = L::rectOf(L::Widget::phase);
     const float px = s_.scale;
     s_.forBox(float(p.x0) - 1, float(p.y0) - 1, float(p.x1) + 1, float(p.y1) + 1, [&](int32_t x, int32_t y, float fx,
                                                                                   float fy) {
@@ -232,9 +255,8 @@ class PanelPainter {
       s_.setEmission(x, y, 0.16f, c);
       s_.setHeight(x, y, kPanelHeight - 1.4f, c);
     });
-    recess(L::kCheckMono, 1.5f, 3.0f, kSlot, 1.0f);
     // The output slider's slot and its scale.
-    const DesignRect& o = L::kOutputLevel;
+    const DesignRect& o = L::rectOf(kOutputLevel);
     recess(o.centreX() - 3.0f, float(o.y0) + 4.0f, o.centreX() + 3.0f, float(o.y1) - 4.0f, 3.0f, kSlot, 1.6f);
     for (int32_t k = 0; k <= 10; ++k) {
       const float y = float(o.y0) + 8.0f + (float(o.height()) - 16.0f) * float(k) / 10.0f;
@@ -245,26 +267,16 @@ class PanelPainter {
   }
 
   void reverb() {
-    recess(L::kReverbEnable, 1.5f, 3.0f, kSlot, 1.0f);
-    knobWell(L::kRoomSize, 1.5f, 2.0f);
-    knobWell(L::kRoomBass, 1.5f, 1.8f);
-    knobWell(L::kRoomTail, 1.5f, 1.8f);
-    knobWell(L::kReverbDecay, 2.0f, 2.4f);
-    knobTicks(L::kReverbDecay, -0.68f * kPi, 0.68f * kPi, 11, 53.0f, 56.0f);
-    knobWell(L::kReverbLateMix, 1.5f, 2.0f);
-    knobWell(L::kPredelayTime, 1.5f, 2.0f);
-    recess(L::kRoomAlgorithm, 2.0f, 4.0f, kSlot, 0.8f);
-    for (const auto& b : L::kRoomAlgorithmButtons) cap(L::kRoomAlgorithm, b, 15.0f);
-    recess(L::kPredelayMode, 2.0f, 3.0f, kSlot, 0.8f);
-    for (const auto& b : L::kPredelayModeButtons) cap(L::kPredelayMode, b, 12.5f);
+    knobTicks(L::rectOf(kReverbDecay), -0.68f * kPi, 0.68f * kPi, 11, 53.0f, 56.0f);
+    recess(L::rectOf(kRoomAlgorithm), 2.0f, 4.0f, kSlot, 0.8f);
+    for (const auto& b : L::kRoomAlgorithmButtons) cap(L::rectOf(kRoomAlgorithm), b, 15.0f);
+    recess(L::rectOf(kPredelayMode), 2.0f, 3.0f, kSlot, 0.8f);
+    for (const auto& b : L::kPredelayModeButtons) cap(L::rectOf(kPredelayMode), b, 12.5f);
   }
 
   void lfo() {
-    knobWell(L::kLfoFreq, 1.5f, 2.0f);
-    for (const DesignRect* r : {&L::kLfoPhase, &L::kLfoPan, &L::kLfoFar, &L::kLfoGain, &L::kLfoTilt})
-      knobWell(*r, 1.5f, 1.8f);
-    dropdownFrame(L::kLfoTempo, 14);
-    dropdownFrame(L::kLfoWave, 10);
+    dropdownFrame(L::rectOf(kLfoTempo), 14);
+    dropdownFrame(L::rectOf(kLfoWave), 10);
   }
 
   void dropdownFrame(const DesignRect& r, int32_t values) {
@@ -274,12 +286,9 @@ class PanelPainter {
   }
 
   void delay() {
-    recess(L::kDelayEnable, 1.5f, 3.0f, kSlot, 1.0f);
-    knobWell(L::kDelayTime, 1.5f, 2.0f);
-    for (const DesignRect* r : {&L::kDelayLowCut, &L::kDelayHighCut, &L::kDelayDiffusion}) knobWell(*r, 1.5f, 1.8f);
-    dropdownFrame(L::kDelaySync, 11);
+    dropdownFrame(L::rectOf(kDelaySync), 11);
     // The XY pad: a smooth recessed field with a fine grid.
-    const DesignRect& p = L::kXYPad;
+    const DesignRect& p = L::rectOf(L::Widget::xyPad);
     recess(p, 2.0f, 3.0f, kWell, 1.2f);
     const float px = s_.scale;
     s_.forBox(float(p.x0), float(p.y0), float(p.x1), float(p.y1), [&](int32_t x, int32_t y, float fx, float fy) {
@@ -297,7 +306,7 @@ class PanelPainter {
 
   void placement() {
     // The panorama's dish: dark and smooth where the stereo field is drawn.
-    const DesignRect& p = L::kPanorama;
+    const DesignRect& p = L::rectOf(L::Widget::panorama);
     const float cx = p.centreX(), cy = float(p.y1) - 23.0f, radius = 194.0f;
     const float px = s_.scale;
     s_.forBox(cx - radius - 4, cy - radius - 4, cx + radius + 4, float(p.y1) + 2,
@@ -319,12 +328,7 @@ class PanelPainter {
                 edge.metalness = 0.7f;
                 s_.paint(x, y, edge, rim * 0.7f);
               });
-    for (const DesignRect* r : {&L::kPanDelay, &L::kPanLevel, &L::kPanSpectral, &L::kFarWidth, &L::kFarEarly,
-                                &L::kFarLateMix})
-      knobWell(*r, 1.5f, 1.8f);
-    knobWell(L::kGlobalAmount, 2.0f, 2.4f);
-    knobTicks(L::kGlobalAmount, -0.68f * kPi, 0.68f * kPi, 11, 53.0f, 56.0f);
-    for (const DesignRect& r : L::kCircuitBend) recess(r, 1.0f, 2.0f, kSlot, 0.8f);
+    knobTicks(L::rectOf(kGlobalAmount), -0.68f * kPi, 0.68f * kPi, 11, 53.0f, 56.0f);
     // The hint line reads best on a dark strip.
     recess(L::kHintLine, 0.0f, 4.0f, kSlot, 0.8f);
   }
@@ -353,16 +357,16 @@ class PanelPainter {
       const DesignRect* knob;
     };
     const Scale scales[] = {
-        {0, "100", &L::kReverbDecay},  {1, "0", &L::kGlobalAmount},  {2, "100", &L::kGlobalAmount},
-        {3, "0", &L::kStereoWidth},    {4, "100", &L::kStereoWidth}, {5, "200", &L::kStereoWidth},
-        {6, "-6", &L::kTiltFilter},    {7, "0", &L::kTiltFilter},    {8, "+6", &L::kTiltFilter},
-        {9, "20", &L::kRoomSize},      {10, "31", &L::kRoomSize},    {11, "55", &L::kRoomSize},
-        {12, "97", &L::kRoomSize},     {13, "150", &L::kRoomSize},
+        {0, "100", &L::rectOf(kReverbDecay)}, {1, "0", &L::rectOf(kGlobalAmount)}, {2, "100", &L::rectOf(kGlobalAmount)},
+        {3, "0", &L::rectOf(kStereoWidth)}, {4, "100", &L::rectOf(kStereoWidth)}, {5, "200", &L::rectOf(kStereoWidth)},
+        {6, "-6", &L::rectOf(kTiltFilter)},    {7, "0", &L::rectOf(kTiltFilter)},    {8, "+6", &L::rectOf(kTiltFilter)},
+        {9, "20", &L::rectOf(kRoomSize)},      {10, "31", &L::rectOf(kRoomSize)},    {11, "55", &L::rectOf(kRoomSize)},
+        {12, "97", &L::rectOf(kRoomSize)},     {13, "150", &L::rectOf(kRoomSize)},
     };
     for (const Scale& sc : scales) {
       const DesignRect& dot = L::kClickableValues[sc.spot].rect;
       // The decay's only value sits under the room buttons' title: its number goes beside it.
-      if (sc.knob == &L::kReverbDecay) {
+      if (sc.knob == &L::rectOf(kReverbDecay)) {
         text(light_, sc.text, dot.centreX() + 14.0f, dot.centreY(), 15.0f);
         continue;
       }

@@ -53,7 +53,7 @@ PanoramaFeed disc(const std::string& preset, const Settings& settings, double fe
     shot.placeAtStart();
   }
   shot.frames(kSettleFrames);
-  return shot.editor().controls().panorama->latestFeed();
+  return shot.editor().parts().panorama->latestFeed();
 }
 
 // The editor after one chunk of the test signal, the transport at its start, as a host
@@ -72,7 +72,7 @@ PanoramaFeed firstChunkOfAudio(const std::string& preset, const Settings& settin
   vexel::client::TimeInfo time{EditorSnapshot::kTempo, 0, 1};
   client.processAudioFromHost(2, in, 2, out, frames, time, false);
   shot.frames(kSettleFrames);
-  return shot.editor().controls().panorama->latestFeed();
+  return shot.editor().parts().panorama->latestFeed();
 }
 
 TEST(EditorSnapshot, WithoutAudioTheDiscSitsWhereTheFirstChunkOfAudioPutsIt) {
