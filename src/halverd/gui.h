@@ -12,21 +12,15 @@
 
 namespace vexel::pbrwidgets {
 class UIColorCorrection;
-class UIKnob;
 class UILogo;
-class UIOnOffSwitch;
-class UISlider;
 }  // namespace vexel::pbrwidgets
 namespace vexel::flatwidgets {
 class UIWindowResizer;
 }
 namespace tolvar::gui {
 class UIClickableValue;
-class UICondKnob;
 class UIDropdown;
 class UIGlobalHint;
-class UIPushRadio;
-class UIXYController;
 }  // namespace tolvar::gui
 namespace tolvar::os {
 class UITolvarConsole;
@@ -61,7 +55,8 @@ class HalverdGUI final : public vexel::pbrwidgets::PBRBackgroundGUI, public Halv
     return static_cast<T*>(controlFor(parameter));
   }
 
-  // The parts outside the control table.
+  // The logo and the two displays (rows of the table, by type: the displays take the audio
+  // thread's feeds), and the parts outside the table.
   struct Parts {
     vexel::pbrwidgets::UILogo* logo;
     PhaseDisplay* phase;
@@ -86,7 +81,8 @@ class HalverdGUI final : public vexel::pbrwidgets::PBRBackgroundGUI, public Halv
   vexel::graphics::Font uiFont_;
   vexel::gui::UIElement* controls_[layout::kControlCount] = {};
   Parts p_{};
-  // The drop-downs show the parameters' own label texts: the three lists one after another.
+  // The drop-downs show the parameters' own label texts, the three lists one after another
+  // (LFO Tempo, LFO Wave, Delay Sync); a longer list is a fatal trap at creation.
   std::string_view dropdownLabels_[14 + 10 + 11];
 };
 
