@@ -3,6 +3,12 @@ add_library(halverd_flags INTERFACE)
 target_compile_options(halverd_flags INTERFACE
   -ffp-contract=off -fno-fast-math -Wall -Wextra -msse2)
 target_include_directories(halverd_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+# Every configuration builds without a warning, so CI stops at a new one. Third-party code
+# compiled here (stb, googletest, the reference decoders) is built with -w, since its
+# warnings are not ours to mend; the Windows build's lz4 sources take none of these flags.
+if(HALVERD_WERROR)
+  target_compile_options(halverd_flags INTERFACE -Werror)
+endif()
 # -O3 over CMake's -O2 for the shipped configuration: the same output bits, measurably faster.
 target_compile_options(halverd_flags INTERFACE $<$<CONFIG:RelWithDebInfo,Release>:-O3>)
 
