@@ -104,19 +104,22 @@ TEST(DisplayFeeds, TheEngineFeedsBothDisplaysWhileTheEditorAnimatesPaintsAndRefl
   editor.openUI(nullptr, nullptr, nullptr, vexel::gui::WindowBackend::headless);
   auto& window = *static_cast<vexel::window::HeadlessWindow*>(editor.window());
 
+  const Stereo in(512, 11);
+  std::vector<float> outL(512), outR(512);
+  TimeInfo time{120.0, 0, 1};
+  auto renderBlock = [&] {
+    const float* ins[2] = {in.left.data(), in.right.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    client->processAudioFromHost(2, ins, 2, outs, 512, time, false);
+  };
   std::atomic<bool> audioDone{false};
   std::atomic<int> uiFrames{0};
   std::thread audio([&] {
     vexel::FPControl fp;
-    const Stereo in(512, 11);
-    std::vector<float> outL(512), outR(512);
-    TimeInfo time{120.0, 0, 1};
     for (int block = 0; block < 200; ++block) {
       // Keeps pace with the UI thread, so that the two overlap from start to end.
       while (uiFrames < block / 2) std::this_thread::yield();
-      const float* ins[2] = {in.left.data(), in.right.data()};
-      float* outs[2] = {outL.data(), outR.data()};
-      client->processAudioFromHost(2, ins, 2, outs, 512, time, false);
+      renderBlock();
     }
     audioDone = true;
   });
@@ -144,9 +147,16 @@ TEST(DisplayFeeds, TheEngineFeedsBothDisplaysWhileTheEditorAnimatesPaintsAndRefl
     }
   }
   audio.join();
+  // A drag can land after the audio thread's last chunk, and a full ring drops new feeds:
+  // once the ring has drained, one more block carries the pan the parameter holds now.
+  for (int i = 0; i < 40; ++i) frame();
+  {
+    vexel::FPControl fp;
+    renderBlock();
+  }
   for (int i = 0; i < 40; ++i) frame();
 
-  EXPECT_EQ(editor.feeds.load(), 800);
+  EXPECT_EQ(editor.feeds.load(), 804);
   EXPECT_GT(mostPairs, 0);
   // The ring drained to the last chunk's placement: the pan the parameter asks for.
   EXPECT_NEAR(editor.panorama->latestFeed().pan, client->parameter(kPan)->asFloat()->value() / 90.0, 1e-6);
