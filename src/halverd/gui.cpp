@@ -77,12 +77,16 @@ HalverdGUI::HalverdGUI(HalverdClient& client)
                                            assets::depth(), assets::skybox()}),
       client_(client),
       uiFont_(assets::interfaceFont().length, assets::interfaceFont().bytes) {
+  // The host may change parameters from its own thread at any time: no control hears of
+  // it before every control exists, and none once the editor starts to go.
+  uiContext().parameterListeners().hold();
   setLighting();
   setUpdateMargin(25);
   createControls();
+  uiContext().parameterListeners().attach();
 }
 
-HalverdGUI::~HalverdGUI() = default;
+HalverdGUI::~HalverdGUI() { uiContext().parameterListeners().detach(); }
 
 void HalverdGUI::setLighting() {
   auto& c = static_cast<vexel::gui::PBRCompositor&>(compositor());

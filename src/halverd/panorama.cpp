@@ -81,14 +81,14 @@ PanoramaDisplay::PanoramaDisplay(vexel::gui::UIContext* context, FloatParameter*
       paramFar_(far),
       paramTilt_(tilt),
       paramOutputLevel_(outputLevel) {
-  for (FloatParameter* p : {pan, far, tilt, outputLevel}) p->addListener(this);
+  for (FloatParameter* p : {pan, far, tilt, outputLevel}) listenTo(*p, this);
   feed_.initialize(16, 1);
   setZoomLevel(kDefaultZoomLevel);
   redraw();
 }
 
 PanoramaDisplay::~PanoramaDisplay() {
-  for (FloatParameter* p : {paramPan_, paramFar_, paramTilt_, paramOutputLevel_}) p->removeListener(this);
+  for (FloatParameter* p : {paramPan_, paramFar_, paramTilt_, paramOutputLevel_}) stopListening(*p, this);
 }
 
 void PanoramaDisplay::onReflow() {

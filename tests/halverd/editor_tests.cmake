@@ -25,3 +25,9 @@ if(WIN32)
   target_compile_definitions(halverd_editor_win32_test PRIVATE HALVERD_PLUGIN_PATH="$<TARGET_FILE:halverd_plugin>")
   add_dependencies(halverd_editor_win32_test halverd_plugin)
 endif()
+
+# Host automation on another thread during the first open; run under ThreadSanitizer.
+halverd_test(halverd_editor_threads_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_threads_test.cpp
+  DEPS halverd_engine halverd_gui
+  LABELS concurrency)

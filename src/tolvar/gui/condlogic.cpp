@@ -102,7 +102,7 @@ CondLogic::CondLogic(vexel::gui::UIElement* owner) : owner_(owner) {
 
 CondLogic::~CondLogic() {
   for (int32_t k = 0; k < ruleCount(); ++k)
-    if (rules_[k].param) rules_[k].param->removeListener(this);
+    if (rules_[k].param) owner_->stopListening(*rules_[k].param, this);
 }
 
 bool CondLogic::addCondition(const CondRule& rule) {
@@ -110,7 +110,7 @@ bool CondLogic::addCondition(const CondRule& rule) {
   if (n >= kMaxRules) return false;
   rules_[n] = rule;
   ruleCount_.store(n + 1, std::memory_order_release);
-  if (rule.param) rule.param->addListener(this);
+  if (rule.param) owner_->listenTo(*rule.param, this);
   evaluate();
   return true;
 }

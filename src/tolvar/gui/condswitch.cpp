@@ -21,7 +21,7 @@ UICondSwitch::UICondSwitch(vexel::gui::UIContext* context, Param param) : UIOnOf
 
 UICondSwitch::~UICondSwitch() {
   for (vexel::client::Parameter*& p : conditionParams_) {
-    if (p) p->removeListener(this);
+    if (p) stopListening(*p, this);
     p = nullptr;
   }
 }
@@ -32,7 +32,7 @@ void UICondSwitch::addCondition(vexel::client::Parameter* p, int32_t value) {
   vexel::pbrwidgets::requireKind(*p, vexel::pbrwidgets::ParamKinds::integerKind | vexel::pbrwidgets::ParamKinds::boolKind);
   conditionParams_[slot] = p;
   conditionValues_[slot] = value;
-  p->addListener(this);
+  listenTo(*p, this);
   evaluate();
 }
 

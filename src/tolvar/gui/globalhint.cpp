@@ -19,13 +19,13 @@ UIGlobalHint::UIGlobalHint(vexel::gui::UIContext* context, int32_t paramCount, P
   for (size_t i = 0; i < count; ++i) {
     params_[i] = params[i];
     indexOf_.insert(params[i], int32_t(i));
-    if (params[i]->isAutomatable()) params[i]->addListener(this);
+    if (params[i]->isAutomatable()) listenTo(*params[i], this);
   }
 }
 
 UIGlobalHint::~UIGlobalHint() {
   for (Parameter* p : params_)
-    if (p->isAutomatable()) p->removeListener(this);
+    if (p->isAutomatable()) stopListening(*p, this);
 }
 
 int32_t UIGlobalHint::indexOf(Parameter* p) {

@@ -16,13 +16,13 @@ UIRawSlider::UIRawSlider(vexel::gui::UIContext* context, vexel::client::FloatPar
     : UIElement(context, vexel::gui::ElementFlags::raw | vexel::gui::ElementFlags::animated),
       param_(*param),
       enable_(enable) {
-  param_.addListener(&listener_);
-  if (enable_) enable_->addListener(&listener_);
+  listenTo(param_, &listener_);
+  if (enable_) listenTo(*enable_, &listener_);
 }
 
 UIRawSlider::~UIRawSlider() {
-  param_.removeListener(&listener_);
-  if (enable_) enable_->removeListener(&listener_);
+  stopListening(param_, &listener_);
+  if (enable_) stopListening(*enable_, &listener_);
   canvas_.destroy();
 }
 

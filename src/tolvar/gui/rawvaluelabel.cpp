@@ -14,12 +14,12 @@ UIRawValueLabel::UIRawValueLabel(vexel::gui::UIContext* context, vexel::client::
       drawOnPBR_(drawOnPBR),
       logic_(*this, param),
       font_(font) {
-  if (param_) param_->addListener(this);
+  if (param_) listenTo(*param_, this);
   text_.format(param_, showUnit, spaceBeforeUnit);
 }
 
 UIRawValueLabel::~UIRawValueLabel() {
-  if (param_) param_->removeListener(this);
+  if (param_) stopListening(*param_, this);
 }
 
 void UIRawValueLabel::onParameterChanged(vexel::client::Parameter* p) {

@@ -5,11 +5,11 @@ namespace tolvar::gui {
 UIValueLabel::UIValueLabel(vexel::gui::UIContext* context, vexel::client::FloatParameter* param,
                            vexel::graphics::Font* font)
     : UIElement(context, vexel::gui::ElementFlags::pbr), param_(*param), logic_(*this, param), font_(font) {
-  param_.addListener(this);
+  listenTo(param_, this);
   text_.format(&param_, showUnit, spaceBeforeUnit);
 }
 
-UIValueLabel::~UIValueLabel() { param_.removeListener(this); }
+UIValueLabel::~UIValueLabel() { stopListening(param_, this); }
 
 void UIValueLabel::onParameterChanged(vexel::client::Parameter* p) {
   text_.format(p, showUnit, spaceBeforeUnit);

@@ -1,10 +1,11 @@
 #pragma once
 // Per-editor state shared by every element: focus, drag and hover, the two dirty lists,
-// the root, user pointer slots and the scratch of the z sort. Code outside the tree
-// reaches the editor through IUIContext.
+// the root, user pointer slots, the scratch of the z sort and the widgets' parameter
+// listeners. Code outside the tree reaches the editor through IUIContext.
 #include <atomic>
 #include <cstdint>
 
+#include "vexel/client/listenergroup.h"
 #include "vexel/core/vec.h"
 #include "vexel/gui/dirtyrectlist.h"
 #include "vexel/gui/sizeconstraints.h"
@@ -121,6 +122,8 @@ class UIContext final : public IUIContext {
   DirtyRectList& pbrDirty() { return pbrDirty_; }
   DirtyRectList& rawDirty() { return rawDirty_; }
   Vec<UIElement*>& sortScratch() { return sortScratch_; }
+  // Every parameter listener of the tree's widgets; the root holds it while it builds them.
+  client::ListenerGroup& parameterListeners() { return parameterListeners_; }
 
  private:
   UIElement* focused_ = nullptr;
@@ -131,6 +134,7 @@ class UIContext final : public IUIContext {
   IUIRoot* root_;
   uint64_t sharedValue_ = 0;
   Vec<UIElement*> sortScratch_;
+  client::ListenerGroup parameterListeners_;
   void* userPointers_[kUserPointerCount] = {};
   void* compositeUserData_ = nullptr;  // never set in this system; owned
 };

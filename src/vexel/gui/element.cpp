@@ -15,6 +15,14 @@ UIElement::~UIElement() {
   for (UIElement* child : children_) destroyObject(child);
 }
 
+void UIElement::listenTo(client::Parameter& param, client::IParameterListener* listener) {
+  context_->parameterListeners().listen(param, listener);
+}
+
+void UIElement::stopListening(client::Parameter& param, client::IParameterListener* listener) {
+  context_->parameterListeners().unlisten(param, listener);
+}
+
 DirtyRectList* UIElement::dirtyListFor(int32_t kind) {
   switch (kind) {
     case UpdateKind::byFlags:

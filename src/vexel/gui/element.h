@@ -8,6 +8,11 @@
 #include "vexel/graphics/image.h"
 #include "vexel/graphics/rect.h"
 
+namespace vexel::client {
+class IParameterListener;
+class Parameter;
+}  // namespace vexel::client
+
 namespace vexel::gui {
 
 using graphics::ImageRef;
@@ -166,6 +171,11 @@ class UIElement {
   const char* id() const { return id_; }
   // Scratch of the frame pipeline: this frame's dirty areas relative to the element.
   Vec<IntRect>& drawAreas() { return drawAreas_; }
+
+  // A widget's parameter listeners go through its context's group, so that the root can
+  // hold back every notice until the whole tree is built.
+  void listenTo(client::Parameter& param, client::IParameterListener* listener);
+  void stopListening(client::Parameter& param, client::IParameterListener* listener);
 
  private:
   enum class SelfAnswer { handled, passOn, stop };

@@ -24,10 +24,10 @@ UIParamHint::UIParamHint(gui::UIContext* context, client::Parameter* param, grap
     : UIBufferedElementPBR(context, gui::ElementFlags::pbr | gui::ElementFlags::animated),
       param_(*param),
       font_(font) {
-  param_.addListener(this);
+  listenTo(param_, this);
 }
 
-UIParamHint::~UIParamHint() { param_.removeListener(this); }
+UIParamHint::~UIParamHint() { stopListening(param_, this); }
 
 void UIParamHint::onParameterChanged(client::Parameter*) {
   if (editCount_.load() > 0) changed_.store(1);

@@ -20,8 +20,9 @@
 //  - pointerLook: hovered or dragged as the UI context sees it; dragged wins over hovered.
 //    A refused or disabled look is the widget's own and wins over both.
 //  - brighten / writeEmission: a widget lights itself through the diffuse map's alpha byte.
-//  - RedrawOnChange: the listener that registers for the widget's lifetime and marks the
-//    whole widget dirty on every change, from whatever thread made it.
+//  - RedrawOnChange: the listener that registers (through the widget's context) for the
+//    widget's lifetime and marks the whole widget dirty on every change, from whatever
+//    thread made it.
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -131,8 +132,8 @@ void writeEmission(const ImageRef<RGBA8>& diffuse, const IntRect& r, uint8_t emi
 
 class RedrawOnChange final : public client::IParameterListener {
  public:
-  RedrawOnChange(UIElement& owner, Parameter& p) : owner_(owner), p_(p) { p_.addListener(this); }
-  ~RedrawOnChange() { p_.removeListener(this); }
+  RedrawOnChange(UIElement& owner, Parameter& p) : owner_(owner), p_(p) { owner_.listenTo(p_, this); }
+  ~RedrawOnChange() { owner_.stopListening(p_, this); }
   RedrawOnChange(const RedrawOnChange&) = delete;
   RedrawOnChange& operator=(const RedrawOnChange&) = delete;
   void onParameterChanged(Parameter*) override;

@@ -7,6 +7,7 @@
 #include "vexel/core/object.h"
 #include "vexel/gui/context.h"
 #include "vexel/gui/element.h"
+#include "vexel/gui/graphics.h"
 
 namespace vexel::gui::testkit {
 
@@ -62,21 +63,18 @@ class LoggingElement : public UIElement {
   std::string name_;
 };
 
-// The root of a test tree: a logging element covering the design area, with its context.
-class TestRoot : public LoggingElement, public IUIRoot {
+// The root of a test tree: a logging element covering the design area, with its context,
+// which outlives the children as in the editor root (their destructors still use it).
+class TestRoot : private GUIContextOwner, public LoggingElement, public IUIRoot {
  public:
   explicit TestRoot(EventLog* log, int32_t width = 200, int32_t height = 100)
-      : LoggingElement(createObject<UIContext>(this), "root", log), ownedContext_(context()) {
+      : GUIContextOwner(this), LoggingElement(uiContext_, "root", log) {
     constraints.kind = SizeConstraintsKind::freeSize;
     constraints.defaultWidth = width;
     constraints.defaultHeight = height;
     constraints.minWidth = constraints.minHeight = -1000;
     constraints.maxWidth = constraints.maxHeight = 100000;
     setPosition({0, 0, width, height});
-  }
-  ~TestRoot() override {
-    // The context goes first, as in the editor root; the children after it.
-    destroyObject(ownedContext_);
   }
 
   // A child logging into the same log, placed and added to parent (the root by default).
@@ -106,9 +104,6 @@ class TestRoot : public LoggingElement, public IUIRoot {
   std::vector<UISize> resizeRequests;
   int captureRequests = 0;
   ThreadPool* pool = nullptr;
-
- private:
-  UIContext* ownedContext_;
 };
 
 }  // namespace vexel::gui::testkit
