@@ -164,7 +164,7 @@ inline constexpr std::array<PushButton, 5> kPredelayModeButtons = {{
     {{0, 0, 28, 16}, 0, "Auto"},  {{0, 16, 28, 32}, 1, "Manual"}, {{0, 32, 28, 48}, 2, "1/16"},
     {{0, 48, 28, 64}, 3, "1/8"}, {{0, 64, 28, 80}, 4, "3/16"},
 }};
-// The rooms' buttons, in their wheel order.
+// The rooms' buttons, in their wheel order: the caps' reading order.
 inline constexpr std::array<PushButton, kRoomCount> kRoomAlgorithmButtons = [] {
   std::array<PushButton, kRoomCount> buttons{};
   for (int32_t r = 0; r < kRoomCount; ++r)

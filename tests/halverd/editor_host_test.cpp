@@ -100,7 +100,7 @@ TEST_F(EditorThroughTheHost, GesturesReachTheParametersAndTheHost) {
   EXPECT_TRUE(knobRedrawn);
 
   // The cap labelled "Heaven" selects Heaven (value 3), switching the reverb on.
-  const L::PushButton& heaven = L::kRoomAlgorithmButtons[1];
+  const L::PushButton& heaven = L::kRoomAlgorithmButtons[0];
   click(*w, L::rectOf(kRoomAlgorithm).x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
         L::rectOf(kRoomAlgorithm).y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
   EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "editor_testkit.h"
@@ -212,22 +213,39 @@ TEST_F(Editor, ClickingACapSelectsTheValueItsLabelNames) {
       const L::PushButton& b = r.buttons[i];
       const IntRect at = r.row->position();
       s().click(at.x0 + (b.rect.x0 + b.rect.x1) / 2, at.y0 + (b.rect.y0 + b.rect.y1) / 2);
-      EXPECT_EQ(s().param(r.param).asInteger()->value(), b.value) << b.label;
+      vexel::client::EnumParameter& e = *s().param(r.param).asEnum();
+      EXPECT_EQ(e.value(), b.value) << b.label;
+      const vexel::client::Text label = e.labelText(e.value());
+      EXPECT_EQ(std::string(label.chars, label.length), b.label);
     }
   // Clicking a row of a switched-off reverb switches it on.
   EXPECT_EQ(s().param(kReverbEnable).asBool()->value(), true);
 }
 
-TEST_F(Editor, TheWheelStepsTheRoomAlgorithmInTheOrderOfTheTable) {
+// The caps read Heaven, Cave, Wood over Dark, Concrete; the wheel steps through them in
+// that order, down forwards and up backwards, wrapping at either end.
+TEST_F(Editor, TheWheelStepsTheRoomAlgorithmInTheCapsReadingOrder) {
+  struct Case {
+    int32_t delta;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {-120, {"Cave", "Wood", "Dark", "Concrete", "Heaven", "Cave"}},
+      {120, {"Concrete", "Dark", "Wood", "Cave", "Heaven", "Concrete"}},
+  };
   s().setFromHost(kReverbEnable, 1.0);
-  s().setFromHost(kRoomAlgorithm, 0.25);  // Concrete
+  vexel::client::EnumParameter& room = *s().param(kRoomAlgorithm).asEnum();
   const IntRect row = at<UIPushRadio>(kRoomAlgorithm)->position();
-  std::vector<int32_t> seen;
-  for (int32_t i = 0; i < 5; ++i) {
-    s().window().mouseWheel(row.x0 + 5, row.y0 + 5, -120);
-    seen.push_back(s().param(kRoomAlgorithm).asInteger()->value());
+  for (const Case& k : cases) {
+    s().setFromHost(kRoomAlgorithm, room.toNormalized(3));  // Heaven
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < k.labels.size(); ++i) {
+      s().window().mouseWheel(row.x0 + 5, row.y0 + 5, k.delta);
+      const vexel::client::Text label = room.labelText(room.value());
+      seen.emplace_back(label.chars, label.length);
+    }
+    EXPECT_EQ(seen, k.labels) << k.delta;
   }
-  EXPECT_EQ(seen, (std::vector<int32_t>{3, 2, 4, 0, 1}));
 }
 
 TEST_F(Editor, ConditionsFollowTheirParameters) {
