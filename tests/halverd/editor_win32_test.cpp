@@ -72,7 +72,7 @@ TEST_F(EditorInTheWin32Window, MouseMessagesReachTheParametersAndTheHost) {
   EXPECT_GT(value(kStereoWidth), widthBefore);
   EXPECT_TRUE(hostToldOf(kStereoWidth));
 
-  const L::PushButton& heaven = L::kRoomAlgorithmButtons[1];
+  const L::PushButton& heaven = L::kRoomAlgorithmButtons[0];
   click(w, L::rectOf(kRoomAlgorithm).x0 + (heaven.rect.x0 + heaven.rect.x1) / 2,
         L::rectOf(kRoomAlgorithm).y0 + (heaven.rect.y0 + heaven.rect.y1) / 2);
   EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);
@@ -90,6 +90,29 @@ TEST_F(EditorInTheWin32Window, MouseMessagesReachTheParametersAndTheHost) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(value(kStereoWidth), width);
   EXPECT_EQ(plug.exchangeParameter(kRoomAlgorithm, 0, vexel::flp::kExchangeGet), 3);
+  EXPECT_TRUE(host.faults().empty());
+  EXPECT_TRUE(plug.fpFaults.empty());
+}
+
+// The host hands a parent that is no longer a window: the editor is refused, the host
+// lives on with no editor window, and the next open into a real window works.
+TEST_F(EditorInTheWin32Window, AParentThatIsNoWindowIsRefusedAndTheNextOpenWorks) {
+  HWND gone;
+  {
+    TestParent closed{nullptr, 824, 584};
+    gone = closed.hwnd;
+  }
+  ASSERT_FALSE(IsWindow(gone));
+  plug.dispatch(vexel::flp::kMsgShowEditor, 0, reinterpret_cast<intptr_t>(gone));
+  EXPECT_EQ(plug.object()->editorWindow, 0);
+  close();
+  HWND child = open();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), parent.hwnd);
+  RECT r;
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 824);
+  EXPECT_EQ(r.bottom, 584);
   EXPECT_TRUE(host.faults().empty());
   EXPECT_TRUE(plug.fpFaults.empty());
 }

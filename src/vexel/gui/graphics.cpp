@@ -80,6 +80,11 @@ intptr_t GUIGraphics::openUI(void* parentWindow, void*, client::IClient* client,
   } else {
     window_ = createObject<window::HeadlessWindow>(windowListener_, windowWidth_, windowHeight_);
   }
+  // A host that hands a parent which is no window gets no editor, and the host lives on.
+  if (!window_) {
+    client_ = nullptr;
+    return 0;
+  }
   return reinterpret_cast<intptr_t>(window_->nativeHandle());
 }
 

@@ -6,7 +6,8 @@
 
 namespace vexel::window {
 
-// The caller owns the result (destroyObject).
+// The caller owns the result (destroyObject). Null when the parent is not a window that
+// can take the editor; nothing is left behind then.
 IWindow* createNativeWindow(void* parentWindow, IWindowListener& listener, int32_t width, int32_t height);
 
 }  // namespace vexel::window

@@ -97,7 +97,12 @@ Win32Window::Win32Window(HWND parent, IWindowListener* listener, int32_t width, 
 
   hwnd_ = CreateWindowExW(0, className_, nullptr, parent ? WS_CHILD : 0, CW_USEDEFAULT, CW_USEDEFAULT, width, height,
                           parent ? parent : GetDesktopWindow(), nullptr, instance, this);
-  if (!hwnd_) fatalTrap("CreateWindowExW failed");
+  if (!hwnd_) {
+    // A parent that is no window (destroyed, or garbage from the host) refuses the open:
+    // the object stays empty, with no handle, class, regions or timer to undo.
+    UnregisterClassW(className_, instance);
+    return;
+  }
   updateRegion_ = CreateRectRgn(0, 0, 0, 0);
   clipRegion_ = CreateRectRgn(0, 0, 0, 0);
 

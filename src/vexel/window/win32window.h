@@ -25,7 +25,8 @@ class Win32Window final : public IWindow, private PointerPlatform {
   static constexpr UINT kTimerPeriodMs = 15;
 
   // Without a parent the window is top-level. Without a listener it only runs the
-  // default procedure.
+  // default procedure. When no window could be made in the parent (it is not a window),
+  // nativeHandle is null and the object holds nothing.
   Win32Window(HWND parent, IWindowListener* listener, int32_t width, int32_t height);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;

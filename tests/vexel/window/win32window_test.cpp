@@ -293,6 +293,29 @@ TEST_F(Win32WindowTest, EachWindowHasItsOwnClassUntilItIsDestroyed) {
   EXPECT_NE(std::find(listener.events.begin(), listener.events.end(), "recompute"), listener.events.end());
 }
 
+// A parent handle that is no window gives no window and leaves nothing behind: no class,
+// no events. A destroyed window's handle is what a host hands on after closing its own.
+TEST(Win32WindowRefused, AParentThatIsNoWindowGivesNoHandleAndNoClass) {
+  std::optional<TestParent> gone;
+  gone.emplace(nullptr, 100, 80);
+  const HWND destroyed = gone->hwnd;
+  gone.reset();
+  ASSERT_FALSE(IsWindow(destroyed));
+  const HWND parents[] = {destroyed, reinterpret_cast<HWND>(uintptr_t(0x7ffe1234))};
+  for (HWND parent : parents) {
+    ASSERT_FALSE(IsWindow(parent));
+    RecordingListener listener;
+    std::optional<Win32Window> window;
+    window.emplace(parent, &listener, 160, 120);
+    EXPECT_EQ(window->nativeHandle(), nullptr);
+    EXPECT_FALSE(classExists(window->className()));
+    EXPECT_FALSE(window->requestResize(10, 10, false));
+    window.reset();
+    drainQueue();
+    EXPECT_THAT(listener.take(), ElementsAre());
+  }
+}
+
 TEST_F(Win32WindowTest, DefaultHandlingIsWide) {
   const wchar_t* title = L"Gr\u00f6\u00dfe \u2713";
   ASSERT_TRUE(SetWindowTextW(hwnd(), title));
