@@ -45,6 +45,13 @@ float glow(float d2, float radius) {
   return d2 < r2 ? 1.0f - d2 / r2 : 0.0f;
 }
 
+// A glow ends inside the element's pixels: near an edge its radius shrinks to the
+// distance from that edge, so the border of the layer never cuts it off flat.
+float glowRadiusWithin(float radius, float cx, float cy, float width, float height) {
+  const float room = std::min({cx, cy, width - 1.0f - cx, height - 1.0f - cy});
+  return std::max(0.0f, std::min(radius, room));
+}
+
 // A 2-pixel-wide band each side of radius c, brightest on c.
 float ring(float d2, float c) {
   const float i2 = squared(std::max(0.0f, c - 2.0f)), c2 = squared(c), o2 = squared(c + 2.0f);
@@ -264,6 +271,12 @@ void PanoramaDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, c
     const ParamPoint p = screenToParam(float(mouseX_), float(mouseY_), true);
     hover = paramToScreen(p.panDegrees / 90.0f, p.farDb);
   }
+  const auto within = [&](float radius, const ScreenPoint& at) {
+    return glowRadiusWithin(radius, at.x, at.y, elementWidth_, elementHeight_);
+  };
+  const float feedGlowRadius = within(2.0f * feedRadius, feedPos);
+  const float paramGlowRadius = within(glowRadius, paramPos);
+  const float hoverGlowRadius = within(glowRadius, hover);
 
   const IntRect bounds{0, 0, image.width, image.height};
   for (int32_t i = 0; i < areaCount; ++i) {
@@ -280,10 +293,10 @@ void PanoramaDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, c
       fillSegment(feedPos.x, feedPos.y, paramPos.x, paramPos.y, g.s);
     }
 
-    blendLayer(image, area, feedPos.x, feedPos.y, 2.0f * feedRadius, feedColour,
-               [&](float d2) { return glow(d2, 2.0f * feedRadius) * 0.15f * k; });
-    blendLayer(image, area, paramPos.x, paramPos.y, glowRadius, paramColour,
-               [&](float d2) { return glow(d2, glowRadius) * 0.1f * k; });
+    blendLayer(image, area, feedPos.x, feedPos.y, feedGlowRadius, feedColour,
+               [&](float d2) { return glow(d2, feedGlowRadius) * 0.15f * k; });
+    blendLayer(image, area, paramPos.x, paramPos.y, paramGlowRadius, paramColour,
+               [&](float d2) { return glow(d2, paramGlowRadius) * 0.1f * k; });
     blendLayer(image, area, feedPos.x, feedPos.y, feedRadius, feedColour,
                [&](float d2) { return rimmedDisc(d2, feedRadius - 2.0f, feedRadius) * 0.6f * k; });
     // The ring reaches 2 pixels beyond its radius: its box does too, or its rim is cut flat.
@@ -294,8 +307,8 @@ void PanoramaDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, c
 
     // Where a click would put the source, snapping included.
     if (hovering) {
-      blendLayer(image, area, hover.x, hover.y, glowRadius, kHoverColour,
-                 [&](float d2) { return glow(d2, glowRadius) * 0.035f; });
+      blendLayer(image, area, hover.x, hover.y, hoverGlowRadius, kHoverColour,
+                 [&](float d2) { return glow(d2, hoverGlowRadius) * 0.035f; });
       blendLayer(image, area, hover.x, hover.y, ringRadius + 2.0f, kHoverColour,
                  [&](float d2) { return ring(d2, ringRadius) * 0.35f; });
       blendLayer(image, area, hover.x, hover.y, dotRadius, kHoverColour,

@@ -78,6 +78,12 @@ class PanoramaTest : public ::testing::Test {
     display->drawRaw(image.view(), int32_t(areas.size()), areas.data());
     return image;
   }
+  // The parameters' marks and the modulated source at one place, the feed at its largest.
+  void placeSource(double panDegrees, double farDb) {
+    param(kPan)->setFromGUI(panDegrees);
+    param(kFar)->setFromGUI(farDb);
+    feed(float(panDegrees / 90.0), float(farDb), 0.0f, 2.0f);
+  }
   // A placement with everything in view: the source a little right and near, brighter
   // highs on the feed, duller ones on the parameters, the output 6 dB down.
   void typicalScene() {
@@ -329,6 +335,51 @@ TEST_F(PanoramaTest, RawGoldenAtTheWidestZoomWithTheSourceOutside) {
   typicalScene();
   ASSERT_FALSE(display->paramToScreen(0.55f, -2.0f).inside);
   expectGolden(drawRaw(), "panorama_zoom5_outside.png");
+}
+
+// The editor at scale 2 with the source at the left end of the rim: the glows fade out
+// before the element's border instead of ending there in a straight edge. The element is
+// drawn into a larger picture, so that its border lies inside the golden.
+TEST_F(PanoramaTest, RawGoldenOfTheGlowAtTheLeftRimAtScaleTwo) {
+  display->setPosition({0, 0, 816, 454});
+  param(kPan)->setFromGUI(-90.0);
+  param(kFar)->setFromGUI(-24.0);
+  constexpr int32_t kMargin = 24;
+  Picture image(816 + kMargin, 454 + kMargin, kBackground);
+  const IntRect all{0, 0, 816, 454};
+  display->drawRaw(image.view().crop({kMargin, 0, kMargin + 816, 454}), 1, &all);
+  expectMatchesGolden(image.view().crop({0, 454 - 136, 144, 454 + kMargin}), "panorama_left_rim_scale2.png");
+}
+
+// Wherever the source is, the border of the element shows only what it shows with the
+// source on the listener: the glows of the marks, the feed and the hover preview all end
+// inside the element.
+TEST_F(PanoramaTest, GlowsFadeOutBeforeTheBorderWhereverTheSourceIs) {
+  display->setPosition({0, 0, 816, 454});
+  root->context()->setHovered(display);
+  auto draw = [&] {
+    Picture image(816, 454, kBackground);
+    const IntRect all{0, 0, 816, 454};
+    display->drawRaw(image.view(), 1, &all);
+    return image;
+  };
+  placeSource(0.0, 6.0);
+  display->onMouseMove(408, 408, 0, 0, {});
+  const Picture quiet = draw();
+  struct Case {
+    double panDegrees, farDb;
+  };
+  const Case cases[] = {{-90, -24}, {90, -24}, {0, -24}, {-45, -24}, {-90, 0}, {90, 6}};
+  for (const Case& c : cases) {
+    placeSource(c.panDegrees, c.farDb);
+    const PanoramaDisplay::ScreenPoint at = display->paramToScreen(float(c.panDegrees / 90.0), float(c.farDb));
+    display->onMouseMove(int32_t(at.x), int32_t(at.y), 0, 0, {});
+    const Picture image = draw();
+    for (int32_t x = 0; x < 816; ++x)
+      for (int32_t y : {0, 453}) ASSERT_EQ(image.at(x, y), quiet.at(x, y)) << c.panDegrees << " " << c.farDb << " " << x;
+    for (int32_t y = 0; y < 454; ++y)
+      for (int32_t x : {0, 815}) ASSERT_EQ(image.at(x, y), quiet.at(x, y)) << c.panDegrees << " " << c.farDb << " " << y;
+  }
 }
 
 // Every layer is exact per pixel whatever the areas; only the canvas's two segments may
