@@ -185,6 +185,17 @@ int32_t PanoramaDisplay::onMouseClick(int32_t x, int32_t y, int32_t, bool, const
   return vexel::gui::ClickResult::startDrag;
 }
 
+void PanoramaDisplay::onMouseEnter() {
+  paramPan_->beginParamHover();
+  paramFar_->beginParamHover();
+}
+
+void PanoramaDisplay::onMouseExit() {
+  paramFar_->endParamHover();
+  paramPan_->endParamHover();
+  redraw();
+}
+
 void PanoramaDisplay::onBeginDrag() {
   paramPan_->beginParamEdit();
   paramFar_->beginParamEdit();

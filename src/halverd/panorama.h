@@ -47,7 +47,10 @@ class PanoramaDisplay final : public vexel::gui::UIElement, private vexel::clien
 
   void onReflow() override;
   bool containsPoint(int32_t x, int32_t y) override { return hitTest(x, y, kHitMargin); }
-  void onMouseExit() override { redraw(); }
+  // The field stands for Pan and Far together: both are hovered, in the order its drag
+  // edits them.
+  void onMouseEnter() override;
+  void onMouseExit() override;
   int32_t onMouseClick(int32_t x, int32_t y, int32_t button, bool isDoubleClick,
                        const vexel::gui::MouseState& state) override;
   bool onMouseWheel(int32_t x, int32_t y, int32_t wheelX, int32_t wheelY,

@@ -294,6 +294,36 @@ TEST_F(Editor, TurningRoomSizeSwitchesTheReverbOnAndTellsTheHost) {
   EXPECT_TRUE(s().host.sawGestureOn(kReverbEnable));
 }
 
+// The stereo field stands for Pan and Far: resting the mouse on it names both in the hint
+// line, in the very text its drag shows.
+TEST_F(Editor, HoveringTheStereoFieldShowsWhatItsDragShows) {
+  const IntRect field = c().panorama->position();
+  const int32_t x = (field.x0 + field.x1) / 2, y = (field.y0 + field.y1) / 2;
+  auto shown = [] { return std::string(c().hint->shown().view()); };
+  // Onto a knob, which puts its own parameter in the line.
+  auto away = [&] {
+    const IntRect knob = at<UIElement>(kPanDelay)->position();
+    s().window().mouseMove((knob.x0 + knob.x1) / 2, (knob.y0 + knob.y1) / 2);
+    s().frame();
+    ASSERT_EQ(shown().rfind("Pan > Delay = ", 0), 0u) << shown();
+  };
+  away();
+  s().window().mouseMove(x, y);
+  s().window().mouseDown(vexel::gui::MouseButton::left, vexel::window::MouseKeyFlags::left);
+  s().window().mouseMove(x - 40, y - 30, vexel::window::MouseKeyFlags::left);
+  s().frame();
+  const std::string dragged = shown();
+  s().window().mouseUp(vexel::gui::MouseButton::left);
+  EXPECT_EQ(dragged.rfind("Far = ", 0), 0u) << dragged;
+  EXPECT_NE(dragged.find("   Pan = "), std::string::npos) << dragged;
+  away();
+  s().window().mouseMove(x - 40, y - 30);
+  s().frame();
+  EXPECT_EQ(s().editor->uiContext().hovered(), c().panorama);
+  EXPECT_EQ(shown(), dragged);
+  away();
+}
+
 // The audio thread reaches the displays through the feeds the client registered, never
 // through the editor object it borrows.
 class FeedsApartFromTheEditor final : public HalverdClient {

@@ -14,7 +14,9 @@ UIGlobalHint::UIGlobalHint(vexel::gui::UIContext* context, int32_t paramCount, P
   lock_.create();
   const size_t count = paramCount > 0 ? size_t(paramCount) : 0;
   editing_.resize(count);
+  hovered_.resize(count);
   if (count > 0) std::memset(editing_.data(), 0, count);
+  if (count > 0) std::memset(hovered_.data(), 0, count);
   params_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     params_[i] = params[i];
@@ -41,6 +43,14 @@ void UIGlobalHint::setEditing(int32_t index, bool on) {
   std::atomic_ref<uint8_t>(editing_[size_t(index)]).store(on ? 1 : 0, std::memory_order_release);
 }
 
+bool UIGlobalHint::isHovered(int32_t index) {
+  return std::atomic_ref<uint8_t>(hovered_[size_t(index)]).load(std::memory_order_acquire) != 0;
+}
+
+void UIGlobalHint::setHovered(int32_t index, bool on) {
+  std::atomic_ref<uint8_t>(hovered_[size_t(index)]).store(on ? 1 : 0, std::memory_order_release);
+}
+
 void UIGlobalHint::onBeginParameterEdit(Parameter* p) {
   const int32_t i = indexOf(p);
   if (showOnEdit.load(std::memory_order_relaxed) && i >= 0) setEditing(i, true);
@@ -59,7 +69,15 @@ void UIGlobalHint::onParameterChanged(Parameter* p) {
 
 void UIGlobalHint::onBeginParameterHover(Parameter* p) {
   const int32_t i = indexOf(p);
-  if (showOnHover && i >= 0) showHover(i);
+  if (i < 0) return;
+  setHovered(i, true);
+  if (showOnHover) showHover(i);
+}
+
+// The hint stays; it disappears by time.
+void UIGlobalHint::onEndParameterHover(Parameter* p) {
+  const int32_t i = indexOf(p);
+  if (i >= 0) setHovered(i, false);
 }
 
 UIGlobalHint::Parts UIGlobalHint::partsOf(int32_t index, char* valueText) {
@@ -80,9 +98,10 @@ void UIGlobalHint::showHover(int32_t index) {
   LockGuard guard(lock_);
   textChanged_ = true;
   timeSinceHover_ = 0.0;
-  const Parts a = partsOf(index, firstValue_);
-  finishText(std::snprintf(text_, kTextCapacity, "%.*s = %s%s%.*s", int(a.name.length), a.name.chars, a.value,
-                           a.separator, int(a.label.length), a.label.chars));
+  // A control over two parameters hovers both, as its drag edits both.
+  const int32_t other = hoverIndex_;
+  hoverIndex_ = index;
+  formatText(index, other >= 0 && other != index && isHovered(other) ? other : -1);
 }
 
 void UIGlobalHint::showEdit(int32_t index) {
@@ -97,13 +116,13 @@ void UIGlobalHint::showEdit(int32_t index) {
     previousEditIndex_ = lastEditIndex_;
     lastEditIndex_ = index;
   }
-  formatEditText(index, other);
+  // The changed parameter first; a second one only while its own edit is still open.
+  formatText(index, other >= 0 && isEditing(other) ? other : -1);
 }
 
-// The changed parameter first; a second one only while its own edit is still open.
-void UIGlobalHint::formatEditText(int32_t index, int32_t other) {
+void UIGlobalHint::formatText(int32_t index, int32_t other) {
   const Parts a = partsOf(index, firstValue_);
-  if (other < 0 || !isEditing(other)) {
+  if (other < 0) {
     finishText(std::snprintf(text_, kTextCapacity, "%.*s = %s%s%.*s", int(a.name.length), a.name.chars, a.value,
                              a.separator, int(a.label.length), a.label.chars));
     return;

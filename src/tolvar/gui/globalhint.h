@@ -1,7 +1,8 @@
 #pragma once
 // One line of text on the raw layer naming the parameter the user touches, as
 // "name = value label": the one being edited (two while two edits overlap, the latest
-// change first) or, when asked, the one under the mouse. It fades out of view a while
+// change first) or, when asked, the one under the mouse (two while a control hovers two,
+// the later first). It fades out of view a while
 // after its last update, and a timed message in its own colour can replace it.
 #include <atomic>
 #include <cstddef>
@@ -56,6 +57,7 @@ class UIGlobalHint : public vexel::gui::UIElement, public vexel::client::IParame
   void onBeginParameterEdit(Parameter* p) override;
   void onEndParameterEdit(Parameter* p) override;
   void onBeginParameterHover(Parameter* p) override;
+  void onEndParameterHover(Parameter* p) override;
 
   // What the next drawing shows, taken as one consistent copy.
   struct Shown {
@@ -84,12 +86,16 @@ class UIGlobalHint : public vexel::gui::UIElement, public vexel::client::IParame
   int32_t indexOf(Parameter* p);
   bool isEditing(int32_t index);
   void setEditing(int32_t index, bool on);
-  // These three run under lock_.
+  bool isHovered(int32_t index);
+  void setHovered(int32_t index, bool on);
+  // These three run under lock_. formatText shows index alone when other is -1, else
+  // index followed by other.
   Parts partsOf(int32_t index, char* valueText);
-  void formatEditText(int32_t index, int32_t other);
+  void formatText(int32_t index, int32_t other);
   void finishText(int written);
 
   vexel::Vec<uint8_t> editing_;  // 1 while an edit gesture on that parameter is open; atomic bytes
+  vexel::Vec<uint8_t> hovered_;  // 1 while the mouse is over a control of that parameter; atomic bytes
   vexel::LazyMutex lock_;
   vexel::graphics::Font* font_;
   vexel::Vec<Parameter*> params_;
@@ -98,6 +104,7 @@ class UIGlobalHint : public vexel::gui::UIElement, public vexel::client::IParame
   bool textChanged_ = false;
   int32_t previousEditIndex_ = -1;
   int32_t lastEditIndex_ = -1;
+  int32_t hoverIndex_ = -1;
   size_t textLength_ = 0;
   char text_[kTextCapacity] = {};
   char firstValue_[kTextCapacity] = {};

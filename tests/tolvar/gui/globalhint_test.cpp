@@ -79,6 +79,36 @@ TEST_F(HintRig, DraggingThePadShowsItsTwoParameters) {
   gui.release();
 }
 
+// A control standing for two parameters hovers both: the later one first, as in the two-part
+// edit form. A hover that has ended is not shown again beside the next one.
+TEST_F(HintRig, TwoOpenHoversShowBothTheLaterFirst) {
+  build();
+  hint->showOnHover = true;
+  struct Step {
+    Parameter* param;
+    bool begin;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {feedback, true, "Feedback = 40.00%"},
+      {mix, true, "Delay Mix = 20.00%   Feedback = 40.00%"},
+      {mix, false, "Delay Mix = 20.00%   Feedback = 40.00%"},  // the text stays until it fades
+      {feedback, false, "Delay Mix = 20.00%   Feedback = 40.00%"},
+      {time, true, "Delay Time = 250.00ms"},
+      {time, false, "Delay Time = 250.00ms"},
+      {feedback, true, "Feedback = 40.00%"},
+      {feedback, false, "Feedback = 40.00%"},
+      {feedback, true, "Feedback = 40.00%"},  // the same parameter again: shown once
+  };
+  for (const Step& step : steps) {
+    if (step.begin)
+      step.param->beginParamHover();
+    else
+      step.param->endParamHover();
+    EXPECT_EQ(shownText(*hint), step.shown) << step.param->name().chars << (step.begin ? " begin" : " end");
+  }
+}
+
 TEST_F(HintRig, TheHostsAutomationAloneShowsNothing) {
   build();
   gui.open();
