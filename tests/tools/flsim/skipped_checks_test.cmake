@@ -33,8 +33,10 @@ endif()
 set(without_display ${checks})
 
 # On a virtual display, and on a desktop of its own: wine draws a desktop through the
-# display of the program that first needed it, which may have had none.
-validate(${DISPLAY_WRAPPER} ${CMAKE_COMMAND} -E env ${wine} explorer /desktop=flsim-skipped-checks,900x700)
+# display of the program that first needed it, which may have had none. The name is new
+# each run, since a second program on a desktop already drawn would be handed to it.
+string(RANDOM LENGTH 12 desktop)
+validate(${DISPLAY_WRAPPER} ${CMAKE_COMMAND} -E env ${wine} explorer /desktop=flsim-${desktop},900x700)
 if(NOT skipped EQUAL 0 OR NOT out MATCHES "ok   ${editor_check}\n")
   message(FATAL_ERROR "on a display every check runs:\n${out}")
 endif()
