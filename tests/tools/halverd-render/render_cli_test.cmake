@@ -1,25 +1,7 @@
 # Runs halverd-render the ways a user would, the README's commands among them, and
 # checks the files it leaves and what it says.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-
-function(run expect_ok)
-  execute_process(COMMAND ${RENDER} ${ARGN} WORKING_DIRECTORY ${WORK}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(expect_ok AND NOT rc EQUAL 0)
-    message(FATAL_ERROR "halverd-render ${ARGN} failed (${rc}):\n${out}\n${err}")
-  elseif(NOT expect_ok AND rc EQUAL 0)
-    message(FATAL_ERROR "halverd-render ${ARGN} should have failed:\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_match text regex)
-  if(NOT text MATCHES "${regex}")
-    message(FATAL_ERROR "expected '${regex}' in:\n${text}")
-  endif()
-endfunction()
+set(TOOL ${RENDER})
+include(${CMAKE_CURRENT_LIST_DIR}/../cli_testkit.cmake)
 
 function(probe)  # sets `info` to what audio-probe says of the file
   execute_process(COMMAND ${PROBE} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)

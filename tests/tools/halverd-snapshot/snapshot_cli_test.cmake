@@ -1,25 +1,7 @@
 # Runs halverd-snapshot the ways a user would, the README's commands among them, and
 # checks the files it leaves and what it says.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-
-function(run expect_ok)
-  execute_process(COMMAND ${SNAPSHOT} ${ARGN} WORKING_DIRECTORY ${WORK}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(expect_ok AND NOT rc EQUAL 0)
-    message(FATAL_ERROR "halverd-snapshot ${ARGN} failed (${rc}):\n${out}\n${err}")
-  elseif(NOT expect_ok AND rc EQUAL 0)
-    message(FATAL_ERROR "halverd-snapshot ${ARGN} should have failed:\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_match text regex)
-  if(NOT text MATCHES "${regex}")
-    message(FATAL_ERROR "expected '${regex}' in:\n${text}")
-  endif()
-endfunction()
+set(TOOL ${SNAPSHOT})
+include(${CMAKE_CURRENT_LIST_DIR}/../cli_testkit.cmake)
 
 function(expect_no_leftovers)
   file(GLOB leftovers ${WORK}/.halverd-snapshot-*)
