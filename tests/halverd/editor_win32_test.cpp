@@ -31,6 +31,14 @@ class EditorInTheWin32Window : public LoadedPluginTest {
     if (child) pumpTicks(child, 2);
     return child;
   }
+  void expectAChildOfTheParentsSize(HWND child) const {
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetParent(child), parent.hwnd);
+    RECT r;
+    GetClientRect(child, &r);
+    EXPECT_EQ(r.right, 824);
+    EXPECT_EQ(r.bottom, 584);
+  }
   static LPARAM at(int32_t x, int32_t y) { return MAKELPARAM(x, y); }
   static void click(HWND w, int32_t x, int32_t y) {
     SendMessageW(w, WM_MOUSEMOVE, 0, at(x, y));
@@ -44,12 +52,7 @@ class EditorInTheWin32Window : public LoadedPluginTest {
 
 TEST_F(EditorInTheWin32Window, TheHostsWindowGetsTheEditorAsAChild) {
   HWND child = open();
-  ASSERT_NE(child, nullptr);
-  EXPECT_EQ(GetParent(child), parent.hwnd);
-  RECT r;
-  GetClientRect(child, &r);
-  EXPECT_EQ(r.right, 824);
-  EXPECT_EQ(r.bottom, 584);
+  expectAChildOfTheParentsSize(child);
   close();
   EXPECT_EQ(plug.object()->editorWindow, 0);
   EXPECT_FALSE(IsWindow(child));
@@ -107,12 +110,7 @@ TEST_F(EditorInTheWin32Window, AParentThatIsNoWindowIsRefusedAndTheNextOpenWorks
   EXPECT_EQ(plug.object()->editorWindow, 0);
   close();
   HWND child = open();
-  ASSERT_NE(child, nullptr);
-  EXPECT_EQ(GetParent(child), parent.hwnd);
-  RECT r;
-  GetClientRect(child, &r);
-  EXPECT_EQ(r.right, 824);
-  EXPECT_EQ(r.bottom, 584);
+  expectAChildOfTheParentsSize(child);
   EXPECT_TRUE(host.faults().empty());
   EXPECT_TRUE(plug.fpFaults.empty());
 }
