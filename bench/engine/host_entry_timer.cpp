@@ -9,28 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bare_host.h"
 #include "vexel/core/platform.h"
 #include "vexel/flp/types.h"
 
 namespace {
 
 using namespace vexel::flp;
-using CreateEntry = TFruityPlug* (*)(TFruityPlugHost* host, intptr_t tag);
-
-intptr_t hostDispatch(TFruityPlugHost*, intptr_t, int32_t, intptr_t, intptr_t) { return 0; }
-void hostParameterChanged(TFruityPlugHost*, intptr_t, int32_t, int32_t) {}
-void hostSendMidi(TFruityPlugHost*, intptr_t, uint32_t) {}
-intptr_t hostUnused(TFruityPlugHost*) { return 0; }
-
-TFruityPlugHostMethods hostMethods() {
-  TFruityPlugHostMethods m{};
-  m.dispatch = hostDispatch;
-  m.notifyParameterChanged = hostParameterChanged;
-  m.sendMidi = hostSendMidi;
-  for (HostMethodUnused& slot : m.slots2to8) slot = hostUnused;
-  for (HostMethodUnused& slot : m.slots10to44) slot = hostUnused;
-  return m;
-}
+using bench::CreateEntry;
 
 struct Case {
   int32_t preset, rate, frames;
@@ -38,17 +24,6 @@ struct Case {
 // The default preset and the heaviest (11) at the host blocks users meet, 48 kHz.
 constexpr Case kCases[] = {{0, 48000, 1}, {0, 48000, 32}, {0, 48000, 128},
                            {11, 48000, 1}, {11, 48000, 32}, {11, 48000, 128}};
-
-// Interleaved stereo noise, the same on both builds.
-std::vector<float> noise(int32_t frames) {
-  std::vector<float> v(size_t(frames) * 2);
-  uint32_t x = 12345;
-  for (float& s : v) {
-    x = x * 1103515245u + 12345u;
-    s = float(int32_t(x >> 8) - (1 << 23)) * (0.5f / float(1 << 23));
-  }
-  return v;
-}
 
 double nanosecondsPerFrame(CreateEntry entry, TFruityPlugHost* host, const Case& c, double seconds) {
   TFruityPlug* plug = entry(host, 1);
@@ -58,7 +33,7 @@ double nanosecondsPerFrame(CreateEntry entry, TFruityPlugHost* host, const Case&
   m.dispatch(plug, kMsgSelectPreset, c.preset, 0);
   m.dispatch(plug, kMsgBlockSize, 0, c.frames);
   m.dispatch(plug, kMsgSampleRate, 0, c.rate);
-  const std::vector<float> in = noise(c.frames);
+  const std::vector<float> in = bench::interleavedNoise(c.frames);
   std::vector<float> out(in.size());
   using Clock = std::chrono::steady_clock;
   // Warm up a tenth of the time, then count calls in batches until the time is spent.
@@ -98,8 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench-host-entry: %s has no CreatePlugInstance\n", argv[1]);
     return 1;
   }
-  static const TFruityPlugHostMethods methods = hostMethods();
-  TFruityPlugHost host{&methods, kHostVersionFineControllers};
+  TFruityPlugHost host{&bench::bareHostMethods(), kHostVersionFineControllers};
   for (const Case& c : kCases)
     std::printf("preset:%d/rate:%d/frames:%d %.2f\n", int(c.preset), int(c.rate), int(c.frames),
                 nanosecondsPerFrame(entry, &host, c, seconds));
