@@ -5,6 +5,7 @@
 
 #include "halverd/design_frequency.h"
 #include "halverd/finite.h"
+#include "halverd/shelf_amplitude.h"
 #include "tolvar/dsp/ieeemath.h"
 
 namespace ieee = tolvar::dsp::ieee;
@@ -58,7 +59,7 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
   }
   if (g < 0.0f) {
     const float gainDb = g * -10.8f;
-    const double a = ieee::pow(10.0, double(gainDb) / 40.0);
+    const double a = shelfAmplitude(double(gainDb));
     const double beta = 2.0 * std::sqrt(a) * shelfAlpha_;
     const double c = shelfCos_;
     const double a0 = (a + 1.0) + (a - 1.0) * c + beta;

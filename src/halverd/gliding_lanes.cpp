@@ -161,11 +161,6 @@ void runTwinSections(GlidingPair& first, GlidingPair& second, const float* const
   if (settled<S>(a, g)) {
     run<S, false>(a, g, in[0], in[1], out[0], out[1], frames);
     run<S, false>(b, g, in[2], in[3], out[2], out[3], frames);
-  } else if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
-    glideTwinsAvx2(first, second, in, out, targets, S, glide, frames);
-    clearOverflowed(first, S);
-    clearOverflowed(second, S);
-    return;
   } else {
     runTwins<S>(a, b, g, in, out, frames);
   }
@@ -182,6 +177,12 @@ void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const
   if (!alike(first, second, sections)) {
     runGlidingPair(first, in[0], in[1], out[0], out[1], targets, targets, sections, glide, frames);
     runGlidingPair(second, in[2], in[3], out[2], out[3], targets, targets, sections, glide, frames);
+  } else if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
+    // A settled glide steps every coefficient onto itself, so gliding anyway gives the
+    // same bits without a separate check.
+    glideTwinsAvx2(first, second, in, out, targets, sections, glide, frames);
+    clearOverflowed(first, sections);
+    clearOverflowed(second, sections);
   } else if (sections == 1) {
     runTwinSections<1>(first, second, in, out, targets, glide, frames);
   } else if (sections == 2) {

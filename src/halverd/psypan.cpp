@@ -5,6 +5,7 @@
 
 #include "halverd/design_frequency.h"
 #include "halverd/finite.h"
+#include "halverd/shelf_amplitude.h"
 #include "tolvar/dsp/ieeemath.h"
 #include "vexel/core/alloc.h"
 #include "vexel/core/convert.h"
@@ -109,7 +110,7 @@ PsyPan::DelayTargets PsyPan::delayTargets(float pan, float delayAmount) const {
 BiquadSection PsyPan::shelfDesign(float gainDb) const {
   if (gainDb == 0.0f) return tolvar::dsp::kIdentitySection;
   // High shelf, quality 0.52.
-  const double a = ieee::pow(10.0, double(gainDb) / 40.0);
+  const double a = shelfAmplitude(double(gainDb));
   const double beta = 2.0 * std::sqrt(a) * shelfAlpha_;
   const double c = shelfCos_;
   const double a0 = (a + 1.0) - (a - 1.0) * c + beta;
@@ -254,9 +255,11 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   second.tapsLeft_ = first.tapsLeft_;
   second.tapsRight_ = first.tapsRight_;
   second.delayCache_ = first.delayCache_;
-  // Both panners' shelves in one pass (the same rate, so the same glide).
+  // Both panners' shelves in one pass (the same rate, so the same glide); the second's
+  // design is the first's, made from the same values at the same rate.
   first.prepareShelves(pan, spectralAmount);
-  second.prepareShelves(pan, spectralAmount);
+  second.shelfCache_ = first.shelfCache_;
+  if (second.fresh_) second.shelves_.jumpTo(&second.shelfCache_.left, &second.shelfCache_.right, 1);
   const tolvar::dsp::BiquadSection* const shelves[4] = {&first.shelfCache_.left, &first.shelfCache_.right,
                                                         &second.shelfCache_.left, &second.shelfCache_.right};
   const float* const shadeIn[4] = {firstLeft, firstRight, secondLeft, secondRight};
@@ -266,7 +269,13 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   // and reset states are): the first panner's in lanes 0 and 1, the second's moved into
   // lanes 2 and 3 and back.
   const LevelTargets a = first.levelTargets(pan, levelAmount, firstGain);
-  const LevelTargets b = second.levelTargets(pan, levelAmount, secondGain);
+  LevelTargets b = a;
+  if (std::bit_cast<uint32_t>(firstGain) == std::bit_cast<uint32_t>(secondGain)) {
+    second.levelCache_ = first.levelCache_;
+    second.cached_ = true;
+  } else {
+    b = second.levelTargets(pan, levelAmount, secondGain);
+  }
   const float targets[BesselRamps::kLanes] = {a.left, a.right, b.left, b.right};
   BesselRamps& ramps = first.levels_;
   ramps.copyLane(2, second.levels_, 0);

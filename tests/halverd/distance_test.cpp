@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
+#include "halverd/shelf_amplitude.h"
 #include "vexel/core/fpcontrol.h"
 
 namespace halverd {
@@ -25,6 +27,18 @@ float run(DistanceFilter& d, std::vector<float>& left, std::vector<float>& right
     gain = d.process(left.data() + at, right.data() + at, far, left.data() + at, right.data() + at, n);
   }
   return gain;
+}
+
+// The shelves' amplitude is pow's: the powers of exact quarters and integers, and a sweep
+// over every gain the panner's and the distance shelves can ask for.
+TEST(ShelfAmplitude, IsTheBitsOfPowOfTen) {
+  std::vector<double> gains = {0.0, -0.0, 40.0, -40.0, 80.0, 160.0, -160.0, 200.0, 20.0, 1e-300, -1e-30,
+                               std::nan(""), 1e6, -1e6};
+  for (float g = -400.0f; g <= 400.0f; g += 0.0137f) gains.push_back(double(g));
+  for (double g : gains) {
+    const double expected = tolvar::dsp::ieee::pow(10.0, g / 40.0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(shelfAmplitude(g)), std::bit_cast<uint64_t>(expected)) << g;
+  }
 }
 
 TEST(DistanceFilter, ReferenceDistanceIsTransparent) {

@@ -251,8 +251,9 @@ namespace {
 // and pairs whose states part (one panner reset at another rate, or fed one more
 // block), which must fall back to the separate calls.
 TEST(PsyPan, PairGivesTheBitsOfSeparateCalls) {
-  enum Parting { kAlike, kOtherRate, kExtraBlock };
-  for (Parting parting : {kAlike, kOtherRate, kExtraBlock}) {
+  // kSameGain: the engine's case, where the second panner takes the first's level targets.
+  enum Parting { kAlike, kSameGain, kOtherRate, kExtraBlock };
+  for (Parting parting : {kAlike, kSameGain, kOtherRate, kExtraBlock}) {
     PsyPan pair[2], alone[2];
     for (int k = 0; k < 2; ++k) {
       const float rate = parting == kOtherRate && k == 1 ? 44100.0f : 48000.0f;
@@ -277,7 +278,7 @@ TEST(PsyPan, PairGivesTheBitsOfSeparateCalls) {
           p->process(l.data(), r.data(), blockPan, 1.0f, 1.0f, 1.0f, 1.0f, 7);
         }
       }
-      const float gains[2] = {0.8f, 0.35f};
+      const float gains[2] = {0.8f, parting == kSameGain ? 0.8f : 0.35f};
       PsyPan::processPair(pair[0], io[0][0].data(), io[0][1].data(), gains[0], pair[1], io[1][0].data(),
                           io[1][1].data(), gains[1], blockPan, 1.5f, 1.0f, 0.7f, frames);
       for (int k = 0; k < 2; ++k)
