@@ -180,9 +180,10 @@ void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const
   } else if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
     // A settled glide steps every coefficient onto itself, so gliding anyway gives the
     // same bits without a separate check.
-    glideTwinsAvx2(first, second, in, out, targets, sections, glide, frames);
-    clearOverflowed(first, sections);
-    clearOverflowed(second, sections);
+    if (glideTwinsAvx2(first, second, in, out, targets, sections, glide, frames)) {
+      clearOverflowed(first, sections);
+      clearOverflowed(second, sections);
+    }
   } else if (sections == 1) {
     runTwinSections<1>(first, second, in, out, targets, glide, frames);
   } else if (sections == 2) {
@@ -197,9 +198,10 @@ void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const 
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingQuad: section count");
   if (frames <= 0) return;
   if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
-    glideQuadAvx2(first, second, in, out, targets, sections, glide, frames);
-    clearOverflowed(first, sections);
-    clearOverflowed(second, sections);
+    if (glideQuadAvx2(first, second, in, out, targets, sections, glide, frames)) {
+      clearOverflowed(first, sections);
+      clearOverflowed(second, sections);
+    }
   } else {
     runGlidingPair(first, in[0], in[1], out[0], out[1], targets[0], targets[1], sections, glide, frames);
     runGlidingPair(second, in[2], in[3], out[2], out[3], targets[2], targets[3], sections, glide, frames);

@@ -13,6 +13,23 @@ using tolvar::dsp::BiquadSection;
 
 constexpr int32_t kSlots = 4 * ((5 * kMaxGlidingSections + 3) / 4);
 
+// A pair's two channels in the low lanes, the other pair's in the high ones.
+__attribute__((target("avx2"))) inline __m256d loadLanes(const double* low, const double* high) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
+}
+__attribute__((target("avx2"))) inline void storeLanes(__m256d v, double* low, double* high) {
+  _mm_storeu_pd(low, _mm256_castpd256_pd128(v));
+  _mm_storeu_pd(high, _mm256_extractf128_pd(v, 1));
+}
+
+// All-ones in the lanes whose output history (y1 or y2 of one section) is infinite or NaN.
+__attribute__((target("avx2"))) inline __m256d nonFinite(const __m256d* h) {
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m256d infinity = _mm256_set1_pd(__builtin_inf());
+  return _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(h[2], magnitude), infinity, _CMP_NLT_UQ),
+                      _mm256_cmp_pd(_mm256_and_pd(h[3], magnitude), infinity, _CMP_NLT_UQ));
+}
+
 // Coefficient K of the packed glide in all four lanes.
 template <int K>
 __attribute__((target("avx2"))) inline __m256d spread(const __m256d* c) {
@@ -41,7 +58,7 @@ __attribute__((target("avx2"))) inline __m256d section(const __m256d* c, __m256d
 // kOnePoles: the first two of three sections are one-poles (the distance filter's low pass
 // and low cut).
 template <int S, bool kOnePoles>
-__attribute__((target("avx2"))) void glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
+__attribute__((target("avx2"))) bool glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
                                            float* const out[4], const BiquadSection* targets, double step,
                                            int32_t frames) {
   constexpr int kRegisters = (5 * S + 3) / 4;
@@ -57,9 +74,7 @@ __attribute__((target("avx2"))) void glide(GlidingPair& first, GlidingPair& seco
   // Lanes: first left, first right, second left, second right.
   __m256d h[S][4];
   for (int32_t s = 0; s < S; ++s)
-    for (int32_t v = 0; v < 4; ++v)
-      h[s][v] = _mm256_setr_pd(first.history[s][v][0], first.history[s][v][1], second.history[s][v][0],
-                               second.history[s][v][1]);
+    for (int32_t v = 0; v < 4; ++v) h[s][v] = loadLanes(first.history[s][v], second.history[s][v]);
   const __m256d g = _mm256_set1_pd(step);
   for (int32_t i = 0; i < frames; ++i) {
     for (int q = 0; q < kRegisters; ++q) c[q] = _mm256_add_pd(c[q], _mm256_mul_pd(_mm256_sub_pd(t[q], c[q]), g));
@@ -80,17 +95,17 @@ __attribute__((target("avx2"))) void glide(GlidingPair& first, GlidingPair& seco
     out[3][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 3));
   }
   for (int q = 0; q < kRegisters; ++q) _mm256_storeu_pd(current + 4 * q, c[q]);
+  __m256d bad = _mm256_setzero_pd();
   for (int32_t s = 0; s < S; ++s) {
-    for (int32_t j = 0; j < 5; ++j)
-      for (int32_t lane = 0; lane < 2; ++lane)
-        first.current[s][j][lane] = second.current[s][j][lane] = current[5 * s + j];
-    for (int32_t v = 0; v < 4; ++v) {
-      double lanes[4];
-      _mm256_storeu_pd(lanes, h[s][v]);
-      first.history[s][v][0] = lanes[0], first.history[s][v][1] = lanes[1];
-      second.history[s][v][0] = lanes[2], second.history[s][v][1] = lanes[3];
+    for (int32_t j = 0; j < 5; ++j) {
+      const __m128d both = _mm_set1_pd(current[5 * s + j]);
+      _mm_storeu_pd(first.current[s][j], both);
+      _mm_storeu_pd(second.current[s][j], both);
     }
+    for (int32_t v = 0; v < 4; ++v) storeLanes(h[s][v], first.history[s][v], second.history[s][v]);
+    bad = _mm256_or_pd(bad, nonFinite(h[s]));
   }
+  return _mm256_movemask_pd(bad) != 0;
 }
 
 // Every channel with its own coefficients in its lane; a block whose step leaves them
@@ -132,25 +147,21 @@ __attribute__((target("avx2"))) void runQuad(Quad<S>& k, __m256d g, const float*
 }
 
 template <int S>
-__attribute__((target("avx2"))) void quad(GlidingPair& first, GlidingPair& second, const float* const in[4],
+__attribute__((target("avx2"))) bool quad(GlidingPair& first, GlidingPair& second, const float* const in[4],
                                           float* const out[4], const BiquadSection* const targets[4], double step,
                                           int32_t frames) {
   Quad<S> k;
   const __m256d g = _mm256_set1_pd(step);
   __m256d moved = _mm256_setzero_pd();
   for (int32_t s = 0; s < S; ++s) {
-    for (int32_t j = 0; j < 5; ++j)
-      k.c[s][j] = _mm256_setr_pd(first.current[s][j][0], first.current[s][j][1], second.current[s][j][0],
-                                 second.current[s][j][1]);
+    for (int32_t j = 0; j < 5; ++j) k.c[s][j] = loadLanes(first.current[s][j], second.current[s][j]);
     const BiquadSection* t[4] = {&targets[0][s], &targets[1][s], &targets[2][s], &targets[3][s]};
     k.t[s][0] = _mm256_setr_pd(t[0]->b0, t[1]->b0, t[2]->b0, t[3]->b0);
     k.t[s][1] = _mm256_setr_pd(t[0]->b1, t[1]->b1, t[2]->b1, t[3]->b1);
     k.t[s][2] = _mm256_setr_pd(t[0]->b2, t[1]->b2, t[2]->b2, t[3]->b2);
     k.t[s][3] = _mm256_setr_pd(t[0]->a1, t[1]->a1, t[2]->a1, t[3]->a1);
     k.t[s][4] = _mm256_setr_pd(t[0]->a2, t[1]->a2, t[2]->a2, t[3]->a2);
-    for (int32_t v = 0; v < 4; ++v)
-      k.h[s][v] = _mm256_setr_pd(first.history[s][v][0], first.history[s][v][1], second.history[s][v][0],
-                                 second.history[s][v][1]);
+    for (int32_t v = 0; v < 4; ++v) k.h[s][v] = loadLanes(first.history[s][v], second.history[s][v]);
     for (int32_t j = 0; j < 5; ++j) {
       const __m256d next = _mm256_add_pd(k.c[s][j], _mm256_mul_pd(_mm256_sub_pd(k.t[s][j], k.c[s][j]), g));
       moved = _mm256_or_pd(moved, _mm256_xor_pd(next, k.c[s][j]));
@@ -160,35 +171,26 @@ __attribute__((target("avx2"))) void quad(GlidingPair& first, GlidingPair& secon
     runQuad<S, false>(k, g, in, out, frames);
   else
     runQuad<S, true>(k, g, in, out, frames);
+  __m256d bad = _mm256_setzero_pd();
   for (int32_t s = 0; s < S; ++s) {
-    double lanes[4];
-    for (int32_t j = 0; j < 5; ++j) {
-      _mm256_storeu_pd(lanes, k.c[s][j]);
-      first.current[s][j][0] = lanes[0], first.current[s][j][1] = lanes[1];
-      second.current[s][j][0] = lanes[2], second.current[s][j][1] = lanes[3];
-    }
-    for (int32_t v = 0; v < 4; ++v) {
-      _mm256_storeu_pd(lanes, k.h[s][v]);
-      first.history[s][v][0] = lanes[0], first.history[s][v][1] = lanes[1];
-      second.history[s][v][0] = lanes[2], second.history[s][v][1] = lanes[3];
-    }
+    for (int32_t j = 0; j < 5; ++j) storeLanes(k.c[s][j], first.current[s][j], second.current[s][j]);
+    for (int32_t v = 0; v < 4; ++v) storeLanes(k.h[s][v], first.history[s][v], second.history[s][v]);
+    bad = _mm256_or_pd(bad, nonFinite(k.h[s]));
   }
+  return _mm256_movemask_pd(bad) != 0;
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) void glideQuadAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4],
+__attribute__((target("avx2"))) bool glideQuadAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4],
                                                    float* const out[4], const BiquadSection* const targets[4],
                                                    int32_t sections, double step, int32_t frames) {
-  if (sections == 1)
-    quad<1>(first, second, in, out, targets, step, frames);
-  else if (sections == 2)
-    quad<2>(first, second, in, out, targets, step, frames);
-  else
-    quad<3>(first, second, in, out, targets, step, frames);
+  if (sections == 1) return quad<1>(first, second, in, out, targets, step, frames);
+  if (sections == 2) return quad<2>(first, second, in, out, targets, step, frames);
+  return quad<3>(first, second, in, out, targets, step, frames);
 }
 
-__attribute__((target("avx2"))) void glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
+__attribute__((target("avx2"))) bool glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
                                                     const float* const in[4], float* const out[4],
                                                     const BiquadSection* targets, int32_t sections, double step,
                                                     int32_t frames) {
@@ -198,14 +200,10 @@ __attribute__((target("avx2"))) void glideTwinsAvx2(GlidingPair& first, GlidingP
     for (double v : {first.current[s][1][0], first.current[s][2][0], first.current[s][4][0], t.b1, t.b2, t.a2})
       onePoles = onePoles && std::bit_cast<uint64_t>(v) == 0;
   }
-  if (sections == 1)
-    glide<1, false>(first, second, in, out, targets, step, frames);
-  else if (sections == 2)
-    glide<2, false>(first, second, in, out, targets, step, frames);
-  else if (onePoles)
-    glide<3, true>(first, second, in, out, targets, step, frames);
-  else
-    glide<3, false>(first, second, in, out, targets, step, frames);
+  if (sections == 1) return glide<1, false>(first, second, in, out, targets, step, frames);
+  if (sections == 2) return glide<2, false>(first, second, in, out, targets, step, frames);
+  if (onePoles) return glide<3, true>(first, second, in, out, targets, step, frames);
+  return glide<3, false>(first, second, in, out, targets, step, frames);
 }
 
 }  // namespace halverd

@@ -10,14 +10,14 @@ namespace halverd {
 // The twins: the glide steps the distinct coefficients four to a register, then each is
 // spread across the lanes. Glides and filters `sections` (1 .. kMaxGlidingSections) on both pairs, which hold the
 // same coefficients on all four channels, toward the same targets. Leaves overflowed
-// histories as they are: the caller clears them.
-void glideTwinsAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+// histories as they are and tells whether there is one: the caller clears them.
+bool glideTwinsAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
                     const tolvar::dsp::BiquadSection* targets, int32_t sections, double glide, int32_t frames);
 
 // Two pairs, each channel gliding toward its own targets (targets[c] for channel c of
 // first left, first right, second left, second right): runGlidingPair on each, but
-// leaving overflowed histories as they are.
-void glideQuadAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+// leaving overflowed histories as they are; true when there is one.
+bool glideQuadAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
                    const tolvar::dsp::BiquadSection* const targets[4], int32_t sections, double glide,
                    int32_t frames);
 

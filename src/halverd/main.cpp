@@ -46,7 +46,7 @@ Vec<LegalIO> HalverdClient::buildLegalIO() {
 Vec<Parameter*> HalverdClient::buildParameters() {
   Vec<Parameter*> p = buildHalverdParameters();
   ParameterReaders& r = readers_;
-  for (int32_t k = 0; k < kParamCount; ++k) {
+  for (int32_t k = 0; k < kProcessedParamCount; ++k) {
     Parameter* q = p[size_t(k)];
     switch (q->kind()) {
       case ParameterKind::Bool:

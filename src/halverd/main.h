@@ -26,9 +26,13 @@ class FloatParameter;
 
 namespace halverd {
 
+// The block processing reads parameters 0 .. kRoomBass; the delay and circuit-bend ones
+// are declared, stored and shown, but shape no sound.
+constexpr int32_t kProcessedParamCount = kRoomBass + 1;
+
 // One chunk's parameter values, read once without locks and kept within their ranges.
 struct ParameterSnapshot {
-  float value[kParamCount];  // plain values; enumerations and switches as numbers
+  float value[kProcessedParamCount];  // plain values; enumerations and switches as numbers
   int32_t integer(HalverdParam p) const { return int32_t(value[p]); }
   bool on(HalverdParam p) const { return value[p] != 0.0f; }
 };
@@ -118,9 +122,9 @@ class HalverdClient : public vexel::client::Client {
     const P* parameter;
   };
   struct ParameterReaders {
-    Reading<vexel::client::BoolParameter> bools[kParamCount];
-    Reading<vexel::client::IntegerParameter> integers[kParamCount];
-    Reading<vexel::client::FloatParameter> floats[kParamCount];
+    Reading<vexel::client::BoolParameter> bools[kProcessedParamCount];
+    Reading<vexel::client::IntegerParameter> integers[kProcessedParamCount];
+    Reading<vexel::client::FloatParameter> floats[kProcessedParamCount];
     int32_t boolCount = 0, integerCount = 0, floatCount = 0;
   };
 
