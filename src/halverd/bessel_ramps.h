@@ -20,7 +20,8 @@ class BesselRamps {
   void prime(const float targets[kLanes]);
 
   // Ramps each lane toward its target, one output per frame. Once a step leaves every
-  // history with the same bits the rest of the block repeats it.
+  // history with the same bits the rest of the block, and later blocks toward the same
+  // targets, repeat it.
   void process(const float targets[kLanes], float* const out[kLanes], int32_t frames);
 
   tolvar::dsp::BiquadHistory history(int32_t lane) const { return {x1_[lane], x2_[lane], y1_[lane], y2_[lane]}; }
@@ -29,7 +30,10 @@ class BesselRamps {
 
  private:
   tolvar::dsp::BiquadSection section_ = {};
+  // b0 b1 b2 a1 a2, each once per lane, ready for the lanes' loads.
+  double spread_[5][kLanes] = {};
   double x1_[kLanes] = {}, x2_[kLanes] = {}, y1_[kLanes] = {}, y2_[kLanes] = {};
+  bool steady_ = false;  // the last block's steps repeated: x1 = x2 and y1 = y2 in every lane
 };
 
 }  // namespace halverd

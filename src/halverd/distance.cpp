@@ -70,9 +70,11 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
   return t;
 }
 
-const DistanceFilter::Design& DistanceFilter::design(float far) {
+const DistanceFilter::Design& DistanceFilter::design(float far, bool* redesigned) {
   const uint32_t bits = std::bit_cast<uint32_t>(far);
-  if (designed_ && bits == design_.farBits) return design_;
+  const bool repeat = designed_ && bits == design_.farBits;
+  if (redesigned) *redesigned = !repeat;
+  if (repeat) return design_;
   const Targets t = targets(far);
   const float f = clampFinite(far, kFarmost, kNearest);
   const float k = f > 0.0f ? 0.8f : 1.32f;
@@ -101,12 +103,13 @@ float DistanceFilter::processPair(DistanceFilter& first, float* firstLeft, float
     first.process(firstLeft, firstRight, far, firstLeft, firstRight, frames);
     return second.process(secondLeft, secondRight, far, secondLeft, secondRight, frames);
   }
-  const Design& d = first.design(far);
+  bool redesigned = true;
+  const Design& d = first.design(far, &redesigned);
   first.start(d);
   second.start(d);
   const float* const in[4] = {firstLeft, firstRight, secondLeft, secondRight};
   float* const out[4] = {firstLeft, firstRight, secondLeft, secondRight};
-  runGlidingTwins(first.filters_, second.filters_, in, out, d.sections, 3, first.glide_, frames);
+  runGlidingTwins(first.filters_, second.filters_, in, out, d.sections, 3, first.glide_, !redesigned, frames);
   return d.gain;
 }
 

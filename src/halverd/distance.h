@@ -40,7 +40,8 @@ class DistanceFilter {
     float gain;
     tolvar::dsp::BiquadSection sections[3];  // low pass, low cut, shelf
   };
-  const Design& design(float far);
+  // redesigned: set when the far value's bits differ from the last block's.
+  const Design& design(float far, bool* redesigned = nullptr);
   // The first block after a reset starts at its targets.
   void start(const Design& d);
 

@@ -171,19 +171,26 @@ void runTwinSections(GlidingPair& first, GlidingPair& second, const float* const
 }  // namespace
 
 void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
-                     const BiquadSection* targets, int32_t sections, double glide, int32_t frames) {
+                     const BiquadSection* targets, int32_t sections, double glide, bool targetsRepeat,
+                     int32_t frames) {
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingTwins: section count");
   if (frames <= 0) return;
-  if (!alike(first, second, sections)) {
-    runGlidingPair(first, in[0], in[1], out[0], out[1], targets, targets, sections, glide, frames);
-    runGlidingPair(second, in[2], in[3], out[2], out[3], targets, targets, sections, glide, frames);
-  } else if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
-    // A settled glide steps every coefficient onto itself, so gliding anyway gives the
-    // same bits without a separate check.
-    if (glideTwinsAvx2(first, second, in, out, targets, sections, glide, frames)) {
+  // Left settled together by the last call, untouched since: alike, and on these targets.
+  const bool settled = targetsRepeat && first.settledWith == &second && second.settledWith == &first;
+  first.settledWith = second.settledWith = nullptr;
+  if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2 && (settled || alike(first, second, sections))) {
+    const TwinsMode mode = settled ? TwinsMode::kHold : targetsRepeat ? TwinsMode::kGlideAndCheck : TwinsMode::kGlide;
+    const TwinsRun run = glideTwinsAvx2(first, second, in, out, targets, sections, glide, mode, frames);
+    if (run.overflowed) {
       clearOverflowed(first, sections);
       clearOverflowed(second, sections);
+    } else if (run.settled) {
+      first.settledWith = &second;
+      second.settledWith = &first;
     }
+  } else if (!alike(first, second, sections)) {
+    runGlidingPair(first, in[0], in[1], out[0], out[1], targets, targets, sections, glide, frames);
+    runGlidingPair(second, in[2], in[3], out[2], out[3], targets, targets, sections, glide, frames);
   } else if (sections == 1) {
     runTwinSections<1>(first, second, in, out, targets, glide, frames);
   } else if (sections == 2) {
@@ -197,6 +204,7 @@ void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const 
                     const BiquadSection* const targets[4], int32_t sections, double glide, int32_t frames) {
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingQuad: section count");
   if (frames <= 0) return;
+  first.settledWith = second.settledWith = nullptr;
   if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
     if (glideQuadAvx2(first, second, in, out, targets, sections, glide, frames)) {
       clearOverflowed(first, sections);
@@ -209,6 +217,7 @@ void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const 
 }
 
 void GlidingPair::jumpTo(const BiquadSection* left, const BiquadSection* right, int32_t sections) {
+  settledWith = nullptr;
   for (int32_t s = 0; s < sections; ++s) {
     const BiquadSection* c[2] = {&left[s], &right[s]};
     for (int32_t lane = 0; lane < 2; ++lane) {
@@ -227,6 +236,7 @@ void runGlidingPair(GlidingPair& pair, const float* inLeft, const float* inRight
                     double glide, int32_t frames) {
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingPair: section count");
   if (frames <= 0) return;
+  pair.settledWith = nullptr;
   if (sections == 1)
     runSections<1>(pair, inLeft, inRight, outLeft, outRight, targetsLeft, targetsRight, glide, frames);
   else if (sections == 2)

@@ -15,6 +15,9 @@ constexpr int32_t kMaxGlidingSections = 3;
 struct GlidingPair {
   alignas(16) double current[kMaxGlidingSections][5][2] = {};  // b0 b1 b2 a1 a2
   alignas(16) double history[kMaxGlidingSections][4][2] = {};  // x1 x2 y1 y2
+  // The twin with which the last call left this pair settled (a glide step would move no
+  // coefficient); null after any other call.
+  const GlidingPair* settledWith = nullptr;
 
   // Places both channels' coefficients of every section at targets, without a glide.
   void jumpTo(const tolvar::dsp::BiquadSection* left, const tolvar::dsp::BiquadSection* right, int32_t sections);
@@ -39,7 +42,10 @@ void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const 
 // Two pairs given the same targets on all four channels (in and out: first left, first
 // right, second left, second right): the results of runGlidingPair on each. While every
 // channel holds the same coefficients, one glide per sample serves all four.
+// targetsRepeat: the targets are those of the previous call on these twins, so a glide
+// that settled there needs no steps.
 void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
-                     const tolvar::dsp::BiquadSection* targets, int32_t sections, double glide, int32_t frames);
+                     const tolvar::dsp::BiquadSection* targets, int32_t sections, double glide, bool targetsRepeat,
+                     int32_t frames);
 
 }  // namespace halverd

@@ -36,14 +36,10 @@ __attribute__((target("avx2"))) inline __m256d spread(const __m256d* c) {
   return _mm256_permute4x64_pd(c[K / 4], (K % 4) * 0x55);
 }
 
-// Section s on one sample of the four channels; h holds x1 x2 y1 y2. A one-pole's b1, b2
-// and a2 are +0 and stay so (the glide steps +0 to +0), so they need no spreading.
-template <int s, bool kOnePole>
-__attribute__((target("avx2"))) inline __m256d section(const __m256d* c, __m256d* h, __m256d x) {
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d b0 = spread<5 * s>(c), a1 = spread<5 * s + 3>(c);
-  const __m256d b1 = kOnePole ? zero : spread<5 * s + 1>(c), b2 = kOnePole ? zero : spread<5 * s + 2>(c);
-  const __m256d a2 = kOnePole ? zero : spread<5 * s + 4>(c);
+// One section's step on one sample of the four channels, its coefficients in every lane;
+// h holds x1 x2 y1 y2.
+__attribute__((target("avx2"))) inline __m256d filterStep(__m256d b0, __m256d b1, __m256d b2, __m256d a1, __m256d a2,
+                                                   __m256d* h, __m256d x) {
   __m256d y = _mm256_add_pd(_mm256_mul_pd(b1, h[0]), _mm256_mul_pd(b0, x));
   y = _mm256_add_pd(y, _mm256_mul_pd(b2, h[1]));
   y = _mm256_sub_pd(y, _mm256_mul_pd(a1, h[2]));
@@ -55,10 +51,28 @@ __attribute__((target("avx2"))) inline __m256d section(const __m256d* c, __m256d
   return y;
 }
 
+// Section s of the packed coefficients. A one-pole's b1, b2 and a2 are +0 and stay so (the
+// glide steps +0 to +0), so they need no spreading.
+template <int s, bool kOnePole>
+__attribute__((target("avx2"))) inline __m256d section(const __m256d* c, __m256d* h, __m256d x) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d b1 = kOnePole ? zero : spread<5 * s + 1>(c), b2 = kOnePole ? zero : spread<5 * s + 2>(c);
+  const __m256d a2 = kOnePole ? zero : spread<5 * s + 4>(c);
+  return filterStep(spread<5 * s>(c), b1, b2, spread<5 * s + 3>(c), a2, h, x);
+}
+
+// The block's four outputs of one sample.
+__attribute__((target("avx2"))) inline void storeSample(__m128 y, float* const out[4], int32_t i) {
+  out[0][i] = _mm_cvtss_f32(y);
+  out[1][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
+  out[2][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 2));
+  out[3][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 3));
+}
+
 // kOnePoles: the first two of three sections are one-poles (the distance filter's low pass
 // and low cut).
-template <int S, bool kOnePoles>
-__attribute__((target("avx2"))) bool glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
+template <int S, bool kOnePoles, bool kCheck>
+__attribute__((target("avx2"))) TwinsRun glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
                                            float* const out[4], const BiquadSection* targets, double step,
                                            int32_t frames) {
   constexpr int kRegisters = (5 * S + 3) / 4;
@@ -89,10 +103,17 @@ __attribute__((target("avx2"))) bool glide(GlidingPair& first, GlidingPair& seco
       x = _mm256_cvtps_pd(y);
       y = _mm256_cvtpd_ps(section<2, false>(c, h[2], x));
     }
-    out[0][i] = _mm_cvtss_f32(y);
-    out[1][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
-    out[2][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 2));
-    out[3][i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 3));
+    storeSample(y, out, i);
+  }
+  // Settled when one more step would leave every coefficient's bits as they are.
+  bool settled = false;
+  if (kCheck) {
+    __m256d moved = _mm256_setzero_pd();
+    for (int q = 0; q < kRegisters; ++q) {
+      const __m256d next = _mm256_add_pd(c[q], _mm256_mul_pd(_mm256_sub_pd(t[q], c[q]), g));
+      moved = _mm256_or_pd(moved, _mm256_xor_pd(next, c[q]));
+    }
+    settled = _mm256_testz_si256(_mm256_castpd_si256(moved), _mm256_castpd_si256(moved));
   }
   for (int q = 0; q < kRegisters; ++q) _mm256_storeu_pd(current + 4 * q, c[q]);
   __m256d bad = _mm256_setzero_pd();
@@ -105,7 +126,50 @@ __attribute__((target("avx2"))) bool glide(GlidingPair& first, GlidingPair& seco
     for (int32_t v = 0; v < 4; ++v) storeLanes(h[s][v], first.history[s][v], second.history[s][v]);
     bad = _mm256_or_pd(bad, nonFinite(h[s]));
   }
-  return _mm256_movemask_pd(bad) != 0;
+  return {_mm256_movemask_pd(bad) != 0, settled};
+}
+
+// Settled twins toward the targets they settled on: the glide would step every coefficient
+// onto itself, so each is spread once for the block and the coefficients stay as they are.
+template <int S, bool kOnePoles>
+__attribute__((target("avx2"))) TwinsRun hold(GlidingPair& first, GlidingPair& second, const float* const in[4],
+                                              float* const out[4], int32_t frames) {
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d k[S][5];
+  for (int32_t s = 0; s < S; ++s) {
+    const bool onePole = kOnePoles && s < 2;
+    for (int32_t j = 0; j < 5; ++j)
+      k[s][j] = onePole && j != 0 && j != 3 ? zero : _mm256_broadcast_sd(&first.current[s][j][0]);
+  }
+  __m256d h[S][4];
+  for (int32_t s = 0; s < S; ++s)
+    for (int32_t v = 0; v < 4; ++v) h[s][v] = loadLanes(first.history[s][v], second.history[s][v]);
+  for (int32_t i = 0; i < frames; ++i) {
+    __m256d x = _mm256_cvtps_pd(_mm_setr_ps(in[0][i], in[1][i], in[2][i], in[3][i]));
+    __m128 y = _mm256_cvtpd_ps(filterStep(k[0][0], k[0][1], k[0][2], k[0][3], k[0][4], h[0], x));
+    for (int32_t s = 1; s < S; ++s) {
+      x = _mm256_cvtps_pd(y);
+      y = _mm256_cvtpd_ps(filterStep(k[s][0], k[s][1], k[s][2], k[s][3], k[s][4], h[s], x));
+    }
+    storeSample(y, out, i);
+  }
+  __m256d bad = _mm256_setzero_pd();
+  for (int32_t s = 0; s < S; ++s) {
+    for (int32_t v = 0; v < 4; ++v) storeLanes(h[s][v], first.history[s][v], second.history[s][v]);
+    bad = _mm256_or_pd(bad, nonFinite(h[s]));
+  }
+  return {_mm256_movemask_pd(bad) != 0, true};
+}
+
+template <bool kCheck>
+__attribute__((target("avx2"))) TwinsRun glideSections(GlidingPair& first, GlidingPair& second,
+                                                       const float* const in[4], float* const out[4],
+                                                       const BiquadSection* targets, int32_t sections, bool onePoles,
+                                                       double step, int32_t frames) {
+  if (sections == 1) return glide<1, false, kCheck>(first, second, in, out, targets, step, frames);
+  if (sections == 2) return glide<2, false, kCheck>(first, second, in, out, targets, step, frames);
+  if (onePoles) return glide<3, true, kCheck>(first, second, in, out, targets, step, frames);
+  return glide<3, false, kCheck>(first, second, in, out, targets, step, frames);
 }
 
 // Every channel with its own coefficients in its lane; a block whose step leaves them
@@ -139,10 +203,7 @@ __attribute__((target("avx2"))) void runQuad(Quad<S>& k, __m256d g, const float*
       y32 = _mm256_cvtpd_ps(y);
       x = _mm256_cvtps_pd(y32);
     }
-    out[0][i] = _mm_cvtss_f32(y32);
-    out[1][i] = _mm_cvtss_f32(_mm_shuffle_ps(y32, y32, 1));
-    out[2][i] = _mm_cvtss_f32(_mm_shuffle_ps(y32, y32, 2));
-    out[3][i] = _mm_cvtss_f32(_mm_shuffle_ps(y32, y32, 3));
+    storeSample(y32, out, i);
   }
 }
 
@@ -190,20 +251,24 @@ __attribute__((target("avx2"))) bool glideQuadAvx2(GlidingPair& first, GlidingPa
   return quad<3>(first, second, in, out, targets, step, frames);
 }
 
-__attribute__((target("avx2"))) bool glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
-                                                    const float* const in[4], float* const out[4],
-                                                    const BiquadSection* targets, int32_t sections, double step,
-                                                    int32_t frames) {
+__attribute__((target("avx2"))) TwinsRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
+                                                        const float* const in[4], float* const out[4],
+                                                        const BiquadSection* targets, int32_t sections,
+                                                        double step, TwinsMode mode, int32_t frames) {
   bool onePoles = sections == 3;
   for (int32_t s = 0; s < 2 && onePoles; ++s) {
     const BiquadSection& t = targets[s];
     for (double v : {first.current[s][1][0], first.current[s][2][0], first.current[s][4][0], t.b1, t.b2, t.a2})
       onePoles = onePoles && std::bit_cast<uint64_t>(v) == 0;
   }
-  if (sections == 1) return glide<1, false>(first, second, in, out, targets, step, frames);
-  if (sections == 2) return glide<2, false>(first, second, in, out, targets, step, frames);
-  if (onePoles) return glide<3, true>(first, second, in, out, targets, step, frames);
-  return glide<3, false>(first, second, in, out, targets, step, frames);
+  if (mode == TwinsMode::kHold) {
+    if (sections == 1) return hold<1, false>(first, second, in, out, frames);
+    if (sections == 2) return hold<2, false>(first, second, in, out, frames);
+    if (onePoles) return hold<3, true>(first, second, in, out, frames);
+    return hold<3, false>(first, second, in, out, frames);
+  }
+  if (mode == TwinsMode::kGlideAndCheck) return glideSections<true>(first, second, in, out, targets, sections, onePoles, step, frames);
+  return glideSections<false>(first, second, in, out, targets, sections, onePoles, step, frames);
 }
 
 }  // namespace halverd

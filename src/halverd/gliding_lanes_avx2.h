@@ -7,12 +7,22 @@
 
 namespace halverd {
 
+// A twins block: whether it left an output history infinite or NaN (the caller clears
+// it), and whether one more glide step would move no coefficient.
+struct TwinsRun {
+  bool overflowed, settled;
+};
+// How a twins block treats its coefficients: glide them, glide them and tell whether they
+// settled (worth it only while targets repeat), or hold them where they settled.
+enum class TwinsMode { kGlide, kGlideAndCheck, kHold };
+
 // The twins: the glide steps the distinct coefficients four to a register, then each is
 // spread across the lanes. Glides and filters `sections` (1 .. kMaxGlidingSections) on both pairs, which hold the
 // same coefficients on all four channels, toward the same targets. Leaves overflowed
-// histories as they are and tells whether there is one: the caller clears them.
-bool glideTwinsAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
-                    const tolvar::dsp::BiquadSection* targets, int32_t sections, double glide, int32_t frames);
+// histories as they are.
+TwinsRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+                        const tolvar::dsp::BiquadSection* targets, int32_t sections, double glide, TwinsMode mode,
+                        int32_t frames);
 
 // Two pairs, each channel gliding toward its own targets (targets[c] for channel c of
 // first left, first right, second left, second right): runGlidingPair on each, but

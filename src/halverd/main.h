@@ -99,7 +99,8 @@ class HalverdClient : public vexel::client::Client {
   // The chunk's steps, in the order processAudio runs them.
   Placement modulatedPlacement(const ParameterSnapshot& p) const;
   void advanceLfo(const ParameterSnapshot& p, const vexel::client::TimeInfo& time, int32_t frames);
-  MixLevels mixLevels(const ParameterSnapshot& p, const Placement& place) const;
+  MixLevels mixLevels(const ParameterSnapshot& p, const Placement& place);
+  float outputGain(float decibels);
   void takeInput(const float* inL, const float* inR, bool reverbOn, int32_t frames);
   float processRoom(const ParameterSnapshot& p, float nearFar, int32_t frames);
   void rampMix(const MixLevels& mix, float reverbGain, int32_t frames);
@@ -145,6 +146,12 @@ class HalverdClient : public vexel::client::Client {
   vexel::dsp::DelayLine predelayL_;
   vexel::dsp::DelayLine predelayR_;
   BesselRamps mixRamps_;  // early dry, early wet, late dry, late wet
+  // The output level's amplitude, kept while the level's bits repeat.
+  struct OutputGain {
+    uint32_t decibelBits;
+    float gain;
+  };
+  OutputGain outputGain_ = {0x7FC00001u, 0.0f};  // a NaN pattern: the snapshot holds no NaN
   bool fresh_ = true;  // no chunk processed since the reset
   Scratch scratch_ = {};
   size_t scratchBytes_ = 0;

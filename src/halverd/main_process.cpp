@@ -1,4 +1,5 @@
 // Reset and block processing of the plug-in's client.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -169,9 +170,12 @@ HalverdClient::Placement HalverdClient::modulatedPlacement(const ParameterSnapsh
   const float amount = P.value[kGlobalAmount] * 0.01f;
   const float phaseOffset = float(double(P.value[kLfoPhase]) * 0.017453292519943295);
   const int32_t wave = P.integer(kLfoWave);
-  // Both readings use the phase the previous chunk left.
-  const float lfoA = lfo_.valueAt(wave, 0.0f) * amount * 0.01f;
-  const float lfoB = lfo_.valueAt(wave, phaseOffset) * amount * 0.01f;
+  // Both readings use the phase the previous chunk left. A reading no depth uses is left
+  // at 0: times a depth of 0 it is a zero either way, and adding a zero keeps every bit.
+  const bool panMoves = P.value[kLfoPan] != 0.0f;
+  const bool restMoves = P.value[kLfoTilt] != 0.0f || P.value[kLfoFar] != 0.0f || P.value[kLfoGain] != 0.0f;
+  const float lfoA = panMoves ? lfo_.valueAt(wave, 0.0f) * amount * 0.01f : 0.0f;
+  const float lfoB = restMoves ? lfo_.valueAt(wave, phaseOffset) * amount * 0.01f : 0.0f;
 
   Placement place;
   place.pan = P.value[kPan] * amount / 90.0f + lfoA * P.value[kLfoPan];
@@ -192,9 +196,15 @@ void HalverdClient::advanceLfo(const ParameterSnapshot& P, const TimeInfo& time,
   }
 }
 
-HalverdClient::MixLevels HalverdClient::mixLevels(const ParameterSnapshot& P, const Placement& place) const {
+float HalverdClient::outputGain(float decibels) {
+  const uint32_t bits = std::bit_cast<uint32_t>(decibels);
+  if (bits != outputGain_.decibelBits) outputGain_ = {bits, ieee::exp(decibels * 0.115129254758358f)};
+  return outputGain_.gain;
+}
+
+HalverdClient::MixLevels HalverdClient::mixLevels(const ParameterSnapshot& P, const Placement& place) {
   const float amount = P.value[kGlobalAmount] * 0.01f;
-  const float outputGain = ieee::exp(P.value[kOutputLevel] * 0.115129254758358f);
+  const float outputGain = this->outputGain(P.value[kOutputLevel]);
   const float nearFar = place.nearFar;
   const float farRatio = nearFar / -24.0f;
   MixLevels mix;

@@ -61,7 +61,12 @@ void TiltFilter::release() {
 }
 
 void TiltFilter::fillGains(float tilt, int32_t frames) {
-  const Offsets target = targetOffsets(tilt);
+  const uint32_t bits = std::bit_cast<uint32_t>(tilt);
+  if (fresh_ || bits != targets_.tiltBits) {
+    const Offsets o = targetOffsets(tilt);
+    targets_ = {bits, o.low, o.high};
+  }
+  const Offsets target = {targets_.low, targets_.high};
   if (fresh_) {
     lowSmoother_.jumpTo(target.low);
     highSmoother_.jumpTo(target.high);
@@ -107,6 +112,7 @@ void TiltFilter::processPair(TiltFilter& first, float* firstLeft, float* firstRi
   // The second filter's glide is what its own block would have left.
   second.lowSmoother_ = first.lowSmoother_;
   second.highSmoother_ = first.highSmoother_;
+  second.targets_ = first.targets_;
   second.fresh_ = false;
   float* channels[4] = {firstLeft, firstRight, secondLeft, secondRight};
   double* lows[4] = {&first.lowLeft_, &first.lowRight_, &second.lowLeft_, &second.lowRight_};

@@ -43,6 +43,12 @@ class TiltFilter {
   vexel::Vec<double> highGains_;
   tolvar::dsp::SnappingSmoother lowSmoother_;
   tolvar::dsp::SnappingSmoother highSmoother_;
+  // The band gains' targets of the last tilt, kept while its bits repeat.
+  struct Targets {
+    uint32_t tiltBits;
+    float low, high;
+  };
+  Targets targets_ = {};
   bool fresh_ = true;  // no block since the reset
 };
 

@@ -111,7 +111,7 @@ TEST(GlidingPair, TwinsGiveTheBitsOfTwoPairs) {
       }
       const float* in[4] = {actual[0].data(), actual[1].data(), actual[2].data(), actual[3].data()};
       float* out[4] = {actual[0].data(), actual[1].data(), actual[2].data(), actual[3].data()};
-      runGlidingTwins(twins[0], twins[1], in, out, targets, kMaxGlidingSections, glide, frames);
+      runGlidingTwins(twins[0], twins[1], in, out, targets, kMaxGlidingSections, glide, block % 100 != 50, frames);
       for (int32_t p = 0; p < 2; ++p)
         runGlidingPair(pairs[p], expected[2 * p].data(), expected[2 * p + 1].data(), expected[2 * p].data(),
                        expected[2 * p + 1].data(), targets, targets, kMaxGlidingSections, glide, frames);

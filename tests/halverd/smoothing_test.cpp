@@ -57,7 +57,8 @@ bool sameBits(const tolvar::dsp::BiquadHistory& a, const tolvar::dsp::BiquadHist
 }
 
 // Four lanes against four BiquadCascade smoothers, primed alike: values that change every
-// block, hold (the fill), and hold in some lanes only, in blocks of 0 .. 130 frames.
+// block, hold (the fill, and settled blocks repeating it), and hold in some lanes only, in
+// blocks of 0 .. 130 frames.
 TEST(BesselRamps, EachLaneGivesTheBitsAndStateOfProcessConstant) {
   tolvar::dsp::BesselSmoother reference[BesselRamps::kLanes];
   BesselRamps ramps;
@@ -78,7 +79,7 @@ TEST(BesselRamps, EachLaneGivesTheBitsAndStateOfProcessConstant) {
       if (phase == 0 || (phase == 2 && lane >= 2)) values[lane] = u(rng);
       if (phase == 1) values[lane] = float(lane) * 0.5f - 0.75f;
     }
-    const int32_t frames = length(rng);
+    const int32_t frames = block % 5 == 0 ? 1 : length(rng);  // a host's one-frame calls too
     std::vector<float> expected[BesselRamps::kLanes], actual[BesselRamps::kLanes];
     float* out[BesselRamps::kLanes];
     for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane) {

@@ -76,13 +76,11 @@ void FLPCLient::processInPasses(const float* input, float* output, int32_t frame
     passTime.timeInSamples = wrappingAdd(start, int64_t(done));
     if (input) {
       const float* in = input + 2 * size_t(done);
-      for (int32_t i = 0; i < n; ++i) {
-        inL[i] = in[2 * i];
-        inR[i] = in[2 * i + 1];
-      }
       // A client that leaves an output alone passes its input through.
-      std::memcpy(outL, inL, size_t(n) * sizeof(float));
-      std::memcpy(outR, inR, size_t(n) * sizeof(float));
+      for (int32_t i = 0; i < n; ++i) {
+        outL[i] = inL[i] = in[2 * i];
+        outR[i] = inR[i] = in[2 * i + 1];
+      }
       const float* inputs[2] = {inL, inR};
       float* outputs[2] = {outL, outR};
       client_->processAudioFromHost(2, inputs, 2, outputs, n, passTime, false);
