@@ -175,18 +175,20 @@ void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const
                      int32_t frames) {
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingTwins: section count");
   if (frames <= 0) return;
-  // Left settled together by the last call, untouched since: alike, and on these targets.
-  const bool settled = targetsRepeat && first.settledWith == &second && second.settledWith == &first;
-  first.settledWith = second.settledWith = nullptr;
-  if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2 && (settled || alike(first, second, sections))) {
+  // Run together by the last call and untouched since: alike, with the coefficients packed.
+  const bool twins = first.twin == &second && second.twin == &first && first.twinSections == sections;
+  const bool settled = twins && targetsRepeat && first.settled;
+  first.twin = second.twin = nullptr;
+  if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2 && (twins || alike(first, second, sections))) {
     const TwinsMode mode = settled ? TwinsMode::kHold : targetsRepeat ? TwinsMode::kGlideAndCheck : TwinsMode::kGlide;
-    const TwinsRun run = glideTwinsAvx2(first, second, in, out, targets, sections, glide, mode, frames);
+    const TwinsRun run = glideTwinsAvx2(first, second, in, out, targets, sections, glide, mode, twins, frames);
+    first.twin = &second;
+    second.twin = &first;
+    first.twinSections = sections;
+    first.settled = run.settled && !run.overflowed;
     if (run.overflowed) {
       clearOverflowed(first, sections);
       clearOverflowed(second, sections);
-    } else if (run.settled) {
-      first.settledWith = &second;
-      second.settledWith = &first;
     }
   } else if (!alike(first, second, sections)) {
     runGlidingPair(first, in[0], in[1], out[0], out[1], targets, targets, sections, glide, frames);
@@ -204,7 +206,7 @@ void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const 
                     const BiquadSection* const targets[4], int32_t sections, double glide, int32_t frames) {
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingQuad: section count");
   if (frames <= 0) return;
-  first.settledWith = second.settledWith = nullptr;
+  first.twin = second.twin = nullptr;
   if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
     if (glideQuadAvx2(first, second, in, out, targets, sections, glide, frames)) {
       clearOverflowed(first, sections);
@@ -217,7 +219,7 @@ void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const 
 }
 
 void GlidingPair::jumpTo(const BiquadSection* left, const BiquadSection* right, int32_t sections) {
-  settledWith = nullptr;
+  twin = nullptr;
   for (int32_t s = 0; s < sections; ++s) {
     const BiquadSection* c[2] = {&left[s], &right[s]};
     for (int32_t lane = 0; lane < 2; ++lane) {
@@ -236,7 +238,7 @@ void runGlidingPair(GlidingPair& pair, const float* inLeft, const float* inRight
                     double glide, int32_t frames) {
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingPair: section count");
   if (frames <= 0) return;
-  pair.settledWith = nullptr;
+  pair.twin = nullptr;
   if (sections == 1)
     runSections<1>(pair, inLeft, inRight, outLeft, outRight, targetsLeft, targetsRight, glide, frames);
   else if (sections == 2)

@@ -15,9 +15,13 @@ constexpr int32_t kMaxGlidingSections = 3;
 struct GlidingPair {
   alignas(16) double current[kMaxGlidingSections][5][2] = {};  // b0 b1 b2 a1 a2
   alignas(16) double history[kMaxGlidingSections][4][2] = {};  // x1 x2 y1 y2
-  // The twin with which the last call left this pair settled (a glide step would move no
-  // coefficient); null after any other call.
-  const GlidingPair* settledWith = nullptr;
+  // Set by a twins call to the other pair, null after any other call: the two then hold the
+  // same coefficients, the first has them in `packed` four to a register, and `settled`
+  // tells whether a glide step would move none of them.
+  const GlidingPair* twin = nullptr;
+  int32_t twinSections = 0;
+  bool settled = false;
+  double packed[4 * ((5 * kMaxGlidingSections + 3) / 4)] = {};
 
   // Places both channels' coefficients of every section at targets, without a glide.
   void jumpTo(const tolvar::dsp::BiquadSection* left, const tolvar::dsp::BiquadSection* right, int32_t sections);

@@ -74,11 +74,13 @@ __attribute__((target("avx2"))) inline void storeSample(__m128 y, float* const o
 template <int S, bool kOnePoles, bool kCheck>
 __attribute__((target("avx2"))) TwinsRun glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
                                            float* const out[4], const BiquadSection* targets, double step,
-                                           int32_t frames) {
+                                           bool packed, int32_t frames) {
   constexpr int kRegisters = (5 * S + 3) / 4;
-  double current[kSlots] = {}, target[kSlots] = {};
+  double* current = first.packed;
+  double target[kSlots] = {};
+  if (!packed)
+    for (int32_t k = 0; k < kSlots; ++k) current[k] = k < 5 * S ? first.current[k / 5][k % 5][0] : 0.0;
   for (int32_t s = 0; s < S; ++s) {
-    for (int32_t j = 0; j < 5; ++j) current[5 * s + j] = first.current[s][j][0];
     const BiquadSection& t = targets[s];
     target[5 * s] = t.b0, target[5 * s + 1] = t.b1, target[5 * s + 2] = t.b2;
     target[5 * s + 3] = t.a1, target[5 * s + 4] = t.a2;
@@ -165,11 +167,11 @@ template <bool kCheck>
 __attribute__((target("avx2"))) TwinsRun glideSections(GlidingPair& first, GlidingPair& second,
                                                        const float* const in[4], float* const out[4],
                                                        const BiquadSection* targets, int32_t sections, bool onePoles,
-                                                       double step, int32_t frames) {
-  if (sections == 1) return glide<1, false, kCheck>(first, second, in, out, targets, step, frames);
-  if (sections == 2) return glide<2, false, kCheck>(first, second, in, out, targets, step, frames);
-  if (onePoles) return glide<3, true, kCheck>(first, second, in, out, targets, step, frames);
-  return glide<3, false, kCheck>(first, second, in, out, targets, step, frames);
+                                                       double step, bool packed, int32_t frames) {
+  if (sections == 1) return glide<1, false, kCheck>(first, second, in, out, targets, step, packed, frames);
+  if (sections == 2) return glide<2, false, kCheck>(first, second, in, out, targets, step, packed, frames);
+  if (onePoles) return glide<3, true, kCheck>(first, second, in, out, targets, step, packed, frames);
+  return glide<3, false, kCheck>(first, second, in, out, targets, step, packed, frames);
 }
 
 // Every channel with its own coefficients in its lane; a block whose step leaves them
@@ -254,7 +256,8 @@ __attribute__((target("avx2"))) bool glideQuadAvx2(GlidingPair& first, GlidingPa
 __attribute__((target("avx2"))) TwinsRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
                                                         const float* const in[4], float* const out[4],
                                                         const BiquadSection* targets, int32_t sections,
-                                                        double step, TwinsMode mode, int32_t frames) {
+                                                        double step, TwinsMode mode, bool packed,
+                                                        int32_t frames) {
   bool onePoles = sections == 3;
   for (int32_t s = 0; s < 2 && onePoles; ++s) {
     const BiquadSection& t = targets[s];
@@ -267,8 +270,9 @@ __attribute__((target("avx2"))) TwinsRun glideTwinsAvx2(GlidingPair& first, Glid
     if (onePoles) return hold<3, true>(first, second, in, out, frames);
     return hold<3, false>(first, second, in, out, frames);
   }
-  if (mode == TwinsMode::kGlideAndCheck) return glideSections<true>(first, second, in, out, targets, sections, onePoles, step, frames);
-  return glideSections<false>(first, second, in, out, targets, sections, onePoles, step, frames);
+  if (mode == TwinsMode::kGlideAndCheck)
+    return glideSections<true>(first, second, in, out, targets, sections, onePoles, step, packed, frames);
+  return glideSections<false>(first, second, in, out, targets, sections, onePoles, step, packed, frames);
 }
 
 }  // namespace halverd

@@ -18,11 +18,11 @@ enum class TwinsMode { kGlide, kGlideAndCheck, kHold };
 
 // The twins: the glide steps the distinct coefficients four to a register, then each is
 // spread across the lanes. Glides and filters `sections` (1 .. kMaxGlidingSections) on both pairs, which hold the
-// same coefficients on all four channels, toward the same targets. Leaves overflowed
-// histories as they are.
+// same coefficients on all four channels, toward the same targets; `packed`: first.packed
+// already holds them. Leaves first.packed up to date and overflowed histories as they are.
 TwinsRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
                         const tolvar::dsp::BiquadSection* targets, int32_t sections, double glide, TwinsMode mode,
-                        int32_t frames);
+                        bool packed, int32_t frames);
 
 // Two pairs, each channel gliding toward its own targets (targets[c] for channel c of
 // first left, first right, second left, second right): runGlidingPair on each, but
