@@ -9,22 +9,32 @@ namespace halverd {
 
 namespace {
 
-// The 32-byte lanes never leave this file, so how another file would pass them is moot.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// Four lanes as two SSE2 pairs, lanes 0 and 1 then 2 and 3: each lane's operations in the
+// scalar order.
+typedef double Pair __attribute__((vector_size(16)));
+typedef int64_t PairBits __attribute__((vector_size(16)));
+struct Lanes {
+  Pair p[2];
+};
 
-typedef double Lanes __attribute__((vector_size(32)));
-typedef float Samples __attribute__((vector_size(16)));
-typedef int64_t LaneBits __attribute__((vector_size(32)));
-
-Lanes load(const double* p) {
-  Lanes v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
+Lanes load(const double* v) {
+  Lanes l;
+  __builtin_memcpy(&l, v, sizeof l);
+  return l;
 }
-void store(double* p, const Lanes& v) { __builtin_memcpy(p, &v, sizeof v); }
-bool sameBits(const Lanes& a, const Lanes& b) {
-  const LaneBits d = std::bit_cast<LaneBits>(a) ^ std::bit_cast<LaneBits>(b);
-  return (d[0] | d[1] | d[2] | d[3]) == 0;
+void store(double* v, const Lanes& l) { __builtin_memcpy(v, &l, sizeof l); }
+Lanes spreadTargets(const float* t) { return {{Pair{double(t[0]), double(t[1])}, Pair{double(t[2]), double(t[3])}}}; }
+// Bits that differ between a and b, all lanes folded into one pair.
+PairBits moved(const Lanes& a, const Lanes& b) {
+  return (std::bit_cast<PairBits>(a.p[0]) ^ std::bit_cast<PairBits>(b.p[0])) |
+         (std::bit_cast<PairBits>(a.p[1]) ^ std::bit_cast<PairBits>(b.p[1]));
+}
+bool none(PairBits d) { return (d[0] | d[1]) == 0; }
+void storeFrame(const Lanes& y, float* const out[4], int32_t i) {
+  out[0][i] = float(y.p[0][0]);
+  out[1][i] = float(y.p[0][1]);
+  out[2][i] = float(y.p[1][0]);
+  out[3][i] = float(y.p[1][1]);
 }
 
 }  // namespace
@@ -66,40 +76,38 @@ void BesselRamps::process(const float targets[kLanes], float* const out[kLanes],
   if (frames <= 0) return;
   const Lanes b0 = load(spread_[0]), b1 = load(spread_[1]), b2 = load(spread_[2]);
   const Lanes a1 = load(spread_[3]), a2 = load(spread_[4]);
-  const Lanes x = {double(targets[0]), double(targets[1]), double(targets[2]), double(targets[3])};
+  const Lanes x = spreadTargets(targets);
   Lanes x1 = load(x1_), x2 = load(x2_), y1 = load(y1_), y2 = load(y2_);
-  if (steady_ && sameBits(x, x1)) {
+  if (steady_ && none(moved(x, x1))) {
     // The state a repeating step left, with the same input: every step repeats it again.
-    const Samples held = __builtin_convertvector(y1, Samples);
-    for (int32_t lane = 0; lane < kLanes; ++lane)
-      for (int32_t j = 0; j < frames; ++j) out[lane][j] = held[lane];
+    for (int32_t j = 0; j < frames; ++j) storeFrame(y1, out, j);
     return;
   }
-  Samples y32 = {};
   const int32_t head = frames < 2 ? frames : 2;
   bool repeats = false;
   for (int32_t i = 0; i < head && !repeats; ++i) {
-    const Lanes y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    repeats = i == 0 && sameBits(x, x1) && sameBits(x1, x2) && sameBits(y, y1) && sameBits(y1, y2);
+    Lanes y;
+    for (int h = 0; h < 2; ++h)
+      y.p[h] = b0.p[h] * x.p[h] + b1.p[h] * x1.p[h] + b2.p[h] * x2.p[h] - a1.p[h] * y1.p[h] - a2.p[h] * y2.p[h];
+    repeats = i == 0 && none(moved(x, x1) | moved(x1, x2) | moved(y, y1) | moved(y1, y2));
     x2 = x1;
     x1 = x;
     y2 = y1;
     y1 = y;
-    y32 = __builtin_convertvector(y, Samples);
-    for (int32_t lane = 0; lane < kLanes; ++lane) out[lane][i] = y32[lane];
+    storeFrame(y, out, i);
   }
   if (repeats) {
-    for (int32_t lane = 0; lane < kLanes; ++lane)
-      for (int32_t j = 1; j < frames; ++j) out[lane][j] = y32[lane];
+    for (int32_t j = 1; j < frames; ++j) storeFrame(y1, out, j);
   } else if (frames > 2) {
     // From the third frame on x1 and x2 hold x: the input terms are the same sum each frame.
-    const Lanes input = b0 * x + b1 * x + b2 * x;
+    Lanes input;
+    for (int h = 0; h < 2; ++h) input.p[h] = b0.p[h] * x.p[h] + b1.p[h] * x.p[h] + b2.p[h] * x.p[h];
     for (int32_t i = 2; i < frames; ++i) {
-      const Lanes y = input - a1 * y1 - a2 * y2;
+      Lanes y;
+      for (int h = 0; h < 2; ++h) y.p[h] = input.p[h] - a1.p[h] * y1.p[h] - a2.p[h] * y2.p[h];
       y2 = y1;
       y1 = y;
-      y32 = __builtin_convertvector(y, Samples);
-      for (int32_t lane = 0; lane < kLanes; ++lane) out[lane][i] = y32[lane];
+      storeFrame(y, out, i);
     }
   }
   store(x1_, x1);

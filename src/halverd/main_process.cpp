@@ -28,9 +28,22 @@ constexpr float kLargestInput = 1e6f;
 
 // Non-finite input would stay in every filter state and the tank's feedback until the
 // next reset, so it enters as silence; a huge one enters bounded.
-void copySanitized(const float* in, float* out, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i)
-    out[i] = std::isfinite(in[i]) ? clampFinite(in[i], -kLargestInput, kLargestInput) : 0.0f;
+float sanitized(float x) { return std::isfinite(x) ? clampFinite(x, -kLargestInput, kLargestInput) : 0.0f; }
+
+// The dry copy of an input channel, and the same samples as its reverb send.
+void copySanitized(const float* in, float* dry, float* send, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) dry[i] = send[i] = sanitized(in[i]);
+}
+void copySanitized(const float* in, float* dry, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) dry[i] = sanitized(in[i]);
+}
+
+// A chunk's samples; a host's one-frame calls would spend more on a copy call than on the copy.
+void copySamples(float* to, const float* from, int32_t frames) {
+  if (frames == 1)
+    to[0] = from[0];
+  else
+    std::memcpy(to, from, size_t(frames) * sizeof(float));
 }
 
 // out = dryRamp x dry + wetRamp x wet, sample by sample; out may be dry.
@@ -233,12 +246,12 @@ HalverdClient::MixLevels HalverdClient::mixLevels(const ParameterSnapshot& P, co
 void HalverdClient::takeInput(const float* inL, const float* inR, bool reverbOn, int32_t frames) {
   float* dryL = slice(kDryL);
   float* dryR = slice(kDryR);
-  copySanitized(inL, dryL, frames);
-  copySanitized(inR, dryR, frames);
   if (reverbOn) {
-    std::memcpy(slice(kSendL), dryL, size_t(frames) * sizeof(float));
-    std::memcpy(slice(kSendR), dryR, size_t(frames) * sizeof(float));
+    copySanitized(inL, dryL, slice(kSendL), frames);
+    copySanitized(inR, dryR, slice(kSendR), frames);
   } else {
+    copySanitized(inL, dryL, frames);
+    copySanitized(inR, dryR, frames);
     std::memset(slice(kSendL), 0, size_t(frames) * sizeof(float));
     std::memset(slice(kSendR), 0, size_t(frames) * sizeof(float));
   }
@@ -306,8 +319,8 @@ void HalverdClient::predelayLate(const ParameterSnapshot& P, double tempo, int32
   predelayL_.feedBuffer(lateL, frames);
   predelayR_.feedBuffer(lateR, frames);
   if (frames > 0) {
-    std::memcpy(lateL, predelayL_.block(d, frames), size_t(frames) * sizeof(float));
-    std::memcpy(lateR, predelayR_.block(d, frames), size_t(frames) * sizeof(float));
+    copySamples(lateL, predelayL_.block(d, frames), frames);
+    copySamples(lateR, predelayR_.block(d, frames), frames);
   }
 }
 
