@@ -43,6 +43,13 @@ constexpr float kTaps[6][6] = {
     {0.0f, 0.0f, 0.0f, 7.0f / 24, -1.0f / 2, 5.0f / 24},
 };
 
+// floor of a read position: whole samples back, far inside the 64-bit integers; without
+// SSE4.1 std::floor is a library call.
+double floorOf(double x) {
+  const double t = double(int64_t(x));
+  return t > x ? t - 1.0 : t;
+}
+
 // The six-tap sum around r, r[k - 2] weighted by w[k], in tap order.
 float tapSum(const float* w, const float* r) {
   float sum = 0.0f;
@@ -125,7 +132,7 @@ int32_t PsyPan::tapsFor(float delay, TapWeights& cache) const {
   float d = delay > kSmallestRead ? delay : kSmallestRead;
   d = d < largestRead_ ? d : largestRead_;
   const double back = -double(d);
-  const double e = std::floor(back);
+  const double e = floorOf(back);
   const float f = float(back - e);
   const uint32_t fractionBits = std::bit_cast<uint32_t>(f);
   if (fractionBits != cache.fractionBits) {
