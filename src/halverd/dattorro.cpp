@@ -6,12 +6,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "halverd/crest_levels.h"
 #include "halverd/lcg.h"
 #include "halverd/reverb_limits.h"
 #include "halverd/rooms.h"
 #include "tolvar/dsp/besselsmoother.h"
 #include "tolvar/dsp/ieeemath.h"
-#include "tolvar/dsp/ieeemath_sse2.h"
 #include "vexel/core/convert.h"
 #include "vexel/core/guard.h"
 
@@ -52,8 +52,6 @@ constexpr InputStage kInputStages[DattorroInput::kStages] = {
 constexpr float kInputScalePerRoomSize = 0.8518f;  // the room section's s = 0.8518 x room size
 constexpr float kEnvelopeSeconds = 0.32f;
 constexpr float kEnvelopeSmoothingHz = 30.25f;
-constexpr float kSilenceFloor = 0.0002f;  // keeps log finite, about -74 dB
-constexpr float kLnToDb = 8.685889f;      // 20 / ln 10
 
 // --- tank ---
 
@@ -83,21 +81,6 @@ constexpr float kTapR[7] = {353, 3627, 1228, 2673, 2111, 335, 121};
 
 int32_t scaledLength(float reference, float roomSize, float sampleRate) {
   return vexel::saturateToInt32(reference * roomSize * kPerReferenceSample * sampleRate + 0.5f);
-}
-
-// The crest follower's level of each sample, kLnToDb ln(|x| + floor), two samples at a time
-// where both sums are finite (the scalar form's bits lane for lane).
-void crestLevels(const float* input, float* level, int32_t frames) {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  int32_t i = 0;
-  for (; i + 2 <= frames; i += 2) {
-    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + i)));
-    const __m128 sum = _mm_add_ps(_mm_and_ps(pair, magnitude), _mm_set1_ps(kSilenceFloor));
-    if (_mm_movemask_ps(_mm_cmpord_ps(sum, _mm_mul_ps(sum, _mm_setzero_ps()))) != 0xF) break;  // inf or NaN
-    const __m128 ln = _mm_cvtpd_ps(ieee::logPositiveNormal2(_mm_cvtps_pd(sum)));
-    _mm_storel_pi(reinterpret_cast<__m64*>(level + i), _mm_mul_ps(_mm_set1_ps(kLnToDb), ln));
-  }
-  for (; i < frames; ++i) level[i] = kLnToDb * ieee::log(std::fabs(input[i]) + kSilenceFloor);
 }
 
 // One input stage on one frame, in place.

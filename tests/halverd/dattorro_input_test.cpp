@@ -3,13 +3,17 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <complex>
 #include <vector>
 
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
+#include "halverd/crest_levels.h"
 #include "halverd/dattorro.h"
+#include "tolvar/dsp/ieeemath.h"
+#include "vexel/core/cpu.h"
 #include "vexel/core/guard_testing.h"
 
 namespace halverd {
@@ -173,6 +177,38 @@ TEST(DattorroInputDeathTest, ScaleOutsideTheLinesStops) {
   std::vector<float> in(kMaxFrames), out(kMaxFrames);
   EXPECT_GUARDED(d.process(in.data(), out.data(), kMaxFrames, 2.2f, 1.0f, 1000.0f), "input diffuser size");
   EXPECT_GUARDED(d.process(in.data(), out.data(), kMaxFrames + 1, 1.0f, 1.0f, 1000.0f), "chunk");
+}
+
+
+// Every length to 11 at every offset into a buffer of loud, quiet, zero, subnormal and
+// non-finite samples: each kernel gives each sample the scalar form's bits.
+TEST(CrestLevels, KernelsGiveTheScalarBits) {
+  std::vector<float> input(64);
+  uint32_t seed = 3;
+  for (float& x : input) {
+    seed = seed * 1664525u + 1013904223u;
+    x = float(int32_t(seed)) / 2147483648.0f * (seed % 3 == 0 ? 1e-3f : seed % 3 == 1 ? 1.0f : 3e4f);
+  }
+  input[5] = 0.0f;
+  input[9] = -1e-40f;
+  input[17] = std::numeric_limits<float>::infinity();
+  input[30] = std::numeric_limits<float>::quiet_NaN();
+  input[41] = -std::numeric_limits<float>::max();
+  using Kernel = void (*)(const float*, float*, int32_t);
+  std::vector<Kernel> kernels = {crestLevelsSse2};
+  if (vexel::cpu::supportedSimdLevel() == vexel::cpu::SimdLevel::Avx2) kernels.push_back(crestLevelsAvx2);
+  for (Kernel kernel : kernels) {
+    for (int32_t at = 0; at + 11 <= int32_t(input.size()); ++at) {
+      for (int32_t n = 0; n <= 11; ++n) {
+        float level[11];
+        kernel(input.data() + at, level, n);
+        for (int32_t i = 0; i < n; ++i) {
+          const float expected = kLnToDb * tolvar::dsp::ieee::log(std::fabs(input[size_t(at + i)]) + kSilenceFloor);
+          ASSERT_EQ(std::bit_cast<uint32_t>(level[i]), std::bit_cast<uint32_t>(expected)) << at << " + " << i;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tolvar/dsp/ieeemath.h"
 #include "tolvar/dsp/ieeemath_sse2.h"
+#include "tolvar/dsp/ieeemath_avx2.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,23 @@ TEST(IeeeMath, TwoLaneLogarithmIsTheScalarOne) {
     _mm_storeu_pd(lanes, ieee::logPositiveNormal2(_mm_setr_pd(a, b)));
     ASSERT_EQ(lanes[0], ieee::log(a)) << a;
     ASSERT_EQ(lanes[1], ieee::log(b)) << b;
+  }
+}
+
+__attribute__((target("avx2"))) void logFourLanes(const double* x, double* out) {
+  _mm256_storeu_pd(out, ieee::logPositiveNormal4(_mm256_loadu_pd(x)));
+}
+
+TEST(IeeeMath, FourLaneLogarithmIsTheScalarOne) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+  for (int i = 0; i <= 200000; ++i) {
+    const double t = double(i) / 200000.0;
+    const double x[4] = {std::exp(std::log(2.3e-308) + (std::log(1e307) - std::log(2.3e-308)) * t),
+                         0.25 + 3.75 * t,  // about 1, where the halving happens
+                         std::sqrt(2.0) * (1.0 + (t - 0.5) * 1e-9), 2e-4 + t};
+    double lanes[4];
+    logFourLanes(x, lanes);
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(lanes[k], ieee::log(x[k])) << x[k];
   }
 }
 
