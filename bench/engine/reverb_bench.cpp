@@ -6,6 +6,7 @@
 
 #include "engine_bench.h"
 #include "halverd/absorption.h"
+#include "halverd/band_splitter_bank.h"
 #include "halverd/dattorro.h"
 #include "halverd/early.h"
 #include "halverd/room.h"
@@ -37,6 +38,35 @@ void BM_BandSplitter(benchmark::State& state) {
   reportPerFrame(state);
 }
 BENCHMARK(BM_BandSplitter);
+
+// The tank's four decay filters in one bank; the argument is the block (the tank's 8, or
+// 1 for a chunk's remainder and 1-frame host calls).
+void BM_BandSplitterBank(benchmark::State& state) {
+  vexel::FPControl ftz;
+  StereoChunk chunk;
+  BandSplitterBank bank;
+  bank.reset(kSampleRate);
+  BandValues gains;
+  gains.fill(0.9f);
+  for (int t = 0; t < BandSplitterBank::kTrees; ++t) {
+    bank.design(t, 13 + uint32_t(t), 0.12f);
+    bank.setGains(t, gains);
+    bank.setOutputPole(t, 0.15);
+  }
+  const auto n = int32_t(state.range(0));
+  float block[BandSplitterBank::kTrees][kChunk];
+  for (auto _ : state) {
+    for (int t = 0; t < BandSplitterBank::kTrees; ++t)
+      for (int i = 0; i < kChunk; ++i) block[t][i] = (t & 1 ? chunk.right : chunk.left)[i];
+    for (int i = 0; i < kChunk; i += n) {
+      float* const io[BandSplitterBank::kTrees] = {block[0] + i, block[1] + i, block[2] + i, block[3] + i};
+      bank.process(io, n);
+    }
+    benchmark::DoNotOptimize(block);
+  }
+  reportPerFrame(state);
+}
+BENCHMARK(BM_BandSplitterBank)->Arg(BandSplitterBank::kMaxBlock)->Arg(1);
 
 void BM_EarlyDiffuser(benchmark::State& state) {
   vexel::FPControl ftz;

@@ -12,30 +12,39 @@ constexpr int kMaxBlock = BandSplitterBank::kMaxBlock;
 constexpr int kPairs = BandSplitter::kPairs;
 constexpr int kHalves = kTrees / 2;  // registers per section: trees 0 and 1, 2 and 3
 
-__attribute__((target("avx2"))) inline void runHalf(const BandSplitterBank::Section& c, BandSplitterBank::History& h,
-                                                    int half, const __m256d* x, __m256d* out, int32_t n) {
-  const int at = 4 * half;
-  const __m256d b0 = _mm256_loadu_pd(c.b0.v + at), b1 = _mm256_loadu_pd(c.b1.v + at);
-  const __m256d b2 = _mm256_loadu_pd(c.b2.v + at), a1 = _mm256_loadu_pd(c.a1.v + at);
-  const __m256d a2 = _mm256_loadu_pd(c.a2.v + at);
-  __m256d x1 = _mm256_loadu_pd(h.x1.v + at), x2 = _mm256_loadu_pd(h.x2.v + at);
-  __m256d y1 = _mm256_loadu_pd(h.y1.v + at), y2 = _mm256_loadu_pd(h.y2.v + at);
-  for (int32_t j = 0; j < n; ++j) {
-    __m256d y = _mm256_mul_pd(b1, x1);
-    y = _mm256_add_pd(y, _mm256_mul_pd(b2, x2));
-    y = _mm256_sub_pd(y, _mm256_mul_pd(a2, y2));
-    y = _mm256_sub_pd(y, _mm256_mul_pd(a1, y1));
-    y = _mm256_add_pd(y, _mm256_mul_pd(b0, x[j]));
-    x2 = x1;
-    x1 = x[j];
-    y2 = y1;
-    y1 = y;
-    out[j] = _mm256_cvtps_pd(_mm256_cvtpd_ps(y));
+// One section over n samples, both registers in one loop: the two recursions wait on
+// their own last outputs only, so they overlap (two loops one after the other barely do).
+__attribute__((target("avx2"))) inline void runSection(const BandSplitterBank::Section& c, BandSplitterBank::History& h,
+                                                       const __m256d (*x)[kMaxBlock], __m256d (*out)[kMaxBlock],
+                                                       int32_t n) {
+  __m256d x1[kHalves], x2[kHalves], y1[kHalves], y2[kHalves];
+  for (int half = 0; half < kHalves; ++half) {
+    x1[half] = _mm256_loadu_pd(h.x1.v + 4 * half);
+    x2[half] = _mm256_loadu_pd(h.x2.v + 4 * half);
+    y1[half] = _mm256_loadu_pd(h.y1.v + 4 * half);
+    y2[half] = _mm256_loadu_pd(h.y2.v + 4 * half);
   }
-  _mm256_storeu_pd(h.x1.v + at, x1);
-  _mm256_storeu_pd(h.x2.v + at, x2);
-  _mm256_storeu_pd(h.y1.v + at, y1);
-  _mm256_storeu_pd(h.y2.v + at, y2);
+  for (int32_t j = 0; j < n; ++j) {
+    for (int half = 0; half < kHalves; ++half) {
+      const int at = 4 * half;
+      __m256d y = _mm256_mul_pd(_mm256_loadu_pd(c.b1.v + at), x1[half]);
+      y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(c.b2.v + at), x2[half]));
+      y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(c.a2.v + at), y2[half]));
+      y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(c.a1.v + at), y1[half]));
+      y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(c.b0.v + at), x[half][j]));
+      x2[half] = x1[half];
+      x1[half] = x[half][j];
+      y2[half] = y1[half];
+      y1[half] = y;
+      out[half][j] = _mm256_cvtps_pd(_mm256_cvtpd_ps(y));
+    }
+  }
+  for (int half = 0; half < kHalves; ++half) {
+    _mm256_storeu_pd(h.x1.v + 4 * half, x1[half]);
+    _mm256_storeu_pd(h.x2.v + 4 * half, x2[half]);
+    _mm256_storeu_pd(h.y1.v + 4 * half, y1[half]);
+    _mm256_storeu_pd(h.y2.v + 4 * half, y2[half]);
+  }
 }
 
 // The kernel, inlined twice: once for a full block, where the loops have a constant
@@ -50,9 +59,7 @@ __attribute__((target("avx2"), always_inline)) inline void runBank(BandSplitterB
   }
   for (int p = 0; p < kPairs; ++p) {
     const int from = BandSplitter::kPairInput[p];
-    for (int half = 0; half < kHalves; ++half)
-      runHalf(s.sections[size_t(p)], s.histories[size_t(p)], half, from < 0 ? input[half] : signal[from][half],
-              signal[p][half], n);
+    runSection(s.sections[size_t(p)], s.histories[size_t(p)], from < 0 ? input : signal[from], signal[p], n);
   }
 
   __m128 gain[kBandCount];
