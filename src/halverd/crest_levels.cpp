@@ -13,7 +13,7 @@ namespace ieee = tolvar::dsp::ieee;
 namespace halverd {
 
 void crestLevels(const float* input, float* level, int32_t frames) {
-  if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
+  if (frames >= 4 && vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
     crestLevelsAvx2(input, level, frames);
   } else {
     crestLevelsSse2(input, level, frames);

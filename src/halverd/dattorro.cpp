@@ -265,19 +265,74 @@ void RandomModulator::reset(float rate, uint32_t startSeed) {
   increment = 0.0f;
 }
 
+void RandomModulator::advance() {
+  while (phase > 1.0f) {
+    from = to;
+    seed = lcgStep(seed);
+    to = lcgSigned(seed);
+    phase = phase - 1.0f;
+  }
+}
+
 void RandomModulator::fill(float* out, int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) {
     float p = phase;
     float s = p * p * p * (10.0f + p * (-15.0f + 6.0f * p));  // 6p^5 - 15p^4 + 10p^3
     out[i] = (1.0f - s) * from + s * to;
     phase = p + increment;
-    while (phase > 1.0f) {
-      from = to;
-      seed = lcgStep(seed);
-      to = lcgSigned(seed);
-      phase = phase - 1.0f;
-    }
+    advance();
   }
+}
+
+void RandomModulator::fillFour(RandomModulator* four, float* const out[4], int32_t frames) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  __m128 phase = _mm_setr_ps(four[0].phase, four[1].phase, four[2].phase, four[3].phase);
+  __m128 from = _mm_setr_ps(four[0].from, four[1].from, four[2].from, four[3].from);
+  __m128 to = _mm_setr_ps(four[0].to, four[1].to, four[2].to, four[3].to);
+  const __m128 increment = _mm_setr_ps(four[0].increment, four[1].increment, four[2].increment, four[3].increment);
+  auto store = [&] {
+    alignas(16) float p[4], f[4], t[4];
+    _mm_store_ps(p, phase);
+    _mm_store_ps(f, from);
+    _mm_store_ps(t, to);
+    for (int k = 0; k < 4; ++k) {
+      four[k].phase = p[k];
+      four[k].from = f[k];
+      four[k].to = t[k];
+    }
+  };
+  // Four frames at a time, turned from a register per frame into a register per modulator.
+  for (int32_t i = 0; i < frames;) {
+    __m128 frame[4];
+    const int32_t n = std::min(frames - i, 4);
+    for (int32_t j = 0; j < n; ++j) {
+      const __m128 p = phase;
+      const __m128 cube = _mm_mul_ps(_mm_mul_ps(p, p), p);
+      const __m128 inner = _mm_add_ps(_mm_set1_ps(-15.0f), _mm_mul_ps(_mm_set1_ps(6.0f), p));
+      const __m128 s = _mm_mul_ps(cube, _mm_add_ps(_mm_set1_ps(10.0f), _mm_mul_ps(p, inner)));
+      frame[j] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, s), from), _mm_mul_ps(s, to));
+      phase = _mm_add_ps(p, increment);
+      if (_mm_movemask_ps(_mm_cmpgt_ps(phase, one)) != 0) {  // a glide ended: rare
+        store();
+        for (int k = 0; k < 4; ++k) four[k].advance();
+        phase = _mm_setr_ps(four[0].phase, four[1].phase, four[2].phase, four[3].phase);
+        from = _mm_setr_ps(four[0].from, four[1].from, four[2].from, four[3].from);
+        to = _mm_setr_ps(four[0].to, four[1].to, four[2].to, four[3].to);
+      }
+    }
+    if (n == 4) {
+      _MM_TRANSPOSE4_PS(frame[0], frame[1], frame[2], frame[3]);
+      for (int k = 0; k < 4; ++k) _mm_storeu_ps(out[k] + i, frame[k]);
+    } else {
+      for (int32_t j = 0; j < n; ++j) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, frame[j]);
+        for (int k = 0; k < 4; ++k) out[k][i + j] = lanes[k];
+      }
+    }
+    i += n;
+  }
+  store();
 }
 
 void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
@@ -497,13 +552,12 @@ void DattorroTank::process(const float* input, float* outLeft, float* outRight, 
 
   setDecayFilters(s);
 
-  const float* mod[4];
+  float* mod[4];
   for (int k = 0; k < 4; ++k) {
-    float* buffer = modulation_.data() + size_t(k) * size_t(maxFrames_);
+    mod[k] = modulation_.data() + size_t(k) * size_t(maxFrames_);
     modulators_[k].increment = s.modRate / sampleRate_;
-    modulators_[k].fill(buffer, frames);
-    mod[k] = buffer;
   }
+  RandomModulator::fillFour(modulators_, mod, frames);
 
   setChunkConstants(s);
   const ChunkConstants& c = chunk_;

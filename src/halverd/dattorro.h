@@ -69,6 +69,12 @@ struct RandomModulator {
   // Starts as if seeded with `seed` and stepped twice.
   void reset(float rate, uint32_t startSeed);
   void fill(float* out, int32_t frames);
+  // fill for four modulators at once, one to a lane: each gives fill's bits.
+  static void fillFour(RandomModulator* four, float* const out[4], int32_t frames);
+
+ private:
+  // One glide ended (phase above 1): on to the next generator value.
+  void advance();
 };
 
 // Everything the room section hands the tank each chunk.
