@@ -1,5 +1,8 @@
 #include "halverd/room.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -37,33 +40,56 @@ SosCoefficients lowShelf(double gainDb, double sampleRate) {
                            -2.0 * ((A - 1.0) + (A + 1.0) * c), (A + 1.0) + (A - 1.0) * c - root);
 }
 
-// One section over N channels in one loop, so that their recursions overlap; each channel
-// gets runSos's arithmetic in runSos's order. in and out of a channel may be the same.
+// One section over N channels in one loop, two channels to an SSE2 register (an odd one
+// out beside a silent lane), so that their recursions overlap; each channel gets runSos's
+// arithmetic in runSos's order. in and out of a channel may be the same.
 // then(i) runs once frame i's outputs are stored, so a per-frame step that follows the
 // filters (and has a recursion of its own) overlaps them too.
 template <int N, typename Then>
 void runSosTogether(const SosCoefficients& c, SosHistory* const (&h)[N], const float* const (&in)[N],
                     float* const (&out)[N], int32_t frames, Then then) {
-  double x1[N], x2[N], y1[N], y2[N];
-  for (int k = 0; k < N; ++k) {
-    x1[k] = h[k]->x1;
-    x2[k] = h[k]->x2;
-    y1[k] = h[k]->y1;
-    y2[k] = h[k]->y2;
+  constexpr int kRegisters = (N + 1) / 2;
+  // Register r holds channels 2r and, where there is one, 2r + 1.
+  auto hasPartner = [](int r) { return 2 * r + 1 < N; };
+  auto partner = [](int r) { return std::min(2 * r + 1, N - 1); };
+  const __m128d b0 = _mm_set1_pd(c.b0), b1 = _mm_set1_pd(c.b1), b2 = _mm_set1_pd(c.b2);
+  const __m128d a1 = _mm_set1_pd(c.a1), a2 = _mm_set1_pd(c.a2);
+  __m128d x1[kRegisters], x2[kRegisters], y1[kRegisters], y2[kRegisters];
+  for (int r = 0; r < kRegisters; ++r) {
+    const SosHistory& first = *h[2 * r];
+    const SosHistory other = hasPartner(r) ? *h[partner(r)] : SosHistory{};
+    x1[r] = _mm_setr_pd(first.x1, other.x1);
+    x2[r] = _mm_setr_pd(first.x2, other.x2);
+    y1[r] = _mm_setr_pd(first.y1, other.y1);
+    y2[r] = _mm_setr_pd(first.y2, other.y2);
   }
   for (int32_t i = 0; i < frames; ++i) {
-    for (int k = 0; k < N; ++k) {
-      double x = in[k][i];
-      double y = c.b0 * x + c.b1 * x1[k] + c.b2 * x2[k] - c.a1 * y1[k] - c.a2 * y2[k];
-      x2[k] = x1[k];
-      x1[k] = x;
-      y2[k] = y1[k];
-      y1[k] = y;
-      out[k][i] = float(y);
+    for (int r = 0; r < kRegisters; ++r) {
+      const __m128 other = hasPartner(r) ? _mm_load_ss(in[partner(r)] + i) : _mm_setzero_ps();
+      const __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in[2 * r] + i), other));
+      __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), _mm_mul_pd(b1, x1[r]));
+      y = _mm_add_pd(y, _mm_mul_pd(b2, x2[r]));
+      y = _mm_sub_pd(y, _mm_mul_pd(a1, y1[r]));
+      y = _mm_sub_pd(y, _mm_mul_pd(a2, y2[r]));
+      x2[r] = x1[r];
+      x1[r] = x;
+      y2[r] = y1[r];
+      y1[r] = y;
+      const __m128 rounded = _mm_cvtpd_ps(y);
+      _mm_store_ss(out[2 * r] + i, rounded);
+      if (hasPartner(r)) _mm_store_ss(out[partner(r)] + i, _mm_shuffle_ps(rounded, rounded, 1));
     }
     then(i);
   }
-  for (int k = 0; k < N; ++k) *h[k] = {x1[k], x2[k], y1[k], y2[k]};
+  for (int r = 0; r < kRegisters; ++r) {
+    double lanes[4][2];
+    _mm_storeu_pd(lanes[0], x1[r]);
+    _mm_storeu_pd(lanes[1], x2[r]);
+    _mm_storeu_pd(lanes[2], y1[r]);
+    _mm_storeu_pd(lanes[3], y2[r]);
+    for (int lane = 0; lane < 2 && 2 * r + lane < N; ++lane)
+      *h[2 * r + lane] = {lanes[0][lane], lanes[1][lane], lanes[2][lane], lanes[3][lane]};
+  }
 }
 
 void fillZero(float* x, int32_t frames) {
