@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -54,23 +55,6 @@ namespace {
 inline float lane0(__m128 v) { return _mm_cvtss_f32(v); }
 inline float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
 
-// AllpassDelay::read for a left and a right delay in lanes 0 and 1; state holds both
-// interpolators' previous outputs.
-inline __m128 readTwo(const AllpassDelay& left, const AllpassDelay& right, int32_t leftWhole, int32_t rightWhole,
-                      __m128 eta, __m128& state) {
-  const float* l = left.line.newest();
-  const float* r = right.line.newest();
-  const __m128 a = _mm_unpacklo_ps(_mm_load_ss(l - leftWhole), _mm_load_ss(r - rightWhole));
-  const __m128 b = _mm_unpacklo_ps(_mm_load_ss(l - leftWhole - 1), _mm_load_ss(r - rightWhole - 1));
-  state = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(eta, a), b), _mm_mul_ps(eta, state));
-  return state;
-}
-
-inline void feedTwo(AllpassDelay& left, AllpassDelay& right, __m128 v) {
-  left.line.feedSample(lane0(v));
-  right.line.feedSample(lane1(v));
-}
-
 }  // namespace
 
 void NestedAllpass::processTwo(NestedAllpass& left, NestedAllpass& right, float* leftInOut, float* rightInOut,
@@ -87,26 +71,71 @@ void NestedAllpass::processTwo(NestedAllpass& left, NestedAllpass& right, float*
   const __m128 keep1 = _mm_sub_ps(one, _mm_mul_ps(vg1, vg1)), keep2 = _mm_sub_ps(one, _mm_mul_ps(vg2, vg2));
   const __m128 keep3 = _mm_sub_ps(one, _mm_mul_ps(vg3, vg3));
   const __m128 rate = _mm_setr_ps(l[2].sampleRate, r[2].sampleRate, 0.0f, 0.0f);
-  for (int32_t i = 0; i < frames; ++i) {
-    // AllpassDelay::tapAt for both innermost delays.
-    const __m128 seconds = _mm_unpacklo_ps(_mm_load_ss(leftInnerSeconds + i), _mm_load_ss(rightInnerSeconds + i));
-    const __m128 t = _mm_sub_ps(_mm_mul_ps(seconds, rate), one);
-    const __m128i whole = _mm_cvttps_epi32(t);
-    const __m128 eta3 = _mm_sub_ps(one, _mm_sub_ps(t, _mm_cvtepi32_ps(whole)));
-    const int32_t wholeL = _mm_cvtsi128_si32(whole), wholeR = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-
-    const __m128 x = _mm_unpacklo_ps(_mm_load_ss(leftInOut + i), _mm_load_ss(rightInOut + i));
-    const __m128 r1 = readTwo(l[0], r[0], tap1.whole, tap1.whole, eta1, state1);
-    const __m128 r2 = readTwo(l[1], r[1], tap2.whole, tap2.whole, eta2, state2);
-    const __m128 r3 = readTwo(l[2], r[2], wholeL, wholeR, eta3, state3);
-    const __m128 u1 = _mm_sub_ps(x, _mm_mul_ps(vg1, r1));
-    const __m128 u2 = _mm_sub_ps(u1, _mm_mul_ps(vg2, r2));
-    feedTwo(l[2], r[2], _mm_sub_ps(u2, _mm_mul_ps(vg3, r3)));
-    feedTwo(l[1], r[1], _mm_add_ps(_mm_mul_ps(keep3, r3), _mm_mul_ps(vg3, u2)));
-    feedTwo(l[0], r[0], _mm_add_ps(_mm_mul_ps(keep2, r2), _mm_mul_ps(vg2, u1)));
-    const __m128 y = _mm_add_ps(_mm_mul_ps(keep1, r1), _mm_mul_ps(vg1, x));
-    leftInOut[i] = lane0(y);
-    rightInOut[i] = lane1(y);
+  // A run of frames no longer than every read's delay + 1 reads only samples stored before
+  // it, so each line's feeds of the run are stored together at its end.
+  constexpr int32_t kLongestRun = 64;
+  for (int32_t start = 0; start < frames;) {
+    int32_t run = std::min({frames - start, kLongestRun, std::max(1, std::min(tap1.whole, tap2.whole) + 1)});
+    // AllpassDelay::tapAt for both innermost delays of the run's frames.
+    __m128 eta3[kLongestRun];
+    int32_t wholeL[kLongestRun], wholeR[kLongestRun];
+    for (int32_t u = 0; u < run; ++u) {
+      const int32_t i = start + u;
+      const __m128 seconds = _mm_unpacklo_ps(_mm_load_ss(leftInnerSeconds + i), _mm_load_ss(rightInnerSeconds + i));
+      const __m128 t = _mm_sub_ps(_mm_mul_ps(seconds, rate), one);
+      const __m128i whole = _mm_cvttps_epi32(t);
+      eta3[u] = _mm_sub_ps(one, _mm_sub_ps(t, _mm_cvtepi32_ps(whole)));
+      wholeL[u] = _mm_cvtsi128_si32(whole);
+      wholeR[u] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+      run = std::min(run, std::max(1, std::min(wholeL[u], wholeR[u]) + 1));
+    }
+    // Frame u of the run reads newest()[u - delay] of each line as it stood at the run's start.
+    const float* const l1 = l[0].line.newest() - tap1.whole;
+    const float* const r1 = r[0].line.newest() - tap1.whole;
+    const float* const l2 = l[1].line.newest() - tap2.whole;
+    const float* const r2 = r[1].line.newest() - tap2.whole;
+    const float* const l3 = l[2].line.newest();
+    const float* const r3 = r[2].line.newest();
+    float feeds[6][kLongestRun];  // levels 3, 2, 1 (innermost first), left then right
+    auto readTwo = [](const float* a, const float* b, int32_t at, __m128 eta, __m128& state) {
+      const __m128 near = _mm_unpacklo_ps(_mm_load_ss(a + at), _mm_load_ss(b + at));
+      const __m128 far = _mm_unpacklo_ps(_mm_load_ss(a + at - 1), _mm_load_ss(b + at - 1));
+      state = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(eta, near), far), _mm_mul_ps(eta, state));
+      return state;
+    };
+    auto stash = [&](int level, int32_t u, __m128 v) {
+      _mm_store_ss(feeds[2 * level] + u, v);
+      _mm_store_ss(feeds[2 * level + 1] + u, _mm_shuffle_ps(v, v, 1));
+    };
+    for (int32_t u = 0; u < run; ++u) {
+      const int32_t i = start + u;
+      const __m128 x = _mm_unpacklo_ps(_mm_load_ss(leftInOut + i), _mm_load_ss(rightInOut + i));
+      const __m128 y1 = readTwo(l1, r1, u, eta1, state1);
+      const __m128 y2 = readTwo(l2, r2, u, eta2, state2);
+      // The innermost reads differ per channel and frame: a pair of pointers a frame.
+      const __m128 near3 = _mm_unpacklo_ps(_mm_load_ss(l3 + u - wholeL[u]), _mm_load_ss(r3 + u - wholeR[u]));
+      const __m128 far3 = _mm_unpacklo_ps(_mm_load_ss(l3 + u - wholeL[u] - 1), _mm_load_ss(r3 + u - wholeR[u] - 1));
+      state3 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(eta3[u], near3), far3), _mm_mul_ps(eta3[u], state3));
+      const __m128 y3 = state3;
+      const __m128 u1 = _mm_sub_ps(x, _mm_mul_ps(vg1, y1));
+      const __m128 u2 = _mm_sub_ps(u1, _mm_mul_ps(vg2, y2));
+      stash(0, u, _mm_sub_ps(u2, _mm_mul_ps(vg3, y3)));
+      stash(1, u, _mm_add_ps(_mm_mul_ps(keep3, y3), _mm_mul_ps(vg3, u2)));
+      stash(2, u, _mm_add_ps(_mm_mul_ps(keep2, y2), _mm_mul_ps(vg2, u1)));
+      const __m128 y = _mm_add_ps(_mm_mul_ps(keep1, y1), _mm_mul_ps(vg1, x));
+      _mm_store_ss(leftInOut + i, y);
+      _mm_store_ss(rightInOut + i, _mm_shuffle_ps(y, y, 1));
+    }
+    for (int level = 0; level < 3; ++level) {
+      if (run == 1) {
+        l[2 - level].line.feedSample(feeds[2 * level][0]);
+        r[2 - level].line.feedSample(feeds[2 * level + 1][0]);
+      } else {
+        l[2 - level].line.feedBuffer(feeds[2 * level], run);
+        r[2 - level].line.feedBuffer(feeds[2 * level + 1], run);
+      }
+    }
+    start += run;
   }
   l[0].state = lane0(state1);
   r[0].state = lane1(state1);
