@@ -96,30 +96,37 @@ TEST(NestedAllpass, FixedDelaysGiveAFlatMagnitude) {
 }
 
 // Two channels side by side give each channel's own steps bit for bit, with swept
-// innermost delays that differ between the channels and every gain non-zero.
+// innermost delays that differ between the channels and every gain non-zero; with
+// delays longer than a chunk's stretch of frames, and with delays of a few samples.
 TEST(NestedAllpass, TwoSideBySideGiveTheBitsOfSeparateSteps) {
-  NestedAllpass pair[2], single[2];
-  for (NestedAllpass* ap : {&pair[0], &pair[1], &single[0], &single[1]}) ap->reset(kRate, 0.01f);
-  const float g3 = 0.3f, g2 = -0.45f, g1 = 0.6f;
-  const AllpassDelay::Tap tap2 = single[0].level(1).tapAt(0.00277f);
-  const AllpassDelay::Tap tap1 = single[0].level(0).tapAt(0.00513f);
-  uint32_t seed = 3;
-  for (int chunk = 0; chunk < 40; ++chunk) {
-    const int frames = 1 + (chunk * 37) % kMaxFrames;
-    float in[2][kMaxFrames], inner[2][kMaxFrames], expected[2][kMaxFrames];
-    for (int i = 0; i < frames; ++i) {
-      for (int c = 0; c < 2; ++c) {
-        seed = seed * 1664525u + 1013904223u;
-        in[c][i] = chunk >= 30 ? 0.0f : float(int32_t(seed)) / 2147483648.0f;
-        const double phase = 0.001 * double(chunk * kMaxFrames + i) + (c ? 1.0 : 0.0);
-        inner[c][i] = float(0.00321 * (1.0 + 0.3 * std::sin(phase)));
-        expected[c][i] = single[c].step(in[c][i], single[c].level(2).tapAt(inner[c][i]), tap2, tap1, g3, g2, g1);
+  struct Delays {
+    float middle, outer, inner;  // seconds; the innermost swept by 30 %
+  };
+  for (const Delays d : {Delays{0.00277f, 0.00513f, 0.00321f}, Delays{0.0001f, 0.00015f, 0.00009f}}) {
+    NestedAllpass pair[2], single[2];
+    for (NestedAllpass* ap : {&pair[0], &pair[1], &single[0], &single[1]}) ap->reset(kRate, 0.01f);
+    const float g3 = 0.3f, g2 = -0.45f, g1 = 0.6f;
+    const AllpassDelay::Tap tap2 = single[0].level(1).tapAt(d.middle);
+    const AllpassDelay::Tap tap1 = single[0].level(0).tapAt(d.outer);
+    uint32_t seed = 3;
+    for (int chunk = 0; chunk < 40; ++chunk) {
+      const int frames = 1 + (chunk * 37) % kMaxFrames;
+      float in[2][kMaxFrames], inner[2][kMaxFrames], expected[2][kMaxFrames];
+      for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+          seed = seed * 1664525u + 1013904223u;
+          in[c][i] = chunk >= 30 ? 0.0f : float(int32_t(seed)) / 2147483648.0f;
+          const double phase = 0.001 * double(chunk * kMaxFrames + i) + (c ? 1.0 : 0.0);
+          inner[c][i] = float(double(d.inner) * (1.0 + 0.3 * std::sin(phase)));
+          expected[c][i] = single[c].step(in[c][i], single[c].level(2).tapAt(inner[c][i]), tap2, tap1, g3, g2, g1);
+        }
       }
+      NestedAllpass::processTwo(pair[0], pair[1], in[0], in[1], inner[0], inner[1], tap2, tap1, g3, g2, g1, frames);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(in[c][i]), std::bit_cast<uint32_t>(expected[c][i]))
+              << d.inner << " chunk " << chunk << " channel " << c;
     }
-    NestedAllpass::processTwo(pair[0], pair[1], in[0], in[1], inner[0], inner[1], tap2, tap1, g3, g2, g1, frames);
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < frames; ++i)
-        ASSERT_EQ(std::bit_cast<uint32_t>(in[c][i]), std::bit_cast<uint32_t>(expected[c][i])) << "chunk " << chunk << " channel " << c;
   }
 }
 
