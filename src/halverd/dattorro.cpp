@@ -124,30 +124,50 @@ void runStagesInLanes(AllpassDelay* stages, const AllpassDelay::Tap* taps, const
     const int32_t run = std::min(end - runStart, reach);
     const float* reads[8];
     for (int k = 0; k < 8; ++k) reads[k] = stages[k].line.newest() - taps[k].whole;
+    __m128 feedsLo[kLongestRun], feedsHi[kLongestRun];  // a step's feeds, stage k in lane k
     for (int32_t t = runStart; t < runStart + run; ++t) {
-      float a[8], b[8];
-      for (int k = 0; k < 8; ++k) {
-        a[k] = reads[k][t - runStart];
-        b[k] = reads[k][t - runStart - 1];
-      }
+      // Each stage's two neighbouring samples [b, a] in one load, four stages turned into
+      // a register of a's and one of b's.
+      __m128 pairs[8];
+      for (int k = 0; k < 8; ++k)
+        pairs[k] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(reads[k] + (t - runStart - 1))));
+      const __m128 lo01 = _mm_unpacklo_ps(pairs[0], pairs[1]), lo23 = _mm_unpacklo_ps(pairs[2], pairs[3]);
+      const __m128 hi45 = _mm_unpacklo_ps(pairs[4], pairs[5]), hi67 = _mm_unpacklo_ps(pairs[6], pairs[7]);
       const __m128 gLo = _mm_mul_ps(gainLo, reversed(_mm_loadu_ps(env + t - 3)));
       const __m128 gHi = _mm_mul_ps(gainHi, reversed(_mm_loadu_ps(env + t - 7)));
-      const __m128 aLo = _mm_setr_ps(a[0], a[1], a[2], a[3]), aHi = _mm_setr_ps(a[4], a[5], a[6], a[7]);
-      const __m128 bLo = _mm_setr_ps(b[0], b[1], b[2], b[3]), bHi = _mm_setr_ps(b[4], b[5], b[6], b[7]);
+      const __m128 aLo = _mm_movehl_ps(lo23, lo01), aHi = _mm_movehl_ps(hi67, hi45);
+      const __m128 bLo = _mm_movelh_ps(lo01, lo23), bHi = _mm_movelh_ps(hi45, hi67);
       const __m128 rLo = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaLo, aLo), bLo), _mm_mul_ps(etaLo, stateLo));
       const __m128 rHi = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaHi, aHi), bHi), _mm_mul_ps(etaHi, stateHi));
       stateLo = rLo;
       stateHi = rHi;
-      float feed[8];
-      _mm_storeu_ps(feed, _mm_sub_ps(xLo, _mm_mul_ps(gLo, rLo)));
-      _mm_storeu_ps(feed + 4, _mm_sub_ps(xHi, _mm_mul_ps(gHi, rHi)));
-      for (int k = 0; k < 8; ++k) feeds[k][t - runStart] = feed[k];
+      feedsLo[t - runStart] = _mm_sub_ps(xLo, _mm_mul_ps(gLo, rLo));
+      feedsHi[t - runStart] = _mm_sub_ps(xHi, _mm_mul_ps(gHi, rHi));
       yLo = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gLo, gLo)), rLo), _mm_mul_ps(gLo, xLo));
       yHi = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gHi, gHi)), rHi), _mm_mul_ps(gHi, xHi));
       _mm_store_ss(io + t - 7, _mm_shuffle_ps(yHi, yHi, 3));
       xHi = shiftedIn(yHi, _mm_shuffle_ps(yLo, yLo, 3));
       const int32_t next = t + 1 < end ? t + 1 : t;  // after the last step lane 0 is not used
       xLo = shiftedIn(yLo, _mm_load_ss(io + next));
+    }
+    // Steps four at a time turned into each stage's feeds.
+    int32_t u = 0;
+    for (; u + 4 <= run; u += 4) {
+      for (int half = 0; half < 2; ++half) {
+        const __m128* from = (half ? feedsHi : feedsLo) + u;
+        __m128 r0 = from[0], r1 = from[1], r2 = from[2], r3 = from[3];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(feeds[4 * half] + u, r0);
+        _mm_storeu_ps(feeds[4 * half + 1] + u, r1);
+        _mm_storeu_ps(feeds[4 * half + 2] + u, r2);
+        _mm_storeu_ps(feeds[4 * half + 3] + u, r3);
+      }
+    }
+    for (; u < run; ++u) {
+      float lanes[8];
+      _mm_storeu_ps(lanes, feedsLo[u]);
+      _mm_storeu_ps(lanes + 4, feedsHi[u]);
+      for (int k = 0; k < 8; ++k) feeds[k][u] = lanes[k];
     }
     for (int k = 0; k < 8; ++k) stages[k].line.feedBuffer(feeds[k], run);
     runStart += run;
