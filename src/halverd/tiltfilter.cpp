@@ -33,6 +33,40 @@ Offsets targetOffsets(float tilt) {
   return {float(ieee::expm1(double(low * kTiltToExponent))), float(ieee::expm1(double(high * kTiltToExponent)))};
 }
 
+// The two gain glides side by side in vector lanes (0 low, 1 high), each lane the steps of
+// SnappingSmoother::step: unchanged at a difference of 0, onto the target within 1e-10 or
+// where a step stalls, else one step.
+void glideGains(tolvar::dsp::SnappingSmoother& lowGlide, tolvar::dsp::SnappingSmoother& highGlide, Offsets target,
+                double* low, double* high, int32_t frames) {
+  typedef float Lanes __attribute__((vector_size(16)));
+  typedef int32_t LaneMask __attribute__((vector_size(16)));
+  const Lanes t = {target.low, target.high, 0.0f, 0.0f};
+  const Lanes c = {lowGlide.coefficient(), highGlide.coefficient(), 0.0f, 0.0f};
+  const Lanes tiny = {1e-10f, 1e-10f, 1e-10f, 1e-10f};
+  const LaneMask magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  Lanes v = {lowGlide.value(), highGlide.value(), 0.0f, 0.0f};
+  const Lanes start = t - v;
+  if (start[0] == 0.0f && start[1] == 0.0f) {
+    // Both on their targets: every step leaves them there.
+    for (int32_t i = 0; i < frames; ++i) {
+      low[i] = double(v[0]);
+      high[i] = double(v[1]);
+    }
+    return;
+  }
+  for (int32_t i = 0; i < frames; ++i) {
+    const Lanes d = t - v;
+    const Lanes next = v + d * c;
+    const Lanes size = std::bit_cast<Lanes>(std::bit_cast<LaneMask>(d) & magnitude);
+    const Lanes moved = ((size < tiny) | (next == v)) ? t : next;
+    v = d == 0.0f ? v : moved;
+    low[i] = double(v[0]);
+    high[i] = double(v[1]);
+  }
+  lowGlide.jumpTo(v[0]);
+  highGlide.jumpTo(v[1]);
+}
+
 }  // namespace
 
 void TiltFilter::reset(float sampleRate, int32_t maxFrames) {
@@ -72,12 +106,7 @@ void TiltFilter::fillGains(float tilt, int32_t frames) {
     highSmoother_.jumpTo(target.high);
     fresh_ = false;
   }
-  double* low = lowGains_.data();
-  double* high = highGains_.data();
-  for (int32_t i = 0; i < frames; ++i) {
-    low[i] = double(lowSmoother_.step(target.low));
-    high[i] = double(highSmoother_.step(target.high));
-  }
+  glideGains(lowSmoother_, highSmoother_, target, lowGains_.data(), highGains_.data(), frames);
 }
 
 void TiltFilter::process(float* left, float* right, float tilt, int32_t frames) {

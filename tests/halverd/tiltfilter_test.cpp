@@ -11,6 +11,8 @@
 
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
+#include "tolvar/dsp/ieeemath.h"
+#include "tolvar/dsp/snappingsmoother.h"
 #include "vexel/core/fpcontrol.h"
 #include "vexel/core/guard_testing.h"
 
@@ -193,6 +195,53 @@ TEST(TiltFilter, PairGivesTheBitsOfSeparateCalls) {
                 << "parting " << parting << " block " << block << " filter " << k << " channel " << c << " frame " << i;
     }
   }
+}
+
+// The filter against its plain form: two SnappingSmoothers stepped one sample at a time
+// and the one-pole per channel, bit for bit, while the tilt moves every block, holds until
+// the gains land on their targets, and jumps, in blocks of 0 .. 40 frames.
+TEST(TiltFilter, GivesTheBitsOfTwoSnappingSmoothersAndTheOnePole) {
+  vexel::FPControl ftz;
+  const float rate = 48000.0f;
+  TiltFilter filter;
+  filter.reset(rate, 40);
+  tolvar::dsp::SnappingSmoother lowGlide, highGlide;
+  lowGlide.reset(0.0f, 0.02f, rate);
+  highGlide.reset(0.0f, 0.02f, rate);
+  double lp[2] = {0.0, 0.0};
+  std::mt19937 rng{17};
+  std::uniform_int_distribution<int32_t> length(0, 40);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  float tilt = 4.0f;
+  for (int32_t block = 0; block < 3000; ++block) {
+    if (block % 1000 < 30) tilt = 12.0f * u(rng);  // moves, then holds long enough to land
+    const int32_t frames = block % 7 == 0 ? 1 : length(rng);
+    std::vector<float> io[2];
+    for (auto& channel : io)
+      for (int32_t i = 0; i < frames; ++i) channel.push_back(u(rng));
+    std::vector<float> expected[2] = {io[0], io[1]};
+    filter.process(io[0].data(), io[1].data(), tilt, frames);
+    if (frames <= 0) continue;
+    const float low = tilt > 0.0f ? -5.0f * tilt : -tilt, high = tilt > 0.0f ? tilt : 5.0f * tilt;
+    const float lowTarget = float(tolvar::dsp::ieee::expm1(double(low * 0.050171666f)));
+    const float highTarget = float(tolvar::dsp::ieee::expm1(double(high * 0.050171666f)));
+    if (block == 0) lowGlide.jumpTo(lowTarget), highGlide.jumpTo(highTarget);
+    for (int32_t i = 0; i < frames; ++i) {
+      const double lowGain = double(lowGlide.step(lowTarget)), highGain = double(highGlide.step(highTarget));
+      for (int c = 0; c < 2; ++c) {
+        const double x = double(expected[c][size_t(i)]);
+        lp[c] = filter.feedbackCoefficient() * lp[c] + filter.inputCoefficient() * x;
+        lp[c] += 1e-10;
+        lp[c] -= 1e-10;
+        expected[c][size_t(i)] = float(((x - lp[c]) * highGain) + ((lowGain * lp[c]) + x));
+      }
+    }
+    for (int c = 0; c < 2; ++c)
+      for (int32_t i = 0; i < frames; ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(io[c][size_t(i)]), std::bit_cast<uint32_t>(expected[c][size_t(i)]))
+            << "block " << block << " channel " << c << " frame " << i;
+  }
+  EXPECT_EQ(lowGlide.value(), float(tolvar::dsp::ieee::expm1(double((tilt > 0.0f ? -5.0f * tilt : -tilt) * 0.050171666f))));
 }
 
 }  // namespace
