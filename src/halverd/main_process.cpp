@@ -30,12 +30,30 @@ constexpr float kLargestInput = 1e6f;
 // next reset, so it enters as silence; a huge one enters bounded.
 float sanitized(float x) { return std::isfinite(x) ? clampFinite(x, -kLargestInput, kLargestInput) : 0.0f; }
 
-// The dry copy of an input channel, and the same samples as its reverb send.
-void copySanitized(const float* in, float* dry, float* send, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i) dry[i] = send[i] = sanitized(in[i]);
+// Four samples of sanitized at once: the same selections, so the same bits.
+typedef float Samples4 __attribute__((vector_size(16)));
+typedef int32_t Mask4 __attribute__((vector_size(16)));
+Samples4 sanitized(Samples4 x) {
+  const Mask4 finite = (std::bit_cast<Mask4>(x) & 0x7FFFFFFF) < 0x7F800000;
+  const Samples4 bounded = x < -kLargestInput ? -kLargestInput : (x > kLargestInput ? kLargestInput : x);
+  return std::bit_cast<Samples4>(std::bit_cast<Mask4>(bounded) & finite);
 }
-void copySanitized(const float* in, float* dry, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i) dry[i] = sanitized(in[i]);
+
+// The dry copy of an input channel and, when send is not null, the same samples as its
+// reverb send.
+void copySanitized(const float* in, float* dry, float* send, int32_t frames) {
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    Samples4 x;
+    std::memcpy(&x, in + i, sizeof x);
+    x = sanitized(x);
+    std::memcpy(dry + i, &x, sizeof x);
+    if (send) std::memcpy(send + i, &x, sizeof x);
+  }
+  for (; i < frames; ++i) {
+    dry[i] = sanitized(in[i]);
+    if (send) send[i] = dry[i];
+  }
 }
 
 // A chunk's samples; a host's one-frame calls would spend more on a copy call than on the copy.
@@ -250,8 +268,8 @@ void HalverdClient::takeInput(const float* inL, const float* inR, bool reverbOn,
     copySanitized(inL, dryL, slice(kSendL), frames);
     copySanitized(inR, dryR, slice(kSendR), frames);
   } else {
-    copySanitized(inL, dryL, frames);
-    copySanitized(inR, dryR, frames);
+    copySanitized(inL, dryL, nullptr, frames);
+    copySanitized(inR, dryR, nullptr, frames);
     std::memset(slice(kSendL), 0, size_t(frames) * sizeof(float));
     std::memset(slice(kSendR), 0, size_t(frames) * sizeof(float));
   }

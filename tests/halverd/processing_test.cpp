@@ -1,6 +1,8 @@
 // Reset and block processing of the plug-in's client, measured from outside.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -216,6 +218,34 @@ TEST_F(Processing, NonFiniteInputAndParametersDoNotPoisonTheOutput) {
     ASSERT_TRUE(std::isfinite(out.right[i])) << i;
   }
   EXPECT_NE(out.left[9000], 0.0f);
+}
+
+// Non-finite input samples enter as +0 and huge ones at +-1e6, in whole groups of four and
+// in a block's tail alike: the output is, bit for bit, that of the input with those values.
+TEST_F(Processing, InputEntersSanitisedInGroupsAndTails) {
+  set(kReverbLateMix, 50);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Entry {
+    size_t at;
+    float raw, entered;
+  };
+  const Entry entries[] = {{64, nan, 0.0f},  {65, -inf, 0.0f}, {66, 3e30f, 1e6f},  {67, -0.0f, -0.0f},
+                           {130, inf, 0.0f}, {131, -2e7f, -1e6f}, {200, 1e-41f, 1e-41f}, {1002, -nan, 0.0f}};
+  for (int32_t block : {128, 7}) {
+    Stereo raw = noise(1200, 9), clean = raw;
+    for (const Entry& e : entries) {
+      raw.left[e.at] = raw.right[e.at + 1] = e.raw;
+      clean.left[e.at] = clean.right[e.at + 1] = e.entered;
+    }
+    client->resetFromHost(48000.0, block, 2, 2);
+    const Stereo a = render(*client, raw, block);
+    client->resetFromHost(48000.0, block, 2, 2);
+    const Stereo b = render(*client, clean, block);
+    for (size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(a.left[i]), std::bit_cast<uint32_t>(b.left[i])) << block << " " << i;
+      ASSERT_EQ(std::bit_cast<uint32_t>(a.right[i]), std::bit_cast<uint32_t>(b.right[i])) << block << " " << i;
+    }
+  }
 }
 
 // The first sound after a reset (it opens the silence gate) is placed, filtered and
