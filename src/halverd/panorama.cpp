@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vexel/core/convert.h"
 #include "vexel/graphics/draw.h"
@@ -60,14 +61,24 @@ float ring(float d2, float c) {
   return 1.0f - j;
 }
 
+// The pixels a layer of the given radius around (cx, cy) visits.
+IntRect layerBox(float cx, float cy, float radius) {
+  return {saturateCast<int32_t>(cx - radius - 1.0f), saturateCast<int32_t>(cy - radius - 1.0f),
+          saturateCast<int32_t>(cx + radius + 1.0f), saturateCast<int32_t>(cy + radius + 1.0f)};
+}
+
+IntRect unite(const IntRect& a, const IntRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 // Blends colour into the area's pixels within the layer's box around (cx, cy), each
 // pixel by the opacity fraction of its squared distance from the centre.
 template <typename Fraction>
 void blendLayer(const ImageRef<RGBA8>& image, const IntRect& area, float cx, float cy, float radius, RGBA8 colour,
                 Fraction fraction) {
-  const IntRect box{saturateCast<int32_t>(cx - radius - 1.0f), saturateCast<int32_t>(cy - radius - 1.0f),
-                    saturateCast<int32_t>(cx + radius + 1.0f), saturateCast<int32_t>(cy + radius + 1.0f)};
-  const IntRect r = area.intersected(box);
+  const IntRect r = area.intersected(layerBox(cx, cy, radius));
   for (int32_t y = r.y0; y < r.y1; ++y) {
     RGBA8* row = image.row(y);
     const float dy2 = squared(float(y) - cy);
@@ -238,7 +249,43 @@ void PanoramaDisplay::pushFeedback(float pan, float far, float tilt, float gain,
 }
 
 void PanoramaDisplay::onAnimate(double dt, double) {
-  if (feed_.readOldestAndDrop(1, &latestFeed_, dt, 0) != 0) redraw();
+  const PanoramaFeed before = latestFeed_;
+  if (feed_.readOldestAndDrop(1, &latestFeed_, dt, 0) == 0) return;
+  if (std::memcmp(&before, &latestFeed_, sizeof before) == 0) return;
+  // Only the source's own layers move with the feed: what changes on screen lies where
+  // they were drawn and where they go. The parameters' layers, whose strength depends on
+  // the source being inside the field, are redrawn whole when that changes.
+  // One box for both, so that no area's edge crosses the segment: the canvas may round
+  // an edge pixel of it differently when it is drawn in pieces.
+  const std::optional<IntRect> was = feedFootprint(before), is = feedFootprint(latestFeed_);
+  if (!was || !is) return redraw();
+  const IntRect both = unite(*was, *is);
+  if (!both.empty()) setDirtyRect(both, vexel::gui::UpdateKind::raw);
+}
+
+float PanoramaDisplay::glowRadiusAt(float radius, const ScreenPoint& at) const {
+  return glowRadiusWithin(radius, at.x, at.y, elementWidth_, elementHeight_);
+}
+
+std::optional<IntRect> PanoramaDisplay::feedFootprint(const PanoramaFeed& feed) const {
+  const ScreenPoint at = paramToScreen(feed.pan, feed.far);
+  if (!at.inside) return std::nullopt;
+  const float radius = feedRadius(feed);
+  const float glowRadius = glowRadiusAt(2.0f * radius, at);
+  const ScreenPoint param = paramToScreen(float(paramPan_->audioValue() / 90.0), float(paramFar_->audioValue()));
+  const float half = geometry().s * 0.5f;  // the segment's half thickness
+  const float reach = std::max({radius, glowRadius, 0.0f});
+  const float values[] = {at.x, at.y, param.x, param.y, reach, half};
+  for (float v : values)
+    if (!std::isfinite(v) || std::fabs(v) > 1e6f) return std::nullopt;
+  // The segment's corners lie within half its thickness of its ends; a pixel the edge
+  // only touches counts.
+  const IntRect segment{saturateCast<int32_t>(std::floor(std::min(at.x, param.x) - half)) - 1,
+                        saturateCast<int32_t>(std::floor(std::min(at.y, param.y) - half)) - 1,
+                        saturateCast<int32_t>(std::ceil(std::max(at.x, param.x) + half)) + 2,
+                        saturateCast<int32_t>(std::ceil(std::max(at.y, param.y) + half)) + 2};
+  const IntRect box = unite(unite(layerBox(at.x, at.y, glowRadius), layerBox(at.x, at.y, radius)), segment);
+  return box.intersected({0, 0, width(), height()});
 }
 
 void PanoramaDisplay::fillSegment(float x0, float y0, float x1, float y1, float thickness) {
@@ -271,7 +318,7 @@ void PanoramaDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, c
   const float r0 = zoomFactor() * g.field * 0.2f;
   const float b = 1.7f * g.s;
   const float ringRadius = 8.0f * b * ((levelDb > -48.0f ? levelDb : -48.0f) / 64.0f + 1.0f);  // also NaN
-  const float feedRadius = feed.gain * 5.0f * b;
+  const float feedRadius = this->feedRadius(feed);
   const float glowRadius = 20.0f * b;
   const float dotRadius = 3.0f * g.s;
 
@@ -282,12 +329,9 @@ void PanoramaDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, c
     const ParamPoint p = screenToParam(float(mouseX_), float(mouseY_), true);
     hover = paramToScreen(p.panDegrees / 90.0f, p.farDb);
   }
-  const auto within = [&](float radius, const ScreenPoint& at) {
-    return glowRadiusWithin(radius, at.x, at.y, elementWidth_, elementHeight_);
-  };
-  const float feedGlowRadius = within(2.0f * feedRadius, feedPos);
-  const float paramGlowRadius = within(glowRadius, paramPos);
-  const float hoverGlowRadius = within(glowRadius, hover);
+  const float feedGlowRadius = glowRadiusAt(2.0f * feedRadius, feedPos);
+  const float paramGlowRadius = glowRadiusAt(glowRadius, paramPos);
+  const float hoverGlowRadius = glowRadiusAt(glowRadius, hover);
 
   const IntRect bounds{0, 0, image.width, image.height};
   for (int32_t i = 0; i < areaCount; ++i) {

@@ -6,6 +6,7 @@
 // the distance scale. Content goes on the raw layer; a dish is carved into the depth map.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "vexel/canvas/canvas.h"
 #include "vexel/client/params.h"
@@ -93,6 +94,14 @@ class PanoramaDisplay final : public vexel::gui::UIElement, private vexel::clien
     float dish;     // radius of the dish in the depth map
   };
   Geometry geometry() const;
+  // The box of the element that the modulated source's own layers (the segment to the
+  // parameters' position, its glow and its disc) touch, clipped to the element. None when
+  // a change of the source reaches every layer (outside the field all are drawn at half
+  // strength) or when its box is not finite.
+  std::optional<vexel::gui::IntRect> feedFootprint(const PanoramaFeed& feed) const;
+  // The modulated source's disc radius and its glow's radius, as drawn at its position.
+  float feedRadius(const PanoramaFeed& feed) const { return feed.gain * 5.0f * (1.7f * geometry().s); }
+  float glowRadiusAt(float radius, const ScreenPoint& at) const;
   void onParameterChanged(vexel::client::Parameter*) override { redraw(); }
   void setZoomLevel(int32_t level);
   void resetPanAndFar();

@@ -1,5 +1,7 @@
 #include "halverd/phasedisplay.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +23,27 @@ constexpr float kDesignWidth = 128.0f;
 constexpr int32_t kFullCap = 280000;  // 68 levels of red and green once shifted to bytes
 
 uint8_t subtractSaturated(uint8_t v, int32_t amount) { return uint8_t(std::max(0, int32_t(v) - amount)); }
+
+// Darkens a row by its densities: red and green by density >> 12, blue by three quarters
+// of that, alpha untouched. Four pixels a step with byte-saturating subtraction; the
+// amounts fit a byte, since densities lie between 0 and the full cap.
+void darkenRow(RGBA8* row, const int32_t* density, int32_t count) {
+  static_assert(kFullCap >> 12 < 256);
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4) {
+    const __m128i m = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(density + x)), 12);
+    const __m128i blue = _mm_srli_epi32(_mm_add_epi32(m, _mm_slli_epi32(m, 1)), 2);
+    // Per pixel the bytes (m, m, blue, 0).
+    const __m128i amount = _mm_or_si128(_mm_or_si128(m, _mm_slli_epi32(m, 8)), _mm_slli_epi32(blue, 16));
+    __m128i* p = reinterpret_cast<__m128i*>(row + x);
+    _mm_storeu_si128(p, _mm_subs_epu8(_mm_loadu_si128(p), amount));
+  }
+  for (; x < count; ++x) {
+    const int32_t m = density[x] >> 12;
+    row[x] = {subtractSaturated(row[x].r, m), subtractSaturated(row[x].g, m), subtractSaturated(row[x].b, (3 * m) >> 2),
+              row[x].a};
+  }
+}
 
 }  // namespace
 
@@ -127,15 +150,8 @@ void PhaseDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, cons
   const IntRect bounds = IntRect{0, 0, image.width, image.height}.intersected({0, 0, w, h});
   for (int32_t i = 0; i < areaCount; ++i) {
     const IntRect area = areas[i].intersected(bounds);
-    for (int32_t y = area.y0; y < area.y1; ++y) {
-      RGBA8* row = image.row(y);
-      const int32_t* density = accumulation_ + size_t(y) * size_t(w);
-      for (int32_t x = area.x0; x < area.x1; ++x) {
-        const int32_t m = density[x] >> 12;
-        row[x] = {subtractSaturated(row[x].r, m), subtractSaturated(row[x].g, m),
-                  subtractSaturated(row[x].b, (3 * m) >> 2), row[x].a};
-      }
-    }
+    for (int32_t y = area.y0; y < area.y1; ++y)
+      darkenRow(image.row(y) + area.x0, accumulation_ + size_t(y) * size_t(w) + area.x0, area.x1 - area.x0);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,52 @@ TEST_F(PanoramaTest, DrawingByPiecesGivesTheWholePicture) {
   for (int32_t y = 0; y < 227; ++y)
     for (int32_t x = 0; x < 408; ++x)
       ASSERT_EQ(part.at(x, y), IntRect({180, 150, 230, 210}).contains(x, y) ? whole.at(x, y) : kBackground);
+}
+
+// A new feed marks only where the modulated source's layers were and go, unless the
+// source crosses the rim (every layer's strength changes); redrawing what it marks over
+// the last picture gives the picture drawn whole, pixel for pixel.
+TEST_F(PanoramaTest, ANewFeedRedrawsWhereTheSourceWasAndGoesAndGivesTheWholePicture) {
+  struct Case {
+    const char* what;
+    float pan, far, tilt, gain;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"a small step", 0.57f, -2.3f, 6.0f, 1.3f, false},
+      {"louder and brighter", 0.57f, -2.3f, 9.0f, 1.9f, false},
+      {"a jump across the field", -0.8f, 3.0f, -5.0f, 0.7f, false},
+      {"onto the parameters' mark", float(-30.0 / 90.0), -6.0f, -4.0f, 1.0f, false},
+      {"the same again", float(-30.0 / 90.0), -6.0f, -4.0f, 1.0f, false},
+      {"beyond the rim", 0.2f, -23.0f, 0.0f, 1.0f, true},
+      {"back inside", 0.3f, -5.0f, 0.0f, 1.0f, true},
+      {"a gain that is no number", 0.3f, -5.0f, 0.0f, std::nanf(""), true},
+      {"a number again", 0.3f, -5.0f, 0.0f, 1.0f, true},
+  };
+  typicalScene();
+  Picture shown = drawRaw();
+  pullRaw();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool same = std::memcmp(&display->latestFeed(), &c.pan, sizeof(PanoramaFeed)) == 0;
+    feed(c.pan, c.far, c.tilt, c.gain);
+    vexel::Vec<IntRect> rects;
+    root->context()->rawDirty().pullAll(rects);
+    const Picture whole = drawRaw();
+    if (same) {
+      EXPECT_EQ(rects.size(), 0u);
+    } else {
+      ASSERT_EQ(rects.size(), 1u);
+      const IntRect all{0, 0, 408, 227};
+      EXPECT_EQ(rects[0] == all, c.whole) << rects[0].x0 << "," << rects[0].y0 << "," << rects[0].x1 << "," << rects[0].y1;
+      // As the frame does: the background restored under the area, then the area drawn.
+      for (int32_t y = rects[0].y0; y < rects[0].y1; ++y)
+        for (int32_t x = rects[0].x0; x < rects[0].x1; ++x) shown.pixels[size_t(y) * 408 + size_t(x)] = kBackground;
+      display->drawRaw(shown.view(), 1, &rects[0]);
+    }
+    for (int32_t y = 0; y < 227; ++y)
+      for (int32_t x = 0; x < 408; ++x) ASSERT_EQ(shown.at(x, y), whole.at(x, y)) << x << "," << y;
+  }
 }
 
 // A tiny gain gives a feed disc smaller than its 2-pixel rim: it must stay within its
