@@ -78,9 +78,14 @@ class RecordedFeeds final : public halverd::HalverdDisplayFeeds {
   static constexpr int32_t kRate = 48000;
   static constexpr int32_t kFramesPerPeriod = kRate * 15 / 1000;
 
-  // A client of its own in its state after creation, on noise, for `periods` timer periods.
-  explicit RecordedFeeds(int32_t periods) {
+  // A client of its own in its state after creation, on noise, for `periods` timer periods;
+  // with movingSource the LFO sweeps the source's pan and distance.
+  explicit RecordedFeeds(int32_t periods, bool movingSource = false) {
     auto* client = vexel::client::createClient<TappedClient>();
+    if (movingSource) {
+      client->setParameterFromHost(halverd::kLfoPan, 1.0f);  // +100 %
+      client->setParameterFromHost(halverd::kLfoFar, 0.75f);  // +50 %
+    }
     client->ensureGraphics();  // the engine feeds only while an editor exists
     client->resetFromHost(kRate, kFramesPerPeriod, 2, 2);
     client->tap(this);
@@ -140,11 +145,12 @@ class RecordedFeeds final : public halverd::HalverdDisplayFeeds {
 // then the second dump's total over the 200 iterations is one fed frame.
 __attribute__((noinline)) void measuredFramesBoundary() { benchmark::ClobberMemory(); }
 
-// At 824 x 584: a timer period's display feeds, then the frame, which redraws both
-// displays whole; nothing else changes.
+// At 824 x 584: a timer period's display feeds, then the frame; nothing else changes. In
+// the state after creation the source stands still, so the phase display alone redraws;
+// with range(0) = 1 the LFO moves the source, and the stereo field redraws it too.
 void BM_FedFrame(benchmark::State& state) {
   EditorSession s;
-  RecordedFeeds feeds(16);
+  RecordedFeeds feeds(16, state.range(0) != 0);
   for (int32_t i = 0; i < 32; ++i) {  // the displays reach their steady look
     feeds.replayPeriod(*s.editor);
     s.frame();
@@ -156,7 +162,7 @@ void BM_FedFrame(benchmark::State& state) {
   }
   measuredFramesBoundary();
 }
-BENCHMARK(BM_FedFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_FedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
 double threadCpuSeconds() {
   timespec t{};

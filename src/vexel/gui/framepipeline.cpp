@@ -58,12 +58,26 @@ void sortByAscendingZ(Vec<UIElement*>& list, Vec<UIElement*>& scratch) {
 
 // The element's rectangle clipped to a w x h image, and the given areas inside it,
 // relative to its clipped origin. False when there is nothing to draw.
-bool prepareAreas(UIElement& e, int32_t w, int32_t h, const Vec<IntRect>& areas, IntRect* clipped) {
+// The element's rectangle clipped to the maps or image; empty when nothing of it is drawn.
+IntRect clippedPosition(const UIElement& e, int32_t w, int32_t h) {
   const IntRect p = e.position();
-  if (isEmpty(p) || w <= 0 || h <= 0) return false;
+  if (isEmpty(p) || w <= 0 || h <= 0) return {};
   IntRect c{std::max(p.x0, 0), std::max(p.y0, 0), std::min(p.x1, w), std::min(p.y1, h)};
   c.x1 = std::max(c.x1, c.x0);
   c.y1 = std::max(c.y1, c.y0);
+  return c;
+}
+
+bool hasAreas(const UIElement& e, int32_t w, int32_t h, const Vec<IntRect>& areas) {
+  const IntRect c = clippedPosition(e, w, h);
+  if (isEmpty(c)) return false;
+  for (const IntRect& a : areas)
+    if (!a.empty() && !a.intersected(c).empty()) return true;
+  return false;
+}
+
+bool prepareAreas(UIElement& e, int32_t w, int32_t h, const Vec<IntRect>& areas, IntRect* clipped) {
+  const IntRect c = clippedPosition(e, w, h);
   if (isEmpty(c)) return false;
   Vec<IntRect>& drawAreas = e.drawAreas();
   drawAreas.clear();
@@ -197,13 +211,19 @@ size_t drawGroupSize(const Vec<UIElement*>& list, size_t first, uint32_t aloneFl
 }
 
 template <typename Draw>
-void GUIGraphics::drawInGroups(Vec<UIElement*>& list, uint32_t aloneFlag, Draw& draw) {
+void GUIGraphics::drawInGroups(Vec<UIElement*>& list, uint32_t aloneFlag, const Vec<IntRect>& areas, int32_t width,
+                               int32_t height, Draw& draw) {
   // Elements of a group write disjoint pixels, so they may draw in parallel; groups keep
-  // the z order between overlapping elements.
+  // the z order between overlapping elements. Only the members with something to draw
+  // go to the pool: a group in which one element draws runs on this thread, and one in
+  // which none does wakes no worker.
   for (size_t i = 0; i < list.size();) {
     const size_t g = drawGroupSize(list, i, aloneFlag);
-    auto task = [&](int32_t t, int32_t) { draw(*list[i + size_t(t)]); };
-    threadPool_->parallelFor(int32_t(g), task);
+    groupDrawing_.clear();
+    for (size_t k = i; k < i + g; ++k)
+      if (hasAreas(*list[k], width, height, areas)) groupDrawing_.push(list[k]);
+    auto task = [&](int32_t t, int32_t) { draw(*groupDrawing_[size_t(t)]); };
+    if (!groupDrawing_.empty()) threadPool_->parallelFor(int32_t(groupDrawing_.size()), task);
     i += g;
   }
 }
@@ -218,7 +238,7 @@ void GUIGraphics::renderPBRElements() {
     if (!prepareAreas(e, diffuse.width, diffuse.height, pbrRects_, &c)) return;
     e.drawPBR(diffuse.crop(c), depth.crop(c), material.crop(c), int32_t(e.drawAreas().size()), e.drawAreas().data());
   };
-  drawInGroups(pbrDrawList_, ElementFlags::pbrAlone, draw);
+  drawInGroups(pbrDrawList_, ElementFlags::pbrAlone, pbrRects_, diffuse.width, diffuse.height, draw);
 }
 
 void GUIGraphics::renderRawElements() {
@@ -229,7 +249,7 @@ void GUIGraphics::renderRawElements() {
     if (&e == grading_.element || !prepareAreas(e, target.width, target.height, rawAreas_, &c)) return;
     e.drawRaw(target.crop(c), int32_t(e.drawAreas().size()), e.drawAreas().data());
   };
-  drawInGroups(rawDrawList_, ElementFlags::rawAlone, draw);
+  drawInGroups(rawDrawList_, ElementFlags::rawAlone, rawAreas_, target.width, target.height, draw);
 }
 
 void GUIGraphics::regenerateMipmaps() {

@@ -104,7 +104,8 @@ class GUIGraphics : private GUIContextOwner, public UIElement, public client::IG
  protected:
   // Runs a group of elements' drawing on the pool; each group is pairwise disjoint.
   template <typename Draw>
-  void drawInGroups(Vec<UIElement*>& list, uint32_t aloneFlag, Draw& draw);
+  void drawInGroups(Vec<UIElement*>& list, uint32_t aloneFlag, const Vec<IntRect>& areas, int32_t width,
+                    int32_t height, Draw& draw);
 
   client::IClient* client_ = nullptr;
   ICompositor* compositor_ = nullptr;
@@ -160,6 +161,7 @@ class GUIGraphics : private GUIContextOwner, public UIElement, public client::IG
   Vec<UIElement*> rawDrawList_;
   Vec<UIElement*> pbrDrawList_;
   Vec<UIElement*> drawListScratch_;
+  Vec<UIElement*> groupDrawing_;  // the members of a draw group that have areas to draw
   int32_t updateMargin_ = 20;
   OwnedImage<RGBA8> compositedImage_;
   // RGBA: the lit image with the raw layer over it, before the deferred grading.

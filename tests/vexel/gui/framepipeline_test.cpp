@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "vexel/gui/graphics.h"
@@ -142,6 +143,39 @@ TEST_F(GroupFixture, AnElementThatDrawsAloneFirstIsAGroupOfItsOwn) {
   add({0, 0, 10, 10}, ElementFlags::pbr | ElementFlags::pbrAlone);
   add({20, 0, 30, 10});
   EXPECT_EQ(drawGroupSize(elements, 0, ElementFlags::pbrAlone), 1u);
+}
+
+// A raw element that notes the thread of each of its drawings.
+class ThreadNotingElement final : public UIElement {
+ public:
+  explicit ThreadNotingElement(UIContext* context) : UIElement(context, ElementFlags::raw) {}
+  void drawRaw(const ImageRef<RGBA8>&, int32_t, const IntRect*) override { drawnOn.push_back(std::this_thread::get_id()); }
+  std::vector<std::thread::id> drawnOn;
+};
+
+// Of a group of disjoint elements only those with areas draw; when one does, it draws on
+// the UI thread without waking the pool.
+TEST_F(OpenGUI, OnlyTheMembersOfAGroupWithAreasDrawAndALoneOneOnTheUIThread) {
+  std::vector<ThreadNotingElement*> row;
+  for (int32_t i = 0; i < 4; ++i) {
+    row.push_back(createObject<ThreadNotingElement>(&gui.uiContext()));
+    row.back()->setPosition({10 + 40 * i, 500, 40 + 40 * i, 530});
+    row.back()->setZOrder(20);
+    gui.addChild(row.back());
+  }
+  gui.frame();
+  for (ThreadNotingElement* e : row) e->drawnOn.clear();
+  row[2]->setDirtyWhole(UpdateKind::raw);
+  gui.frame();
+  for (size_t i = 0; i < row.size(); ++i)
+    EXPECT_EQ(row[i]->drawnOn, i == 2 ? std::vector{std::this_thread::get_id()} : std::vector<std::thread::id>{}) << i;
+  row[0]->setDirtyWhole(UpdateKind::raw);
+  row[3]->setDirtyWhole(UpdateKind::raw);
+  gui.frame();
+  EXPECT_EQ(row[0]->drawnOn.size(), 1u);
+  EXPECT_EQ(row[1]->drawnOn.size(), 0u);
+  EXPECT_EQ(row[2]->drawnOn.size(), 1u);
+  EXPECT_EQ(row[3]->drawnOn.size(), 1u);
 }
 
 TEST_F(OpenGUI, DrawListsAreInAscendingZAndTreeOrderAmongEquals) {
