@@ -45,6 +45,16 @@ void darkenRow(RGBA8* row, const int32_t* density, int32_t count) {
   }
 }
 
+// Halves every density, four at a time (an arithmetic shift, as the scalar tail).
+void fadeByHalf(int32_t* density, size_t count) {
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(density + i);
+    _mm_storeu_si128(p, _mm_srai_epi32(_mm_loadu_si128(p), 1));
+  }
+  for (; i < count; ++i) density[i] >>= 1;
+}
+
 }  // namespace
 
 PhaseDisplay::PhaseDisplay(vexel::gui::UIContext* context, int32_t largestChunk)
@@ -137,7 +147,7 @@ void PhaseDisplay::drawRaw(const ImageRef<RGBA8>& image, int32_t areaCount, cons
   const float levelDb = 8.685889f * std::log(peak);
   if (levelDb < -100.0f) return;
 
-  for (size_t i = 0; i < accumulationCount_; ++i) accumulation_[i] >>= 1;
+  fadeByHalf(accumulation_, accumulationCount_);
   const int32_t cap =
       levelDb >= -48.0f ? kFullCap : std::max(0, saturateCast<int32_t>((48.0f + levelDb) * 5600.0f + 280000.0f));
   // The plot reaches the cell pair beside a clamped point, and only a full density buffer
