@@ -7,9 +7,10 @@
 // the audio thread's CPU in (b). Rounds alternate which side runs first.
 // Under wine the X server and wineserver are other processes: given their Linux process
 // ids, their CPU over each side is read from /proc through wine's drive of the root folder.
-// Usage: bench-open-editor LIBRARY [SECONDS_PER_SIDE [ROUNDS [NAME=PID ...]]]
-// Prints one line per round and side, then "name value" lines of the round with the
-// smallest ratio and of the median round.
+// Usage: bench-open-editor LIBRARY [SECONDS_PER_SIDE [ROUNDS [NAME=PID ... | moving ...]]]
+// In the plug-in's state after creation the source stands still in the stereo field;
+// "moving" lets the LFO sweep its pan and distance. Prints one line per round and side,
+// then "name value" lines of the round with the smallest ratio and of the median round.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,9 +22,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bare_host.h"
+#include "halverd/halverd_param.h"
 #include "vexel/flp/types.h"
 
 namespace {
@@ -164,9 +167,11 @@ int main(int argc, char** argv) {
   const double duration = argc > 2 ? std::atof(argv[2]) : 3.0;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   std::vector<OtherProcess> others;
+  bool moving = false;
   for (int i = 4; i < argc; ++i) {
     const char* eq = std::strchr(argv[i], '=');
     if (eq) others.push_back({std::string(argv[i], size_t(eq - argv[i])), std::atol(eq + 1)});
+    moving = moving || std::strcmp(argv[i], "moving") == 0;
   }
   useOwnDesktop();
   HMODULE library = LoadLibraryA(argv[1]);
@@ -191,6 +196,14 @@ int main(int argc, char** argv) {
   m.dispatch(plug, kMsgProcessStart, 0, 0);
   m.dispatch(plug, kMsgBlockSize, 0, kBlock);
   m.dispatch(plug, kMsgSampleRate, 0, kRate);
+  if (moving) {
+    // The LFO's full depth on pan and half on distance, as plain values.
+    for (auto [index, value] : {std::pair{halverd::kLfoPan, 100.0f}, std::pair{halverd::kLfoFar, 50.0f}}) {
+      int32_t bits;
+      std::memcpy(&bits, &value, 4);
+      m.exchangeParameter(plug, index, bits, kExchangeSet);
+    }
+  }
   auto openEditor = [&] {
     m.dispatch(plug, kMsgShowEditor, 0, reinterpret_cast<intptr_t>(hostWindow));
     return plug->editorWindow != 0;
