@@ -2,8 +2,10 @@
 
 #include <bit>
 
+#include "halverd/bessel_ramps_avx2.h"
 #include "tolvar/dsp/besselsmoother.h"
 #include "vexel/core/alloc.h"
+#include "vexel/core/cpu.h"
 
 namespace halverd {
 
@@ -35,6 +37,18 @@ void storeFrame(const Lanes& y, float* const out[4], int32_t i) {
   out[1][i] = float(y.p[0][1]);
   out[2][i] = float(y.p[1][0]);
   out[3][i] = float(y.p[1][1]);
+}
+
+// Frames 2 .. frames - 1 on the constant input terms: y = input - a1 y1 - a2 y2.
+void steps(const Lanes& input, const Lanes& a1, const Lanes& a2, Lanes& y1, Lanes& y2, float* const out[4],
+           int32_t frames) {
+  for (int32_t i = 2; i < frames; ++i) {
+    Lanes y;
+    for (int h = 0; h < 2; ++h) y.p[h] = input.p[h] - a1.p[h] * y1.p[h] - a2.p[h] * y2.p[h];
+    y2 = y1;
+    y1 = y;
+    storeFrame(y, out, i);
+  }
 }
 
 }  // namespace
@@ -102,12 +116,16 @@ void BesselRamps::process(const float targets[kLanes], float* const out[kLanes],
     // From the third frame on x1 and x2 hold x: the input terms are the same sum each frame.
     Lanes input;
     for (int h = 0; h < 2; ++h) input.p[h] = b0.p[h] * x.p[h] + b1.p[h] * x.p[h] + b2.p[h] * x.p[h];
-    for (int32_t i = 2; i < frames; ++i) {
-      Lanes y;
-      for (int h = 0; h < 2; ++h) y.p[h] = input.p[h] - a1.p[h] * y1.p[h] - a2.p[h] * y2.p[h];
-      y2 = y1;
-      y1 = y;
-      storeFrame(y, out, i);
+    if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
+      double inputs[kLanes];
+      store(inputs, input);
+      store(y1_, y1);
+      store(y2_, y2);
+      rampStepsAvx2(inputs, spread_[3], spread_[4], y1_, y2_, out, 2, frames);
+      y1 = load(y1_);
+      y2 = load(y2_);
+    } else {
+      steps(input, a1, a2, y1, y2, out, frames);
     }
   }
   store(x1_, x1);
