@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vexel/gui/context.h"
 #include "vexel/pbrwidgets/label.h"
 
 namespace tolvar::gui {
@@ -10,6 +11,7 @@ UIRawValueLabel::UIRawValueLabel(vexel::gui::UIContext* context, vexel::client::
                                  vexel::graphics::Font* font, bool drawOnPBR)
     : UIElement(context, (drawOnPBR ? vexel::gui::ElementFlags::pbr : vexel::gui::ElementFlags::raw) |
                              vexel::gui::ElementFlags::animated),
+      PendingChange(context->pendingChanges()),
       param_(param),
       drawOnPBR_(drawOnPBR),
       logic_(*this, param),
@@ -22,9 +24,14 @@ UIRawValueLabel::~UIRawValueLabel() {
   if (param_) stopListening(*param_, this);
 }
 
-void UIRawValueLabel::onParameterChanged(vexel::client::Parameter* p) {
-  text_.format(p, showUnit, spaceBeforeUnit);
-  setDirtyWhole(vexel::gui::UpdateKind::byFlags);
+void UIRawValueLabel::onParameterChanged(vexel::client::Parameter*) {
+  if (param_ && notices_.changed(*param_)) raise();
+}
+
+void UIRawValueLabel::settle() {
+  // While the caption shows, the new text waits for the switch to the value, which marks.
+  const bool textShown = !showValueOnActivity || valueShown();
+  if (text_.format(param_, showUnit, spaceBeforeUnit) && textShown) setDirtyWhole(vexel::gui::UpdateKind::byFlags);
 }
 
 void UIRawValueLabel::setFlag(std::atomic<bool>& flag, bool on) {

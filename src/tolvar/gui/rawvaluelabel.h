@@ -10,13 +10,16 @@
 #include "tolvar/gui/valuetext.h"
 #include "vexel/core/vec.h"
 #include "vexel/gui/element.h"
+#include "vexel/gui/pendingchanges.h"
 #include "vexel/pbrwidgets/sliderlogic.h"
 
 namespace tolvar::gui {
 
 using vexel::graphics::L16;
 
-class UIRawValueLabel : public vexel::gui::UIElement, public vexel::client::IParameterListener {
+class UIRawValueLabel : public vexel::gui::UIElement,
+                        public vexel::client::IParameterListener,
+                        private vexel::gui::PendingChange {
  public:
   float textSize = 16.0f;
   float letterSpacing = 0.0f;
@@ -51,7 +54,8 @@ class UIRawValueLabel : public vexel::gui::UIElement, public vexel::client::IPar
   void setCaption(std::string_view caption);
   void drawText(const ImageRef<RGBA8>& target, int32_t areaCount, const IntRect* areas);
 
-  // Any thread.
+  // Any thread. A change of the value is settled at the next tick: the text is rebuilt
+  // there, and the label is marked only when the text it shows differs.
   void onParameterChanged(vexel::client::Parameter* p) override;
   void onBeginParameterEdit(vexel::client::Parameter*) override { setFlag(editing_, true); }
   void onEndParameterEdit(vexel::client::Parameter*) override { setFlag(editing_, false); }
@@ -63,6 +67,7 @@ class UIRawValueLabel : public vexel::gui::UIElement, public vexel::client::IPar
 
  private:
   void setFlag(std::atomic<bool>& flag, bool on);
+  void settle() override;
   bool editable() const { return interactive && param_ != nullptr; }
 
   vexel::client::FloatParameter* param_;
@@ -76,6 +81,7 @@ class UIRawValueLabel : public vexel::gui::UIElement, public vexel::client::IPar
   double timeSinceHover_ = std::numeric_limits<double>::infinity();
   vexel::Vec<char> caption_;
   ValueText text_;
+  vexel::gui::ValueNotices notices_;
 };
 
 }  // namespace tolvar::gui

@@ -1,19 +1,29 @@
 #include "tolvar/gui/valuelabel.h"
 
+#include "vexel/gui/context.h"
+
 namespace tolvar::gui {
 
 UIValueLabel::UIValueLabel(vexel::gui::UIContext* context, vexel::client::FloatParameter* param,
                            vexel::graphics::Font* font)
-    : UIElement(context, vexel::gui::ElementFlags::pbr), param_(*param), logic_(*this, param), font_(font) {
+    : UIElement(context, vexel::gui::ElementFlags::pbr),
+      PendingChange(context->pendingChanges()),
+      param_(*param),
+      logic_(*this, param),
+      font_(font) {
   listenTo(param_, this);
   text_.format(&param_, showUnit, spaceBeforeUnit);
 }
 
 UIValueLabel::~UIValueLabel() { stopListening(param_, this); }
 
-void UIValueLabel::onParameterChanged(vexel::client::Parameter* p) {
-  text_.format(p, showUnit, spaceBeforeUnit);
-  setDirtyWhole(vexel::gui::UpdateKind::byFlags);
+void UIValueLabel::onParameterChanged(vexel::client::Parameter*) {
+  if (notices_.changed(param_)) raise();
+}
+
+void UIValueLabel::settle() {
+  // Drawing reads only the text, so the text built here is what the next frame shows.
+  if (text_.format(&param_, showUnit, spaceBeforeUnit)) setDirtyWhole(vexel::gui::UpdateKind::byFlags);
 }
 
 void UIValueLabel::setFlag(std::atomic<bool>& flag, bool on) {

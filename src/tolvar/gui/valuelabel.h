@@ -6,13 +6,16 @@
 
 #include "tolvar/gui/valuetext.h"
 #include "vexel/gui/element.h"
+#include "vexel/gui/pendingchanges.h"
 #include "vexel/pbrwidgets/sliderlogic.h"
 
 namespace tolvar::gui {
 
 using vexel::graphics::L16;
 
-class UIValueLabel : public vexel::gui::UIElement, public vexel::client::IParameterListener {
+class UIValueLabel : public vexel::gui::UIElement,
+                     public vexel::client::IParameterListener,
+                     private vexel::gui::PendingChange {
  public:
   float textSize = 16.0f;
   float letterSpacing = 0.0f;
@@ -39,7 +42,8 @@ class UIValueLabel : public vexel::gui::UIElement, public vexel::client::IParame
   void drawPBR(const ImageRef<RGBA8>& diffuse, const ImageRef<L16>& depth, const ImageRef<RGBA8>& material,
                int32_t areaCount, const IntRect* areas) override;
 
-  // Any thread.
+  // Any thread. A change of the value is settled at the next tick: the text is rebuilt
+  // there, and the label is marked only when the text it shows differs.
   void onParameterChanged(vexel::client::Parameter* p) override;
   void onBeginParameterEdit(vexel::client::Parameter*) override { setFlag(editing_, true); }
   void onEndParameterEdit(vexel::client::Parameter*) override { setFlag(editing_, false); }
@@ -51,12 +55,14 @@ class UIValueLabel : public vexel::gui::UIElement, public vexel::client::IParame
 
  private:
   void setFlag(std::atomic<bool>& flag, bool on);
+  void settle() override;
 
   vexel::client::FloatParameter& param_;
   vexel::pbrwidgets::SliderLogic logic_;
   vexel::graphics::Font* font_;
   std::atomic<bool> hovered_{false}, editing_{false};
   ValueText text_;
+  vexel::gui::ValueNotices notices_;
 };
 
 }  // namespace tolvar::gui

@@ -7,22 +7,25 @@
 
 namespace tolvar::gui {
 
-void ValueText::format(const vexel::client::Parameter* p, bool showUnit, bool spaceBeforeUnit) {
+bool ValueText::format(const vexel::client::Parameter* p, bool showUnit, bool spaceBeforeUnit) {
   vexel::LockGuard guard(lock_);
-  if (!p) {
-    value_[0] = text_[0] = 0;
-    length_ = 0;
-    return;
-  }
-  p->toDisplay(value_, sizeof value_);
-  const vexel::client::Text unit = p->label();
+  const size_t before = length_;
+  char old[sizeof text_];
+  std::memcpy(old, text_, before + 1);
   length_ = 0;
-  append(value_, std::strlen(value_));
-  if (showUnit && unit.length > 0) {
-    if (spaceBeforeUnit) append(" ", 1);
-    append(unit.chars, unit.length);
+  if (p) {
+    p->toDisplay(value_, sizeof value_);
+    const vexel::client::Text unit = p->label();
+    append(value_, std::strlen(value_));
+    if (showUnit && unit.length > 0) {
+      if (spaceBeforeUnit) append(" ", 1);
+      append(unit.chars, unit.length);
+    }
+  } else {
+    value_[0] = 0;
   }
   text_[length_] = 0;
+  return length_ != before || std::memcmp(old, text_, length_) != 0;
 }
 
 void ValueText::append(const char* chars, size_t count) {

@@ -21,8 +21,8 @@ class ValueText {
   ValueText& operator=(const ValueText&) = delete;
 
   // Value, separator (" " or nothing) and unit when the unit is wanted and not empty; cut to
-  // 255 bytes. A null parameter gives the empty text.
-  void format(const vexel::client::Parameter* p, bool showUnit, bool spaceBeforeUnit);
+  // 255 bytes. A null parameter gives the empty text. True when the text differs from before.
+  bool format(const vexel::client::Parameter* p, bool showUnit, bool spaceBeforeUnit);
   // Centred on the element's centre (elementWidth x elementHeight) in every area.
   void drawCentred(const ImageRef<RGBA8>& target, int32_t areaCount, const IntRect* areas, vexel::graphics::Font& font,
                    float size, float letterSpacing, RGBA8 colour, int32_t elementWidth, int32_t elementHeight);

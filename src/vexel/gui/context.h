@@ -8,6 +8,7 @@
 #include "vexel/client/listenergroup.h"
 #include "vexel/core/vec.h"
 #include "vexel/gui/dirtyrectlist.h"
+#include "vexel/gui/pendingchanges.h"
 #include "vexel/gui/sizeconstraints.h"
 
 namespace vexel {
@@ -124,6 +125,8 @@ class UIContext final : public IUIContext {
   Vec<UIElement*>& sortScratch() { return sortScratch_; }
   // Every parameter listener of the tree's widgets; the root holds it while it builds them.
   client::ListenerGroup& parameterListeners() { return parameterListeners_; }
+  // The widgets' parameter notices waiting for the tick.
+  PendingChanges& pendingChanges() { return pendingChanges_; }
 
  private:
   UIElement* focused_ = nullptr;
@@ -135,6 +138,7 @@ class UIContext final : public IUIContext {
   uint64_t sharedValue_ = 0;
   Vec<UIElement*> sortScratch_;
   client::ListenerGroup parameterListeners_;
+  PendingChanges pendingChanges_;
   void* userPointers_[kUserPointerCount] = {};
   void* compositeUserData_ = nullptr;  // never set in this system; owned
 };

@@ -100,6 +100,8 @@ void gatherDrawLists(UIElement& element, Vec<UIElement*>& rawList, Vec<UIElement
 }
 
 void GUIGraphics::recomputeDirtyAreas() {
+  // The parameter changes since the last tick mark their controls first.
+  uiContext_->pendingChanges().settle();
   // Appended: what earlier ticks gathered without a frame in between stays.
   uiContext_->rawDirty().pullAll(rawRects_);
   uiContext_->pbrDirty().pullAll(pbrRects_);
@@ -152,6 +154,7 @@ void GUIGraphics::onDraw(int32_t pixelFormat) {
   grading_ = {};
   rawRects_.clear();
   pbrRects_.clear();
+  uiContext_->pendingChanges().afterFrame();
 }
 
 void GUIGraphics::chooseDeferredGrading() {

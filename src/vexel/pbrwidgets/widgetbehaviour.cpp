@@ -1,6 +1,7 @@
 #include "vexel/pbrwidgets/widgetbehaviour.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "vexel/core/alloc.h"
@@ -98,6 +99,29 @@ void writeEmission(const ImageRef<RGBA8>& diffuse, const IntRect& r, uint8_t emi
   }
 }
 
-void RedrawOnChange::onParameterChanged(Parameter*) { owner_.setDirtyWhole(gui::UpdateKind::byFlags); }
+RedrawOnChange::RedrawOnChange(UIElement& owner, Parameter& p)
+    : gui::PendingChange(owner.context()->pendingChanges()), owner_(owner), p_(p) {
+  owner_.listenTo(p_, this);
+}
+
+void RedrawOnChange::onParameterChanged(Parameter*) {
+  if (notices_.changed(p_)) raise();
+}
+
+void RedrawOnChange::settle() {
+  // The count before the value: a change between the two reads makes the frame remark.
+  noticesAtSettle_ = notices_.count();
+  const uint64_t bits = std::bit_cast<uint64_t>(p_.getNormalized());
+  if (marked_ && !remark_ && bits == markedBits_) return;
+  markedBits_ = bits;
+  marked_ = true;
+  remark_ = false;
+  owner_.setDirtyWhole(gui::UpdateKind::byFlags);
+}
+
+void RedrawOnChange::afterFrame() {
+  // Widgets draw the live value, so a change that came after the settle may be on screen.
+  if (notices_.count() != noticesAtSettle_) remark_ = true;
+}
 
 }  // namespace vexel::pbrwidgets

@@ -21,14 +21,16 @@
 //    A refused or disabled look is the widget's own and wins over both.
 //  - brighten / writeEmission: a widget lights itself through the diffuse map's alpha byte.
 //  - RedrawOnChange: the listener that registers (through the widget's context) for the
-//    widget's lifetime and marks the whole widget dirty on every change, from whatever
-//    thread made it.
+//    widget's lifetime. A change from whatever thread only raises its pending flag; at the
+//    next tick the whole widget is marked dirty once, and only when its value differs from
+//    the one it was last marked for.
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
 #include "vexel/client/params.h"
 #include "vexel/gui/element.h"
+#include "vexel/gui/pendingchanges.h"
 
 namespace vexel::pbrwidgets {
 
@@ -130,17 +132,28 @@ inline uint8_t brighten(uint8_t emission, int32_t amount) {
 // colours stay.
 void writeEmission(const ImageRef<RGBA8>& diffuse, const IntRect& r, uint8_t emission);
 
-class RedrawOnChange final : public client::IParameterListener {
+class RedrawOnChange final : public client::IParameterListener, private gui::PendingChange {
  public:
-  RedrawOnChange(UIElement& owner, Parameter& p) : owner_(owner), p_(p) { owner_.listenTo(p_, this); }
+  RedrawOnChange(UIElement& owner, Parameter& p);
   ~RedrawOnChange() { owner_.stopListening(p_, this); }
   RedrawOnChange(const RedrawOnChange&) = delete;
   RedrawOnChange& operator=(const RedrawOnChange&) = delete;
   void onParameterChanged(Parameter*) override;
 
  private:
+  // At the tick: the whole owner is marked when the value differs from the one of the
+  // last mark, or when a change came while a frame drew (the frame may show either).
+  void settle() override;
+  void afterFrame() override;
+
   UIElement& owner_;
   Parameter& p_;
+  gui::ValueNotices notices_;
+  // UI thread only.
+  uint64_t markedBits_ = 0;
+  bool marked_ = false;
+  bool remark_ = false;
+  uint32_t noticesAtSettle_ = 0;
 };
 
 }  // namespace vexel::pbrwidgets

@@ -161,8 +161,10 @@ bool closedRowIsPlain(UIDropdown& d) {
 TEST_F(DropdownRig, AValueWithoutALabelShowsAnEmptyRow) {
   build({20, 20, 120, 120}, 2);
   sync->setFromHost(0.5);
+  gui.settleChanges();
   EXPECT_FALSE(closedRowIsPlain(*list));  // value 1 has its label
   sync->setFromHost(1.0);
+  gui.settleChanges();
   EXPECT_TRUE(closedRowIsPlain(*list));
 }
 

@@ -297,14 +297,40 @@ TEST_F(LabelRig, TheTextIsValueSpaceUnitAsConfigured) {
   EXPECT_EQ(text(label), std::string(value) + " Hz");
   label.spaceBeforeUnit = false;
   hz.setFromGUI(3.0);
+  gui.settleChanges();
   hz.toDisplay(value, sizeof value);
   EXPECT_EQ(text(label), std::string(value) + "Hz");
   label.showUnit = false;
   hz.setFromGUI(4.0);
+  gui.settleChanges();
   hz.toDisplay(value, sizeof value);
   EXPECT_EQ(text(label), value);
   bare.toDisplay(value, sizeof value);
   EXPECT_EQ(text(plain), value);
+}
+
+// The label is marked at the tick, and only when the text it shows changes.
+TEST_F(LabelRig, AChangeThatLeavesTheTextAsItWasMarksNothing) {
+  vexel::client::LinearFloatParameter hz(0, "Rate", "Hz", 0.0, 10.0, 2.5);
+  hz.setClient(params.client.client);
+  UIValueLabel label(&gui.uiContext(), &hz, &font);
+  label.setPosition({0, 0, 60, 20});
+  auto marked = [&] {
+    gui.settleChanges();
+    return !gui.takePBRDirty().empty();
+  };
+  marked();
+  char before[64], after[64];
+  hz.toDisplay(before, sizeof before);
+  hz.setFromHost(hz.toNormalized(2.5001));
+  hz.toDisplay(after, sizeof after);
+  ASSERT_STREQ(before, after);
+  EXPECT_FALSE(marked());
+  hz.setFromHost(hz.toNormalized(2.7));
+  EXPECT_TRUE(gui.takePBRDirty().empty());  // nothing before the tick
+  EXPECT_TRUE(marked());
+  hz.toDisplay(after, sizeof after);
+  EXPECT_EQ(text(label), std::string(after) + " Hz");
 }
 
 TEST_F(LabelRig, TextLongerThanTheLabelHoldsIsCutAt255Bytes) {

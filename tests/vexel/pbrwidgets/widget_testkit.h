@@ -147,6 +147,8 @@ class WidgetGUI : public gui::GUIGraphics {
       if (!frame()) return true;
     return false;
   }
+  // The tick's first step: the parameter changes since the last tick reach their widgets.
+  void settleChanges() { uiContext().pendingChanges().settle(); }
   // What the PBR dirty list holds, taken out of it.
   std::vector<IntRect> takePBRDirty() {
     Vec<IntRect> rects;
