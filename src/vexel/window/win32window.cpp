@@ -229,7 +229,8 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_TIMER:
       if (wParam == kTimerId) {
-        const graphics::IntRect r = t.tick(getTimeMs());
+        lastTickMs_ = getTimeMs();
+        const graphics::IntRect r = t.tick(lastTickMs_);
         if (r.x0 != r.x1 && r.y0 != r.y1) {
           const RECT dirty{r.x0, r.y0, r.x1, r.y1};
           InvalidateRect(hwnd, &dirty, FALSE);
@@ -296,6 +297,10 @@ void Win32Window::paint() {
     }
   }
   EndPaint(hwnd_, &ps);
+  // A frame that outlasted the timer's period finds the next tick due already, and a host
+  // loop that drains the queue would never see it empty: the period restarts at the end
+  // of such a frame, which leaves the queue empty for one period.
+  if (uint32_t(getTimeMs() - lastTickMs_) >= kTimerPeriodMs) SetTimer(hwnd_, kTimerId, kTimerPeriodMs, nullptr);
 }
 
 void Win32Window::collectPaintRects(HDC dc) {

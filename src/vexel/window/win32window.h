@@ -62,6 +62,7 @@ class Win32Window final : public IWindow, private PointerPlatform {
   Vec<uint8_t> regionBytes_;
   Vec<graphics::IntRect> paintRects_;
   int64_t counterFrequency_ = 1;
+  uint32_t lastTickMs_ = 0;
   IWindowListener* listener_;
   std::optional<MessageTranslator> translator_;  // with a listener only
   // "vexel_", 36 characters of a random UUID, and the terminator.

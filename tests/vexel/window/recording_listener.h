@@ -1,8 +1,10 @@
 #pragma once
 // A window listener that writes down every event it hears, and answers with values the
 // test sets.
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vexel/graphics/image.h"
@@ -31,6 +33,8 @@ class RecordingListener : public IWindowListener {
   // The window buffer: onResized sizes it; onDraw fills it with drawColour.
   graphics::OwnedImage<graphics::RGBA8> buffer;
   graphics::RGBA8 drawColour{1, 2, 3, 255};
+  // How long a draw takes.
+  int32_t drawMilliseconds = 0;
 
   bool onMouseClick(int32_t x, int32_t y, int32_t button, bool isDoubleClick, gui::MouseState s) override {
     return note("click %d,%d b%d%s %s", x, y, button, isDoubleClick ? " double" : "", stateText(s).c_str());
@@ -48,6 +52,7 @@ class RecordingListener : public IWindowListener {
   bool onKeyUp(int32_t key) override { return note("keyup %d", key); }
   void onDraw(int32_t format) override {
     note("draw %d", format);
+    if (drawMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(drawMilliseconds));
     for (int32_t y = 0; y < buffer.height; ++y)
       for (int32_t x = 0; x < buffer.width; ++x) buffer.at(x, y) = drawColour;
   }

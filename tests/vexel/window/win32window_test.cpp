@@ -202,6 +202,27 @@ TEST_F(Win32WindowTest, OnlyTheEditorsTimerAnimates) {
   EXPECT_EQ(tick[2], "dirty?");
 }
 
+// A host loop that drains the queue (PeekMessage until nothing is left) gets its thread
+// back even when every frame takes longer than the timer's period.
+TEST_F(Win32WindowTest, ADrainingLoopReturnsWhileEveryFrameOverrunsTheTimer) {
+  listener.dirty = {0, 0, 160, 120};
+  listener.drawMilliseconds = 2 * int32_t(Win32Window::kTimerPeriodMs);
+  constexpr DWORD kGiveUpMs = 3000;
+  int32_t draws = 0;
+  for (int32_t round = 0; round < 3; ++round) {
+    Sleep(3 * Win32Window::kTimerPeriodMs);  // the timer is due
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < kGiveUpMs && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    EXPECT_LT(GetTickCount() - start, kGiveUpMs) << "round " << round;
+    for (const std::string& e : listener.take()) draws += startsWith(e, "draw");
+  }
+  EXPECT_GE(draws, 3);  // the loop ran frames, not just an empty queue
+}
+
 // Draws a pattern that differs along both axes and between frames.
 struct PatternListener : RecordingListener {
   int frame = 0;
