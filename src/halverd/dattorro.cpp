@@ -259,6 +259,10 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   }
   const AllpassDelay::Tap* taps = taps_;
   const float* stageGains = stageGains_;
+  if (frames == 1) {  // a 1-frame host call: the stages one after another
+    for (int k2 = 0; k2 < kStages; ++k2) stepStage(stages_[k2], taps[k2], stageGains[k2], env[0], output[0]);
+    return;
+  }
   // A wavefront: step t takes stage k on frame t - k, so the stages' recursions run side
   // by side, and every stage still sees its frames in order.
   for (int32_t t = 0; t < frames + kStages - 1; ++t) {
