@@ -60,6 +60,11 @@ inline float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
 void NestedAllpass::processTwo(NestedAllpass& left, NestedAllpass& right, float* leftInOut, float* rightInOut,
                                const float* leftInnerSeconds, const float* rightInnerSeconds, AllpassDelay::Tap tap2,
                                AllpassDelay::Tap tap1, float g3, float g2, float g1, int32_t frames) {
+  if (frames == 1) {  // a 1-frame host call: each channel's own step
+    leftInOut[0] = left.step(leftInOut[0], left.level_[2].tapAt(leftInnerSeconds[0]), tap2, tap1, g3, g2, g1);
+    rightInOut[0] = right.step(rightInOut[0], right.level_[2].tapAt(rightInnerSeconds[0]), tap2, tap1, g3, g2, g1);
+    return;
+  }
   AllpassDelay* const l = left.level_;
   AllpassDelay* const r = right.level_;
   __m128 state1 = _mm_setr_ps(l[0].state, r[0].state, 0.0f, 0.0f);

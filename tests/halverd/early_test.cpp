@@ -110,7 +110,7 @@ TEST(NestedAllpass, TwoSideBySideGiveTheBitsOfSeparateSteps) {
     const AllpassDelay::Tap tap1 = single[0].level(0).tapAt(d.outer);
     uint32_t seed = 3;
     for (int chunk = 0; chunk < 40; ++chunk) {
-      const int frames = 1 + (chunk * 37) % kMaxFrames;
+      const int frames = chunk % 5 == 4 ? 1 : 1 + (chunk * 37) % kMaxFrames;  // 1-frame calls too
       float in[2][kMaxFrames], inner[2][kMaxFrames], expected[2][kMaxFrames];
       for (int i = 0; i < frames; ++i) {
         for (int c = 0; c < 2; ++c) {
