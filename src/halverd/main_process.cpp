@@ -310,10 +310,18 @@ float HalverdClient::applyDistance(float* L, float* R, float nearFar, int32_t fr
 
 // Width as mid and side; width 1 doubles each channel, which the pan gains' 0.5 undoes.
 void HalverdClient::applyWidth(float* L, float* R, float width, int32_t frames) {
-  if (width_.settledAt(width))
+  if (width_.settledAt(width)) {
     widen(L, R, width_.value(), frames);
-  else
-    for (int32_t i = 0; i < frames; ++i) widen(L + i, R + i, width_.next(width), 1);
+    return;
+  }
+  // The glide a few samples at a time, so that its value stays in a register.
+  constexpr int32_t kStretch = 8;
+  float glide[kStretch];
+  for (int32_t at = 0; at < frames; at += kStretch) {
+    const int32_t n = frames - at < kStretch ? frames - at : kStretch;
+    width_.fill(width, glide, n);
+    for (int32_t i = 0; i < n; ++i) widen(L + at + i, R + at + i, glide[i], 1);
+  }
 }
 
 void HalverdClient::applyTilt(float* L, float* R, float tilt, int32_t frames) {

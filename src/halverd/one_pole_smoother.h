@@ -30,6 +30,15 @@ class OnePoleSmoother {
     return value_;
   }
 
+  // next(target) for frames samples, into out.
+  void fill(float target, float* out, int32_t frames) {
+    if (frames <= 0) return;
+    float v = std::isnan(value_) ? target : value_;
+    // A NaN target keeps the value NaN, as next's snap to it would.
+    for (int32_t i = 0; i < frames; ++i) out[i] = v = v + (target - v) * coefficient_;
+    value_ = v;
+  }
+
   // True when next(target) leaves the value's bits as they are: every later call then
   // returns value() too.
   bool settledAt(float target) const {

@@ -29,6 +29,25 @@ TEST(OnePoleSmoother, SnapsToFirstTargetThenGlidesWith40msConstant) {
   EXPECT_TRUE(std::isnan(s.value()));
 }
 
+// fill gives the values of next one sample at a time, bit for bit: from the unused (NaN)
+// value, across target changes, and through a NaN target and back.
+TEST(OnePoleSmoother, FillGivesTheValuesOfNext) {
+  OnePoleSmoother filled, stepped;
+  filled.reset(48000.0f);
+  stepped.reset(48000.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float target : {0.5f, -2.0f, nan, 1.0f}) {
+    for (int32_t frames : {1, 7, 3000}) {
+      std::vector<float> out(static_cast<size_t>(frames));
+      filled.fill(target, out.data(), frames);
+      for (int32_t i = 0; i < frames; ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(out[size_t(i)]), std::bit_cast<uint32_t>(stepped.next(target)))
+            << target << " " << frames << " " << i;
+    }
+    EXPECT_EQ(std::bit_cast<uint32_t>(filled.value()), std::bit_cast<uint32_t>(stepped.value()));
+  }
+}
+
 // settledAt is true exactly when next would leave the value's bits unchanged, which a
 // glide toward a held target reaches and then keeps.
 TEST(OnePoleSmoother, SettledAtMatchesWhatNextDoes) {
