@@ -39,6 +39,14 @@ float tableMagnitude(int32_t tableOffset, int32_t cycle) {
   return std::fabs(kRandomTable[uint32_t(vexel::wrappingAdd(tableOffset, cycle)) & 1023u]);
 }
 
+// The whole cycles below a count, saturated to 32 bits as vexel::saturateFloor does; in
+// range without the library's floor (a call without SSE4.1).
+int32_t cycleOf(double cycles) {
+  if (!(cycles > -2147483648.0 && cycles < 2147483648.0)) return vexel::saturateFloor<int32_t>(cycles);
+  const int64_t whole = int64_t(cycles);
+  return int32_t(double(whole) > cycles ? whole - 1 : whole);
+}
+
 }  // namespace
 
 void LFO::reset(float sampleRate) {
@@ -85,7 +93,7 @@ float LFO::valueAt(int32_t waveform, float offset) const {
     case LFOWave::RandomRaw: {
       // floor, not truncation: a negative host position gives negative cycles.
       const double cycles = (double(offset) + accumulated_) / kTwoPi;
-      const int32_t i = vexel::saturateFloor<int32_t>(cycles);
+      const int32_t i = cycleOf(cycles);
       const float c = tableMagnitude(tableOffset_, i);
       const float sign = (i & 1) ? -1.0f : 1.0f;
       if (LFOWave(waveform) == LFOWave::RandomRaw) {
