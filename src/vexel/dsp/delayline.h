@@ -30,6 +30,13 @@ class DelayLine {
   // so only those are stored. A few samples are stored one by one, cheaper than the copies.
   void feedBuffer(const float* in, int32_t n) {
     if (n <= kShortFeed && n <= capacity_ + 1) {
+      if (index_ + n <= mask_) {  // no wrap: both copies are runs of n
+        float* lower = storage_ + index_ + 1;
+        float* upper = lower + half_;
+        for (int32_t i = 0; i < n; ++i) lower[i] = upper[i] = in[i];
+        index_ += n;
+        return;
+      }
       for (int32_t i = 0; i < n; ++i) feedSample(in[i]);
     } else {
       copyIn(in, n);
