@@ -444,24 +444,27 @@ inline __m128 lerpReadTwo(const vexel::dsp::DelayLine& p, const vexel::dsp::Dela
   return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, frac), near), _mm_mul_ps(frac, far));
 }
 
-// One all-pass of v for two all-passes in lanes 0 and 1: each stores v - g r and returns
+// One all-pass of v for two all-passes in lanes 0 and 1, on frame j of a block whose feeds
+// are kept in feedP and feedQ and stored after it (every all-pass is longer than a block, so
+// frame j reads j samples past the newest stored one): each keeps v - g r and returns
 // (1 - g^2) r + g v, r read through its interpolator (state: both interpolators' last outputs).
-inline __m128 allpassOfTwo(AllpassDelay& p, AllpassDelay& q, __m128 v, __m128 delaySamples, __m128 g, __m128& state) {
+inline __m128 allpassOfTwo(const AllpassDelay& p, const AllpassDelay& q, int32_t j, __m128 v, __m128 delaySamples,
+                           __m128 g, __m128& state, float* feedP, float* feedQ) {
   const __m128 one = _mm_set1_ps(1.0f);
   // AllpassDelay::tapFor in both lanes.
   const __m128 t = _mm_sub_ps(delaySamples, one);
   const __m128i whole = _mm_cvttps_epi32(t);
   const __m128 eta = _mm_sub_ps(one, _mm_sub_ps(t, _mm_cvtepi32_ps(whole)));
   const int32_t pWhole = _mm_cvtsi128_si32(whole), qWhole = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-  const float* pNewest = p.line.newest();
-  const float* qNewest = q.line.newest();
+  const float* pNewest = p.line.newest() + j;
+  const float* qNewest = q.line.newest() + j;
   const __m128 a = pairOf(pNewest[-pWhole], qNewest[-qWhole]);
   const __m128 b = pairOf(pNewest[-pWhole - 1], qNewest[-qWhole - 1]);
   const __m128 r = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(eta, a), b), _mm_mul_ps(eta, state));
   state = r;
   const __m128 feed = _mm_sub_ps(v, _mm_mul_ps(g, r));
-  p.line.feedSample(lane0(feed));
-  q.line.feedSample(lane1(feed));
+  feedP[j] = lane0(feed);
+  feedQ[j] = lane1(feed);
   return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(g, g)), r), _mm_mul_ps(g, v));
 }
 
@@ -498,14 +501,18 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
   float* d1 = block_[1];
   __m128 state01 = pairOf(allpasses_[0].state, allpasses_[1].state);
   const __m128 gainA = _mm_set1_ps(c.gainA);
+  float feeds[2][BandSplitterBank::kMaxBlock];
   for (int32_t j = 0; j < n; ++j) {
     const __m128 v = lerpReadTwo(line[0], line[2], c.lineTap[0].whole - 1 - j, c.lineTap[2].whole - 1 - j, frac02);
-    const __m128 y = allpassOfTwo(allpasses_[0], allpasses_[1], v, delayOf(reference01, mod[1][j], mod[0][j]), gainA, state01);
+    const __m128 y = allpassOfTwo(allpasses_[0], allpasses_[1], j, v, delayOf(reference01, mod[1][j], mod[0][j]), gainA,
+                                  state01, feeds[0], feeds[1]);
     d0[j] = lane0(y);
     d1[j] = lane1(y);
   }
   allpasses_[0].state = lane0(state01);
   allpasses_[1].state = lane1(state01);
+  allpasses_[0].line.feedBuffer(feeds[0], n);
+  allpasses_[1].line.feedBuffer(feeds[1], n);
   float* const filters[4] = {block_[0], block_[1], block_[2], block_[3]};
   decayFilters_.process(filters, n);
   for (int32_t j = 0; j < n; ++j) {
@@ -519,12 +526,15 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int
   const __m128 gainB = _mm_set1_ps(c.gainB), inputGain23 = pairOf(0.97f, 0.81f);
   for (int32_t j = 0; j < n; ++j) {
     const __m128 v = _mm_add_ps(pairOf(d0[j], d1[j]), _mm_mul_ps(inputGain23, _mm_set1_ps(x[j])));
-    const __m128 y = allpassOfTwo(allpasses_[2], allpasses_[3], v, delayOf(reference23, mod[3][j], mod[2][j]), gainB, state23);
+    const __m128 y = allpassOfTwo(allpasses_[2], allpasses_[3], j, v, delayOf(reference23, mod[3][j], mod[2][j]), gainB,
+                                  state23, feeds[0], feeds[1]);
     d0[j] = lane0(y);
     d1[j] = lane1(y);
   }
   allpasses_[2].state = lane0(state23);
   allpasses_[3].state = lane1(state23);
+  allpasses_[2].line.feedBuffer(feeds[0], n);
+  allpasses_[3].line.feedBuffer(feeds[1], n);
   line[1].feedBuffer(d0, n);
   line[3].feedBuffer(d1, n);
 
