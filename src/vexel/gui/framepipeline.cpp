@@ -259,17 +259,24 @@ void GUIGraphics::regenerateMipmaps() {
   if (pbrRects_.empty()) return;
   copyInto(pbrRects_, diffuseMipAreas_);
   copyInto(pbrRects_, depthMipAreas_);
-  // Each level's areas derive from the level above.
-  for (int32_t level = 1; level < diffuseMap_.levelCount(); ++level) {
-    const int32_t filter = level == 1 ? graphics::MipmapFilter::boxAlphaPremul : graphics::MipmapFilter::cubic;
-    for (IntRect& a : diffuseMipAreas_) a = diffuseMap_.updateNextLevel(filter, a, level);
-  }
-  if (depthMap_.levelCount() > 0)
-    for (const IntRect& a : depthMipAreas_) depthMap_.level(0).replicateBorder(a);
-  for (int32_t level = 1; level < depthMap_.levelCount(); ++level) {
-    const int32_t filter = level <= 2 ? graphics::MipmapFilter::box : graphics::MipmapFilter::cubic;
-    for (IntRect& a : depthMipAreas_) a = depthMap_.updateNextLevel(filter, a, level);
-  }
+  // The two pyramids share nothing, so they are rebuilt side by side on the pool, which
+  // keeps their rows off the UI thread; each level's areas derive from the level above.
+  auto rebuild = [this](int32_t pyramid, int32_t) {
+    if (pyramid == 0) {
+      for (int32_t level = 1; level < diffuseMap_.levelCount(); ++level) {
+        const int32_t filter = level == 1 ? graphics::MipmapFilter::boxAlphaPremul : graphics::MipmapFilter::cubic;
+        for (IntRect& a : diffuseMipAreas_) a = diffuseMap_.updateNextLevel(filter, a, level);
+      }
+      return;
+    }
+    if (depthMap_.levelCount() > 0)
+      for (const IntRect& a : depthMipAreas_) depthMap_.level(0).replicateBorder(a);
+    for (int32_t level = 1; level < depthMap_.levelCount(); ++level) {
+      const int32_t filter = level <= 2 ? graphics::MipmapFilter::box : graphics::MipmapFilter::cubic;
+      for (IntRect& a : depthMipAreas_) a = depthMap_.updateNextLevel(filter, a, level);
+    }
+  };
+  threadPool_->parallelFor(2, rebuild);
 }
 
 void GUIGraphics::compositeAreas(const ImageRef<RGBA8>& composited) {
