@@ -1,10 +1,9 @@
 #include "vexel/gui/windowpixels.h"
 
-#include <immintrin.h>
+#include <emmintrin.h>
 
 #include <cstring>
 
-#include "vexel/core/cpu.h"
 #include "vexel/window/pixelformat.h"
 
 namespace vexel::gui {
@@ -42,24 +41,6 @@ __m128i convertFour(__m128i p, int32_t format) {
   return _mm_or_si128(p, _mm_set1_epi32(int32_t(kAlphaHigh)));
 }
 
-// Eight pixels a step with three gathers; returns how many it did.
-__attribute__((target("avx2"))) int32_t gradeAvx2(const uint32_t* red, const uint32_t* green, const uint32_t* blue,
-                                                  const RGBA8* from, RGBA8* to, int32_t count) {
-  const __m256i low = _mm256_set1_epi32(0xFF);
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-    const __m256i r = _mm256_and_si256(p, low);
-    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), low);
-    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 16), low);
-    __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(red), r, 4);
-    v = _mm256_or_si256(v, _mm256_i32gather_epi32(reinterpret_cast<const int*>(green), g, 4));
-    v = _mm256_or_si256(v, _mm256_i32gather_epi32(reinterpret_cast<const int*>(blue), b, 4));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), v);
-  }
-  return i;
-}
-
 }  // namespace
 
 void WindowPixelWriter::prepare(int32_t pixelFormat, const uint8_t* tables) {
@@ -85,15 +66,16 @@ void WindowPixelWriter::convert(const RGBA8* from, RGBA8* to, int32_t count) con
   for (; i < count; ++i) store(to + i, convertWord(load(from + i), format_));
 }
 
+// Three table reads a pixel, four pixels a step. Vector gathers of the same reads come out
+// slower on processors whose gathers are microcoded or mitigated.
 void WindowPixelWriter::grade(const RGBA8* from, RGBA8* to, int32_t count) const {
-  const int32_t done = cpu::simdLevel() == cpu::SimdLevel::Avx2 ? gradeAvx2(red_, green_, blue_, from, to, count) : 0;
   const uint32_t* red = red_;
   const uint32_t* green = green_;
   const uint32_t* blue = blue_;
   auto one = [&](const RGBA8* p, RGBA8* q) { store(q, red[p->r] | green[p->g] | blue[p->b]); };
-  const RGBA8* p = from + done;
-  RGBA8* q = to + done;
-  int32_t left = count - done;
+  const RGBA8* p = from;
+  RGBA8* q = to;
+  int32_t left = count;
   for (; left >= 4; left -= 4, p += 4, q += 4) {
     one(p, q);
     one(p + 1, q + 1);

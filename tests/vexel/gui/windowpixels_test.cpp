@@ -9,7 +9,7 @@
 namespace vexel::gui {
 namespace {
 
-// Every row length from empty past two AVX2 steps, at every start within a step, against
+// Every row length from empty past several four-pixel steps, at every start within a step, against
 // the pixel-by-pixel form: look each channel up, then place the bytes in the format.
 TEST(WindowPixelWriter, RowsMatchTheTablesAndByteOrderPixelByPixel) {
   uint8_t tables[768];
