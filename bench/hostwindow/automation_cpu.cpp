@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bare_host.h"
+#include "hostwindow/host_window.h"
 #include "vexel/flp/types.h"
 
 namespace {
@@ -29,37 +30,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kRate = 48000, kBlock = 256, kDesignWidth = 824, kDesignHeight = 584, kParams = 44;
 
-double threadCpu(HANDLE thread) {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(thread, &created, &exited, &kernel, &user);
-  auto s = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
-  return s(kernel) + s(user);
-}
-
 struct Side {
   double uiCpu = 0.0;    // seconds
   int64_t drains = 0;    // times the draining loop found the queue empty
   double longestDrain = 0.0;  // seconds
 };
-
-LRESULT CALLBACK hostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-HWND makeHostWindow(int32_t width, int32_t height) {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSW c{};
-  c.lpfnWndProc = hostWindowProc;
-  c.hInstance = instance;
-  c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  c.lpszClassName = L"bench_automation_host";
-  RegisterClassW(&c);
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN;
-  RECT r{0, 0, width, height};
-  AdjustWindowRectEx(&r, style, FALSE, 0);
-  return CreateWindowExW(0, c.lpszClassName, L"host", style, 0, 0, r.right - r.left, r.bottom - r.top, nullptr,
-                         nullptr, instance, nullptr);
-}
 
 // The host's loop until the deadline: drain the queue, then wait for more.
 void runMessageLoop(Clock::time_point until, Side& side) {
@@ -107,23 +82,13 @@ Side runSide(TFruityPlug* plug, double duration, bool automate) {
     }
   });
   Side side;
-  const double cpu0 = threadCpu(GetCurrentThread());
+  const double cpu0 = bench::threadCpu();
   runMessageLoop(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(duration)), side);
-  side.uiCpu = threadCpu(GetCurrentThread()) - cpu0;
+  side.uiCpu = bench::threadCpu() - cpu0;
   stop = true;
   audio.join();
   host.join();
   return side;
-}
-
-// Each run draws on a desktop of a new name, large enough for the editor at 2.5x.
-void useOwnDesktop() {
-  wchar_t name[64];
-  std::swprintf(name, 64, L"bench-editor-automation-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-  const wchar_t size[] = L"2200x1600";
-  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", name, REG_SZ, size, sizeof size);
-  HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-  if (desktop) SetThreadDesktop(desktop);
 }
 
 }  // namespace
@@ -137,7 +102,8 @@ int main(int argc, char** argv) {
   const double duration = argc > 3 ? std::atof(argv[3]) : 3.0;
   const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
   const int32_t width = kDesignWidth * scale / 100, height = kDesignHeight * scale / 100;
-  useOwnDesktop();
+  // Large enough for the editor at 2.5x.
+  bench::useOwnDesktop(L"bench-editor-automation", L"2200x1600");
   HMODULE library = LoadLibraryA(argv[1]);
   auto entry = library ? reinterpret_cast<bench::CreateEntry>(
                              reinterpret_cast<void*>(GetProcAddress(library, "CreatePlugInstance")))
@@ -148,7 +114,7 @@ int main(int argc, char** argv) {
   }
   TFruityPlugHost hostObject{&bench::bareHostMethods(), kHostVersionFineControllers};
   TFruityPlug* plug = entry(&hostObject, 1);
-  HWND hostWindow = makeHostWindow(width, height);
+  HWND hostWindow = bench::makeHostWindow(width, height);
   if (!plug || !hostWindow) {
     std::fprintf(stderr, "bench-editor-automation: no plug-in or no host window\n");
     return 1;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bare_host.h"
+#include "hostwindow/host_window.h"
 #include "halverd/halverd_param.h"
 #include "vexel/flp/types.h"
 
@@ -34,22 +35,6 @@ namespace {
 using namespace vexel::flp;
 
 constexpr int32_t kRate = 48000, kBlock = 256, kWidth = 824, kHeight = 584;
-
-double seconds(const FILETIME& t) {
-  return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-}
-
-double processCpu() {
-  FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  return seconds(kernel) + seconds(user);
-}
-
-double threadCpu() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  return seconds(kernel) + seconds(user);
-}
 
 // Another process's CPU in seconds from its Linux /proc entry (utime + stime); -1 when
 // it cannot be read.
@@ -81,25 +66,6 @@ struct Side {
   std::vector<double> others;
 };
 
-LRESULT CALLBACK hostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-HWND makeHostWindow() {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSW c{};
-  c.lpfnWndProc = hostWindowProc;
-  c.hInstance = instance;
-  c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  c.lpszClassName = L"bench_host";
-  RegisterClassW(&c);
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN;
-  RECT r{0, 0, kWidth, kHeight};
-  AdjustWindowRectEx(&r, style, FALSE, 0);
-  return CreateWindowExW(0, c.lpszClassName, L"host", style, 40, 40, r.right - r.left, r.bottom - r.top, nullptr,
-                         nullptr, instance, nullptr);
-}
-
 // The host's message loop until the deadline: wait for input, then drain the queue.
 void runMessageLoop(std::chrono::steady_clock::time_point until) {
   for (;;) {
@@ -121,10 +87,10 @@ Side runSide(TFruityPlug* plug, double duration, const std::vector<OtherProcess>
   std::atomic<double> audioCpu{0.0};
   Side side;
   for (const OtherProcess& o : others) side.others.push_back(-o.cpu());
-  const double process0 = processCpu();
+  const double process0 = bench::processCpu();
   const auto start = std::chrono::steady_clock::now();
   std::thread audio([&] {
-    const double cpu0 = threadCpu();
+    const double cpu0 = bench::threadCpu();
     const std::vector<float> in = bench::interleavedNoise(kBlock);
     std::vector<float> out(in.size());
     const auto period = std::chrono::nanoseconds(int64_t(1e9 * kBlock / kRate));
@@ -134,27 +100,16 @@ Side runSide(TFruityPlug* plug, double duration, const std::vector<OtherProcess>
       next += period;
       std::this_thread::sleep_until(next);
     }
-    audioCpu = threadCpu() - cpu0;
+    audioCpu = bench::threadCpu() - cpu0;
   });
   runMessageLoop(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                              std::chrono::duration<double>(duration)));
   stop = true;
   audio.join();
-  side.process = processCpu() - process0;
+  side.process = bench::processCpu() - process0;
   side.audio = audioCpu;
   for (size_t i = 0; i < others.size(); ++i) side.others[i] += others[i].cpu();
   return side;
-}
-
-// Each program run draws on a desktop of a new name: wine hands a program started on a
-// desktop that another program already drew to that program's display.
-void useOwnDesktop() {
-  wchar_t name[64];
-  std::swprintf(name, 64, L"bench-open-editor-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-  const wchar_t size[] = L"1280x1024";
-  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", name, REG_SZ, size, sizeof size);
-  HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-  if (desktop) SetThreadDesktop(desktop);
 }
 
 }  // namespace
@@ -173,7 +128,7 @@ int main(int argc, char** argv) {
     if (eq) others.push_back({std::string(argv[i], size_t(eq - argv[i])), std::atol(eq + 1)});
     moving = moving || std::strcmp(argv[i], "moving") == 0;
   }
-  useOwnDesktop();
+  bench::useOwnDesktop(L"bench-open-editor", L"1280x1024");
   HMODULE library = LoadLibraryA(argv[1]);
   if (!library) {
     std::fprintf(stderr, "bench-open-editor: cannot open %s\n", argv[1]);
@@ -187,7 +142,7 @@ int main(int argc, char** argv) {
   }
   TFruityPlugHost host{&bench::bareHostMethods(), kHostVersionFineControllers};
   TFruityPlug* plug = entry(&host, 1);
-  HWND hostWindow = makeHostWindow();
+  HWND hostWindow = bench::makeHostWindow(kWidth, kHeight);
   if (!plug || !hostWindow) {
     std::fprintf(stderr, "bench-open-editor: no plug-in or no host window\n");
     return 1;
