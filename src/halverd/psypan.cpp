@@ -114,10 +114,9 @@ PsyPan::DelayTargets PsyPan::delayTargets(float pan, float delayAmount) const {
   return {whole(dL), whole(dR)};
 }
 
-BiquadSection PsyPan::shelfDesign(float gainDb) const {
+BiquadSection PsyPan::shelfDesign(float gainDb, double a) const {
   if (gainDb == 0.0f) return tolvar::dsp::kIdentitySection;
   // High shelf, quality 0.52.
-  const double a = shelfAmplitude(double(gainDb));
   const double beta = 2.0 * std::sqrt(a) * shelfAlpha_;
   const double c = shelfCos_;
   const double a0 = (a + 1.0) - (a - 1.0) * c + beta;
@@ -321,8 +320,12 @@ void PsyPan::prepareShelves(float pan, float spectralAmount) {
   shadowRightDb *= spectral;
   const uint32_t leftDbBits = std::bit_cast<uint32_t>(shadowLeftDb);
   const uint32_t rightDbBits = std::bit_cast<uint32_t>(shadowRightDb);
-  if (!cached_ || leftDbBits != shelfCache_.leftDbBits || rightDbBits != shelfCache_.rightDbBits)
-    shelfCache_ = {leftDbBits, rightDbBits, shelfDesign(shadowLeftDb), shelfDesign(shadowRightDb)};
+  if (!cached_ || leftDbBits != shelfCache_.leftDbBits || rightDbBits != shelfCache_.rightDbBits) {
+    double leftAmplitude, rightAmplitude;
+    shelfAmplitudes(double(shadowLeftDb), double(shadowRightDb), leftAmplitude, rightAmplitude);
+    shelfCache_ = {leftDbBits, rightDbBits, shelfDesign(shadowLeftDb, leftAmplitude),
+                   shelfDesign(shadowRightDb, rightAmplitude)};
+  }
   if (fresh_) shelves_.jumpTo(&shelfCache_.left, &shelfCache_.right, 1);
 }
 

@@ -1,18 +1,47 @@
 #pragma once
 // The cookbook shelves' amplitude A = 10^(gain / 40), designed every block while a gain
 // moves: ieee::pow(10, y) to the bit, with the logarithm of 10 taken once at compile time.
+#include <emmintrin.h>
+
 #include "tolvar/dsp/ieeemath.h"
+#include "tolvar/dsp/ieeemath_sse2.h"
 
 namespace halverd {
 
+namespace shelf_detail {
+
+constexpr double kLn10 = tolvar::dsp::ieee::log(10.0);
+
+// pow's own cases: exact small integer powers, 1 at 0, NaN.
+constexpr bool takesPow(double y) {
+  const double size = y < 0.0 ? -y : y;
+  return !(y == y) || (size <= 4.0 && tolvar::dsp::ieee::detail::roundToInteger(y) == y);
+}
+
+}  // namespace shelf_detail
+
 constexpr double shelfAmplitude(double gainDb) {
   namespace ieee = tolvar::dsp::ieee;
-  constexpr double kLn10 = ieee::log(10.0);
   const double y = gainDb / 40.0;
-  const double size = y < 0.0 ? -y : y;
-  // pow's own cases: exact small integer powers, 1 at 0, NaN.
-  if (!(y == y) || (size <= 4.0 && ieee::detail::roundToInteger(y) == y)) return ieee::pow(10.0, y);
-  return ieee::exp(y * kLn10);
+  if (shelf_detail::takesPow(y)) return ieee::pow(10.0, y);
+  return ieee::exp(y * shelf_detail::kLn10);
+}
+
+// Two shelves' amplitudes, each the bits of shelfAmplitude; the two exponentials share one
+// evaluation where both take that path.
+inline void shelfAmplitudes(double gainDbA, double gainDbB, double& a, double& b) {
+  namespace ieee = tolvar::dsp::ieee;
+  const double yA = gainDbA / 40.0, yB = gainDbB / 40.0;
+  const __m128d x = _mm_setr_pd(yA * shelf_detail::kLn10, yB * shelf_detail::kLn10);
+  if (shelf_detail::takesPow(yA) || shelf_detail::takesPow(yB) || !ieee::expInRange2(x)) {
+    a = shelfAmplitude(gainDbA);
+    b = shelfAmplitude(gainDbB);
+    return;
+  }
+  double lanes[2];
+  _mm_storeu_pd(lanes, ieee::expInRange2Lanes(x));
+  a = lanes[0];
+  b = lanes[1];
 }
 
 }  // namespace halverd

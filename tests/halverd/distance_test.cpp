@@ -35,9 +35,17 @@ TEST(ShelfAmplitude, IsTheBitsOfPowOfTen) {
   std::vector<double> gains = {0.0, -0.0, 40.0, -40.0, 80.0, 160.0, -160.0, 200.0, 20.0, 1e-300, -1e-30,
                                std::nan(""), 1e6, -1e6};
   for (float g = -400.0f; g <= 400.0f; g += 0.0137f) gains.push_back(double(g));
-  for (double g : gains) {
+  for (size_t i = 0; i < gains.size(); ++i) {
+    const double g = gains[i];
     const double expected = tolvar::dsp::ieee::pow(10.0, g / 40.0);
     EXPECT_EQ(std::bit_cast<uint64_t>(shelfAmplitude(g)), std::bit_cast<uint64_t>(expected)) << g;
+    // Paired with a neighbour of either path, and beside itself.
+    for (double other : {gains[(i * 7 + 3) % gains.size()], g}) {
+      double a = 0.0, b = 0.0;
+      shelfAmplitudes(g, other, a, b);
+      EXPECT_EQ(std::bit_cast<uint64_t>(a), std::bit_cast<uint64_t>(expected)) << g << " " << other;
+      EXPECT_EQ(std::bit_cast<uint64_t>(b), std::bit_cast<uint64_t>(shelfAmplitude(other))) << g << " " << other;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
+#include "halverd/shelf_amplitude.h"
 #include "vexel/core/fpcontrol.h"
 #include "vexel/core/guard_testing.h"
 
@@ -165,7 +166,7 @@ TEST(PsyPan, HeadShadowStaysStableAtLowRates) {
     PsyPan p;
     p.reset(rate, 128);
     for (float gainDb : {-24.14f, -12.07f, 6.442f}) {
-      const tolvar::dsp::BiquadSection s = p.shelfDesign(gainDb);
+      const tolvar::dsp::BiquadSection s = p.shelfDesign(gainDb, shelfAmplitude(double(gainDb)));
       // Poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
       EXPECT_LT(std::fabs(s.a2), 1.0) << rate << " " << gainDb;
       EXPECT_LT(std::fabs(s.a1), 1.0 + s.a2) << rate << " " << gainDb;

@@ -47,6 +47,9 @@ constexpr double kHalfPi1 = 0x1.921fb54400000p+0;
 constexpr double kHalfPi2 = 0x1.0b4611a600000p-34;
 constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
 constexpr double kTwoOverPi = 0.6366197723675814;
+// exp's finite range: infinity above, 0 below.
+constexpr double kExpLargest = 709.782712893384;
+constexpr double kExpSmallest = -745.1332191019412;
 
 // e^r - 1 for |r| <= ln 2 / 2: its Taylor series to r^14, whose remainder is below 2^-60 of it.
 constexpr double expm1Reduced(double r) {
@@ -118,8 +121,8 @@ constexpr int32_t reduceQuarterTurns(double x, double& hi, double& lo) {
 
 // e^x for every double: 0 below -745.14, infinity above 709.78, NaN for NaN.
 constexpr double exp(double x) {
-  if (!(x <= 709.782712893384)) return x != x ? x : detail::kInf;
-  if (x < -745.1332191019412) return 0.0;
+  if (!(x <= detail::kExpLargest)) return x != x ? x : detail::kInf;
+  if (x < detail::kExpSmallest) return 0.0;
   const double k = detail::roundToInteger(x * detail::kLog2e);
   const double r = (x - k * detail::kLn2Hi) - k * detail::kLn2Lo;
   const double p = 1.0 + detail::expm1Reduced(r);

@@ -196,6 +196,30 @@ TEST(IeeeMath, TwoLaneLogarithmIsTheScalarOne) {
   }
 }
 
+// Over the whole finite range, the ends and the subnormal results included; a lane out of
+// range is reported so that the caller takes the scalar form.
+TEST(IeeeMath, TwoLaneExponentialIsTheScalarOne) {
+  for (int i = 0; i <= 200000; ++i) {
+    const double t = double(i) / 200000.0;
+    const double a = -745.1332191019412 + (709.782712893384 + 745.1332191019412) * t;
+    const double b = (t - 0.5) * 1.5;  // about 0, where the halving of the power is even
+    const __m128d x = _mm_setr_pd(a, b);
+    ASSERT_TRUE(ieee::expInRange2(x)) << a;
+    double lanes[2];
+    _mm_storeu_pd(lanes, ieee::expInRange2Lanes(x));
+    ASSERT_EQ(std::bit_cast<uint64_t>(lanes[0]), std::bit_cast<uint64_t>(ieee::exp(a))) << a;
+    ASSERT_EQ(std::bit_cast<uint64_t>(lanes[1]), std::bit_cast<uint64_t>(ieee::exp(b))) << b;
+  }
+  for (double edge : {709.782712893384, -745.1332191019412, -709.0, -708.4, 0.0, -0.0}) {
+    double lanes[2];
+    _mm_storeu_pd(lanes, ieee::expInRange2Lanes(_mm_set1_pd(edge)));
+    EXPECT_EQ(std::bit_cast<uint64_t>(lanes[0]), std::bit_cast<uint64_t>(ieee::exp(edge))) << edge;
+  }
+  for (double outside : {std::nextafter(709.782712893384, 1e300), std::nextafter(-745.1332191019412, -1e300),
+                         std::nan(""), HUGE_VAL, -HUGE_VAL})
+    EXPECT_FALSE(ieee::expInRange2(_mm_setr_pd(0.0, outside))) << outside;
+}
+
 __attribute__((target("avx2"))) void logFourLanes(const double* x, double* out) {
   _mm256_storeu_pd(out, ieee::logPositiveNormal4(_mm256_loadu_pd(x)));
 }
