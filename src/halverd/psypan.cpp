@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "halverd/design_frequency.h"
 #include "halverd/finite.h"
 #include "halverd/shelf_amplitude.h"
@@ -114,16 +116,36 @@ PsyPan::DelayTargets PsyPan::delayTargets(float pan, float delayAmount) const {
   return {whole(dL), whole(dR)};
 }
 
-BiquadSection PsyPan::shelfDesign(float gainDb, double a) const {
-  if (gainDb == 0.0f) return tolvar::dsp::kIdentitySection;
-  // High shelf, quality 0.52.
-  const double beta = 2.0 * std::sqrt(a) * shelfAlpha_;
-  const double c = shelfCos_;
-  const double a0 = (a + 1.0) - (a - 1.0) * c + beta;
-  auto held = [a0](double v) { return double(float(v / a0)); };
-  return {held(a * ((a + 1.0) + (a - 1.0) * c + beta)), held(-2.0 * a * ((a - 1.0) + (a + 1.0) * c)),
-          held(a * ((a + 1.0) + (a - 1.0) * c - beta)), held(2.0 * ((a - 1.0) - (a + 1.0) * c)),
-          held((a + 1.0) - (a - 1.0) * c - beta)};
+void PsyPan::shelfDesigns(float leftDb, float rightDb, BiquadSection& left, BiquadSection& right) const {
+  double amplitudes[2];
+  shelfAmplitudes(double(leftDb), double(rightDb), amplitudes[0], amplitudes[1]);
+  // High shelves, quality 0.52: the two ears' designs side by side, each lane the steps of
+  // one design.
+  const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
+  const __m128d a = _mm_loadu_pd(amplitudes);
+  const __m128d c = _mm_set1_pd(shelfCos_);
+  const __m128d beta = _mm_mul_pd(_mm_mul_pd(two, _mm_sqrt_pd(a)), _mm_set1_pd(shelfAlpha_));
+  const __m128d up = _mm_add_pd(a, one), down = _mm_sub_pd(a, one);
+  const __m128d downC = _mm_mul_pd(down, c), upC = _mm_mul_pd(up, c);
+  const __m128d a0 = _mm_add_pd(_mm_sub_pd(up, downC), beta);
+  auto held = [a0](__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(v, a0))); };
+  const __m128d b0 = held(_mm_mul_pd(a, _mm_add_pd(_mm_add_pd(up, downC), beta)));
+  const __m128d b1 = held(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(-2.0), a), _mm_add_pd(down, upC)));
+  const __m128d b2 = held(_mm_mul_pd(a, _mm_sub_pd(_mm_add_pd(up, downC), beta)));
+  const __m128d a1 = held(_mm_mul_pd(two, _mm_sub_pd(down, upC)));
+  const __m128d a2 = held(_mm_sub_pd(_mm_sub_pd(up, downC), beta));
+  double lanes[5][2];
+  _mm_storeu_pd(lanes[0], b0);
+  _mm_storeu_pd(lanes[1], b1);
+  _mm_storeu_pd(lanes[2], b2);
+  _mm_storeu_pd(lanes[3], a1);
+  _mm_storeu_pd(lanes[4], a2);
+  auto section = [&lanes](float gainDb, int lane) {
+    if (gainDb == 0.0f) return tolvar::dsp::kIdentitySection;
+    return BiquadSection{lanes[0][lane], lanes[1][lane], lanes[2][lane], lanes[3][lane], lanes[4][lane]};
+  };
+  left = section(leftDb, 0);
+  right = section(rightDb, 1);
 }
 
 int32_t PsyPan::tapsFor(float delay, TapWeights& cache) const {
@@ -321,10 +343,9 @@ void PsyPan::prepareShelves(float pan, float spectralAmount) {
   const uint32_t leftDbBits = std::bit_cast<uint32_t>(shadowLeftDb);
   const uint32_t rightDbBits = std::bit_cast<uint32_t>(shadowRightDb);
   if (!cached_ || leftDbBits != shelfCache_.leftDbBits || rightDbBits != shelfCache_.rightDbBits) {
-    double leftAmplitude, rightAmplitude;
-    shelfAmplitudes(double(shadowLeftDb), double(shadowRightDb), leftAmplitude, rightAmplitude);
-    shelfCache_ = {leftDbBits, rightDbBits, shelfDesign(shadowLeftDb, leftAmplitude),
-                   shelfDesign(shadowRightDb, rightAmplitude)};
+    shelfCache_.leftDbBits = leftDbBits;
+    shelfCache_.rightDbBits = rightDbBits;
+    shelfDesigns(shadowLeftDb, shadowRightDb, shelfCache_.left, shelfCache_.right);
   }
   if (fresh_) shelves_.jumpTo(&shelfCache_.left, &shelfCache_.right, 1);
 }

@@ -40,9 +40,9 @@ class PsyPan {
   };
   DelayTargets delayTargets(float pan, float delayAmount) const;
 
-  // Head-shadow shelf of one ear for a gain in dB, of amplitude shelfAmplitude(gainDb), at
-  // the reset's rate.
-  tolvar::dsp::BiquadSection shelfDesign(float gainDb, double amplitude) const;
+  // Head-shadow shelves of the two ears for gains in dB at the reset's rate.
+  void shelfDesigns(float leftDb, float rightDb, tolvar::dsp::BiquadSection& left,
+                    tolvar::dsp::BiquadSection& right) const;
 
   int32_t ringCapacity() const { return ringLeft_.capacity(); }
 

@@ -10,7 +10,6 @@
 
 #include "dsp_testkit/signal.h"
 #include "dsp_testkit/spectrum.h"
-#include "halverd/shelf_amplitude.h"
 #include "vexel/core/fpcontrol.h"
 #include "vexel/core/guard_testing.h"
 
@@ -166,10 +165,13 @@ TEST(PsyPan, HeadShadowStaysStableAtLowRates) {
     PsyPan p;
     p.reset(rate, 128);
     for (float gainDb : {-24.14f, -12.07f, 6.442f}) {
-      const tolvar::dsp::BiquadSection s = p.shelfDesign(gainDb, shelfAmplitude(double(gainDb)));
+      tolvar::dsp::BiquadSection left, right;
+      p.shelfDesigns(gainDb, -gainDb, left, right);
       // Poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
-      EXPECT_LT(std::fabs(s.a2), 1.0) << rate << " " << gainDb;
-      EXPECT_LT(std::fabs(s.a1), 1.0 + s.a2) << rate << " " << gainDb;
+      for (const tolvar::dsp::BiquadSection& s : {left, right}) {
+        EXPECT_LT(std::fabs(s.a2), 1.0) << rate << " " << gainDb;
+        EXPECT_LT(std::fabs(s.a1), 1.0 + s.a2) << rate << " " << gainDb;
+      }
     }
     std::vector<float> l = noise(size_t(rate), 4), r = noise(size_t(rate), 5);
     for (float pan : {1.0f, -2.0f}) {
