@@ -7,6 +7,7 @@
 #include "halverd/finite.h"
 #include "halverd/shelf_amplitude.h"
 #include "tolvar/dsp/ieeemath.h"
+#include "tolvar/dsp/ieeemath_sse2.h"
 
 namespace ieee = tolvar::dsp::ieee;
 
@@ -39,13 +40,20 @@ void DistanceFilter::reset(float sampleRate) {
 }
 
 DistanceFilter::Targets DistanceFilter::targets(float far) const {
-  Targets t = {kIdentitySection, kIdentitySection, kIdentitySection};
-  const float g = clampFinite(far, kFarmost, kNearest) * -0.041666668f;  // 0 at the reference, 1 at far -24
+  Targets t = {kIdentitySection, kIdentitySection, kIdentitySection, 1.0f};
+  const float f = clampFinite(far, kFarmost, kNearest);
+  const float g = f * -0.041666668f;  // 0 at the reference, 1 at far -24
+  // The gain's exponential is taken beside the design's own, two at a time.
+  const double gainExponent = double(f * (f > 0.0f ? 0.8f : 1.32f) * 0.115129255f);
+  double gain = 0.0;
   const double fs = double(sampleRate_);
   if (g > 0.0f) {
     constexpr float kLowPassSpan = ieee::log(14.207474f), kLowCutSpan = ieee::log(82.85f);
-    const float lowPassHz = ieee::exp(kLowPassSpan * (1.0f - g)) * 1552.0f;
-    const float lowCutHz = ieee::exp(kLowCutSpan * g) * 20.0f - 20.0f;
+    double lowPassScale = 0.0, lowCutScale = 0.0;
+    ieee::expPair(double(kLowPassSpan * (1.0f - g)), double(kLowCutSpan * g), lowPassScale, lowCutScale);
+    gain = ieee::exp(gainExponent);
+    const float lowPassHz = float(lowPassScale) * 1552.0f;
+    const float lowCutHz = float(lowCutScale) * 20.0f - 20.0f;
     const double r1 = double(lowPassHz) / fs;
     const double r2 = double(lowCutHz) / fs;
     const double p = r1 > 0.5 ? 0.0 : 1.0 - 2.0 * r1;
@@ -56,17 +64,20 @@ DistanceFilter::Targets DistanceFilter::targets(float far) const {
     const double q = 2.0 * r2 < kLargestLowCutQ ? 2.0 * r2 : kLargestLowCutQ;
     const double qq = q * q;
     t.lowCut = rounded(1.0 - qq, 0.0, 0.0, qq, 0.0);  // y = (1 - Q) x - Q y1
-  }
-  if (g < 0.0f) {
+  } else if (g < 0.0f) {
     const float gainDb = g * -10.8f;
-    const double a = shelfAmplitude(double(gainDb));
+    double a = 0.0;
+    shelfAmplitudeAndExp(double(gainDb), gainExponent, a, gain);
     const double beta = 2.0 * std::sqrt(a) * shelfAlpha_;
     const double c = shelfCos_;
     const double a0 = (a + 1.0) + (a - 1.0) * c + beta;
     t.shelf = rounded(a * ((a + 1.0) - (a - 1.0) * c + beta) / a0, 2.0 * a * ((a - 1.0) - (a + 1.0) * c) / a0,
                       a * ((a + 1.0) - (a - 1.0) * c - beta) / a0, -2.0 * ((a - 1.0) + (a + 1.0) * c) / a0,
                       ((a + 1.0) + (a - 1.0) * c - beta) / a0);
+  } else {
+    gain = ieee::exp(gainExponent);
   }
+  t.gain = float(gain);
   return t;
 }
 
@@ -76,9 +87,7 @@ const DistanceFilter::Design& DistanceFilter::design(float far, bool* redesigned
   if (redesigned) *redesigned = !repeat;
   if (repeat) return design_;
   const Targets t = targets(far);
-  const float f = clampFinite(far, kFarmost, kNearest);
-  const float k = f > 0.0f ? 0.8f : 1.32f;
-  design_ = {bits, ieee::exp(f * k * 0.115129255f), {t.lowPass, t.lowCut, t.shelf}};
+  design_ = {bits, t.gain, {t.lowPass, t.lowCut, t.shelf}};
   designed_ = true;
   return design_;
 }

@@ -25,8 +25,9 @@ class DistanceFilter {
 
   struct Targets {
     tolvar::dsp::BiquadSection lowPass, lowCut, shelf;
+    float gain;
   };
-  // The section designs for a far value at the reset's rate.
+  // The section designs and the distance gain for a far value at the reset's rate.
   Targets targets(float far) const;
 
   // far is limited to [kFarmost, kNearest] before use.

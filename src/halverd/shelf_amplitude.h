@@ -1,8 +1,6 @@
 #pragma once
 // The cookbook shelves' amplitude A = 10^(gain / 40), designed every block while a gain
 // moves: ieee::pow(10, y) to the bit, with the logarithm of 10 taken once at compile time.
-#include <emmintrin.h>
-
 #include "tolvar/dsp/ieeemath.h"
 #include "tolvar/dsp/ieeemath_sse2.h"
 
@@ -30,18 +28,25 @@ constexpr double shelfAmplitude(double gainDb) {
 // Two shelves' amplitudes, each the bits of shelfAmplitude; the two exponentials share one
 // evaluation where both take that path.
 inline void shelfAmplitudes(double gainDbA, double gainDbB, double& a, double& b) {
-  namespace ieee = tolvar::dsp::ieee;
   const double yA = gainDbA / 40.0, yB = gainDbB / 40.0;
-  const __m128d x = _mm_setr_pd(yA * shelf_detail::kLn10, yB * shelf_detail::kLn10);
-  if (shelf_detail::takesPow(yA) || shelf_detail::takesPow(yB) || !ieee::expInRange2(x)) {
+  if (shelf_detail::takesPow(yA) || shelf_detail::takesPow(yB)) {
     a = shelfAmplitude(gainDbA);
     b = shelfAmplitude(gainDbB);
     return;
   }
-  double lanes[2];
-  _mm_storeu_pd(lanes, ieee::expInRange2Lanes(x));
-  a = lanes[0];
-  b = lanes[1];
+  tolvar::dsp::ieee::expPair(yA * shelf_detail::kLn10, yB * shelf_detail::kLn10, a, b);
+}
+
+// A shelf's amplitude and e^x, the bits of shelfAmplitude(gainDb) and ieee::exp(x), side by
+// side as above.
+inline void shelfAmplitudeAndExp(double gainDb, double x, double& a, double& e) {
+  const double y = gainDb / 40.0;
+  if (shelf_detail::takesPow(y)) {
+    a = tolvar::dsp::ieee::pow(10.0, y);
+    e = tolvar::dsp::ieee::exp(x);
+    return;
+  }
+  tolvar::dsp::ieee::expPair(y * shelf_detail::kLn10, x, a, e);
 }
 
 }  // namespace halverd

@@ -45,6 +45,11 @@ TEST(ShelfAmplitude, IsTheBitsOfPowOfTen) {
       shelfAmplitudes(g, other, a, b);
       EXPECT_EQ(std::bit_cast<uint64_t>(a), std::bit_cast<uint64_t>(expected)) << g << " " << other;
       EXPECT_EQ(std::bit_cast<uint64_t>(b), std::bit_cast<uint64_t>(shelfAmplitude(other))) << g << " " << other;
+      double e = 0.0;
+      shelfAmplitudeAndExp(g, other / 40.0, a, e);
+      EXPECT_EQ(std::bit_cast<uint64_t>(a), std::bit_cast<uint64_t>(expected)) << g << " " << other;
+      EXPECT_EQ(std::bit_cast<uint64_t>(e), std::bit_cast<uint64_t>(tolvar::dsp::ieee::exp(other / 40.0)))
+          << g << " " << other;
     }
   }
 }

@@ -76,4 +76,18 @@ inline __m128d expInRange2Lanes(__m128d x) {
   return _mm_mul_pd(_mm_mul_pd(e, power(half)), power(_mm_sub_epi32(whole, half)));
 }
 
+// e^a and e^b, each the scalar's bits: side by side where both need no special case.
+inline void expPair(double a, double b, double& ea, double& eb) {
+  const __m128d x = _mm_setr_pd(a, b);
+  if (!expInRange2(x)) {
+    ea = exp(a);
+    eb = exp(b);
+    return;
+  }
+  double lanes[2];
+  _mm_storeu_pd(lanes, expInRange2Lanes(x));
+  ea = lanes[0];
+  eb = lanes[1];
+}
+
 }  // namespace tolvar::dsp::ieee
