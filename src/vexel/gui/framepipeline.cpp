@@ -13,8 +13,6 @@ namespace vexel::gui {
 namespace {
 
 constexpr int32_t kTileSize = 64;
-// Rows per task of a copy: enough bytes per task that handing it out costs little.
-constexpr int32_t kCopyBandRows = 32;
 
 bool isEmpty(const IntRect& r) { return r.x0 == r.x1 || r.y0 == r.y1; }
 
@@ -135,18 +133,6 @@ void GUIGraphics::computeUpdateAreas() {
   disjointCopy(windowAreaSources_, overlapScratch_, windowAreas_);
 }
 
-template <typename Copy>
-void GUIGraphics::copyInBands(const IntRect* areas, size_t count, Copy& copy) {
-  // Each pixel is copied on its own, so the bands may go in any order on any thread; the
-  // UI thread only waits instead of moving every changed pixel twice a frame.
-  copyBands_.clear();
-  for (size_t i = 0; i < count; ++i)
-    for (int32_t y = areas[i].y0; y < areas[i].y1; y += kCopyBandRows)
-      copyBands_.push({areas[i].x0, y, areas[i].x1, std::min(y + kCopyBandRows, areas[i].y1)});
-  auto task = [&](int32_t t, int32_t) { copy(copyBands_[size_t(t)]); };
-  threadPool_->parallelFor(int32_t(copyBands_.size()), task);
-}
-
 void GUIGraphics::onDraw(int32_t pixelFormat) {
   // Maps and images exist from the first window size on.
   if (firstResizePending_) return;
@@ -156,11 +142,9 @@ void GUIGraphics::onDraw(int32_t pixelFormat) {
   regenerateMipmaps();
   compositeAreas(compositedImage_.view());
   // The lit background under the raw layer.
-  auto background = [this](const IntRect& b) {
-    for (int32_t y = b.y0; y < b.y1; ++y)
-      std::memcpy(finalImage_.row(y) + b.x0, compositedImage_.row(y) + b.x0, size_t(b.width()) * sizeof(RGBA8));
-  };
-  copyInBands(rawAreas_.data(), rawAreas_.size(), background);
+  for (const IntRect& r : rawAreas_)
+    for (int32_t y = r.y0; y < r.y1; ++y)
+      std::memcpy(finalImage_.row(y) + r.x0, compositedImage_.row(y) + r.x0, size_t(r.width()) * sizeof(RGBA8));
   renderRawElements();
   uint8_t requested = 1;
   if (captureRequested_.compare_exchange_strong(requested, uint8_t(0), std::memory_order_acq_rel) &&
@@ -324,11 +308,11 @@ void GUIGraphics::copyToWindowBuffer(int32_t pixelFormat) {
     count = 1;
   }
   // The areas are disjoint, so no pixel is converted twice.
-  auto window = [&](const IntRect& b) {
-    for (int32_t y = b.y0; y < b.y1; ++y)
-      writeWindowRow(y - uiRect_.y0, b.x0 - uiRect_.x0, b.x1 - uiRect_.x0, buffer.row(y) + b.x0);
-  };
-  copyInBands(areas, count, window);
+  for (size_t i = 0; i < count; ++i) {
+    const IntRect& a = areas[i];
+    for (int32_t y = a.y0; y < a.y1; ++y)
+      writeWindowRow(y - uiRect_.y0, a.x0 - uiRect_.x0, a.x1 - uiRect_.x0, buffer.row(y) + a.x0);
+  }
 }
 
 }  // namespace vexel::gui

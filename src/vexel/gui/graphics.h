@@ -158,7 +158,6 @@ class GUIGraphics : private GUIContextOwner, public UIElement, public client::IG
   Vec<IntRect> rawAreas_;           // the disjoint areas of finalImage to rebuild
   Vec<IntRect> windowAreaSources_;  // rawAreaSources in window coordinates, clipped to uiRect
   Vec<IntRect> windowAreas_;        // the disjoint areas to copy to the window buffer
-  Vec<IntRect> copyBands_;          // the areas of one copy cut into bands of rows for the pool
   Vec<UIElement*> rawDrawList_;
   Vec<UIElement*> pbrDrawList_;
   Vec<UIElement*> drawListScratch_;
@@ -188,9 +187,6 @@ class GUIGraphics : private GUIContextOwner, public UIElement, public client::IG
   // Row y of the final image from x0 to x1 (UI coordinates) into window pixels at `to`.
   void writeWindowRow(int32_t y, int32_t x0, int32_t x1, RGBA8* to) const;
   void captureScreen(int32_t pixelFormat);
-  // Runs copy(band) for the given disjoint areas cut into bands of rows, on the pool.
-  template <typename Copy>
-  void copyInBands(const IntRect* areas, size_t count, Copy& copy);
   ThreadPool& threadPool() override { return *threadPool_; }
 };
 
