@@ -60,16 +60,7 @@ Side runSide(TFruityPlug* plug, double duration, bool automate) {
   std::atomic<bool> stop{false};
   const auto start = Clock::now();
   const auto period = std::chrono::nanoseconds(int64_t(1e9 * kBlock / kRate));
-  std::thread audio([&] {
-    const std::vector<float> in = bench::interleavedNoise(kBlock);
-    std::vector<float> out(in.size());
-    auto next = start;
-    while (!stop.load()) {
-      m.renderEffect(plug, in.data(), out.data(), kBlock);
-      next += period;
-      std::this_thread::sleep_until(next);
-    }
-  });
+  std::thread audio([&] { bench::renderInRealTime(plug, kBlock, kRate, start, stop); });
   std::thread host([&] {
     auto next = start;
     for (int64_t block = 0; automate && !stop.load(); ++block) {

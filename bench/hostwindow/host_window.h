@@ -1,10 +1,17 @@
 #pragma once
 // What the host-window timing programs share: CPU times as seconds, a bare top-level host
-// window, and a wine desktop of the program's own.
+// window, a wine desktop of the program's own, and an audio thread's real-time rendering.
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "bare_host.h"
+#include "vexel/flp/types.h"
 
 namespace bench {
 
@@ -51,6 +58,23 @@ inline void useOwnDesktop(const wchar_t* program, const wchar_t* size) {
                   DWORD((wcslen(size) + 1) * sizeof(wchar_t)));
   HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
   if (desktop) SetThreadDesktop(desktop);
+}
+
+// The audio thread's work: blocks of noise through the host entry, one each block period from
+// start, until stop. Returns the calling thread's CPU seconds over it.
+inline double renderInRealTime(vexel::flp::TFruityPlug* plug, int32_t block, int32_t rate,
+                               std::chrono::steady_clock::time_point start, const std::atomic<bool>& stop) {
+  const double cpu0 = threadCpu();
+  const std::vector<float> in = interleavedNoise(block);
+  std::vector<float> out(in.size());
+  const auto period = std::chrono::nanoseconds(int64_t(1e9 * block / rate));
+  auto next = start;
+  while (!stop.load()) {
+    plug->methods->renderEffect(plug, in.data(), out.data(), block);
+    next += period;
+    std::this_thread::sleep_until(next);
+  }
+  return threadCpu() - cpu0;
 }
 
 }  // namespace bench

@@ -82,26 +82,13 @@ void runMessageLoop(std::chrono::steady_clock::time_point until) {
 
 // One side: the audio thread in real time and the message loop, for the given time.
 Side runSide(TFruityPlug* plug, double duration, const std::vector<OtherProcess>& others) {
-  const TFruityPlugMethods& m = *plug->methods;
   std::atomic<bool> stop{false};
   std::atomic<double> audioCpu{0.0};
   Side side;
   for (const OtherProcess& o : others) side.others.push_back(-o.cpu());
   const double process0 = bench::processCpu();
   const auto start = std::chrono::steady_clock::now();
-  std::thread audio([&] {
-    const double cpu0 = bench::threadCpu();
-    const std::vector<float> in = bench::interleavedNoise(kBlock);
-    std::vector<float> out(in.size());
-    const auto period = std::chrono::nanoseconds(int64_t(1e9 * kBlock / kRate));
-    auto next = start;
-    while (!stop.load()) {
-      m.renderEffect(plug, in.data(), out.data(), kBlock);
-      next += period;
-      std::this_thread::sleep_until(next);
-    }
-    audioCpu = bench::threadCpu() - cpu0;
-  });
+  std::thread audio([&] { audioCpu = bench::renderInRealTime(plug, kBlock, kRate, start, stop); });
   runMessageLoop(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                              std::chrono::duration<double>(duration)));
   stop = true;
