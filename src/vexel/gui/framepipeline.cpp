@@ -56,8 +56,6 @@ void sortByAscendingZ(Vec<UIElement*>& list, Vec<UIElement*>& scratch) {
   });
 }
 
-// The element's rectangle clipped to a w x h image, and the given areas inside it,
-// relative to its clipped origin. False when there is nothing to draw.
 // The element's rectangle clipped to the maps or image; empty when nothing of it is drawn.
 IntRect clippedPosition(const UIElement& e, int32_t w, int32_t h) {
   const IntRect p = e.position();
@@ -76,6 +74,8 @@ bool hasAreas(const UIElement& e, int32_t w, int32_t h, const Vec<IntRect>& area
   return false;
 }
 
+// The element's rectangle clipped to a w x h image, and the given areas inside it,
+// relative to its clipped origin. False when there is nothing to draw.
 bool prepareAreas(UIElement& e, int32_t w, int32_t h, const Vec<IntRect>& areas, IntRect* clipped) {
   const IntRect c = clippedPosition(e, w, h);
   if (isEmpty(c)) return false;
