@@ -475,7 +475,8 @@ inline __m128 allpassOfTwo(const AllpassDelay& p, const AllpassDelay& q, int32_t
 // what frame-by-frame processing would; offsets below shift each read by the frames of
 // the block already (or not yet) stored. Lines 0 and 2 are read n frames before this
 // block's values are stored, so all four filters' inputs are ready before any filter runs.
-void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, int32_t n, const float* const* mod,
+template <int32_t n>
+void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, const float* const* mod,
                             const ChunkConstants& c) {
   float* a = block_[3];
   float* b = block_[2];
@@ -598,11 +599,11 @@ void DattorroTank::process(const float* input, float* outLeft, float* outRight, 
   int32_t i = 0;
   for (; i + BandSplitterBank::kMaxBlock <= frames; i += BandSplitterBank::kMaxBlock) {
     const float* m[4] = {mod[0] + i, mod[1] + i, mod[2] + i, mod[3] + i};
-    runBlock(input + i, outLeft + i, outRight + i, BandSplitterBank::kMaxBlock, m, c);
+    runBlock<BandSplitterBank::kMaxBlock>(input + i, outLeft + i, outRight + i, m, c);
   }
   for (; i < frames; ++i) {
     const float* m[4] = {mod[0] + i, mod[1] + i, mod[2] + i, mod[3] + i};
-    runBlock(input + i, outLeft + i, outRight + i, 1, m, c);
+    runBlock<1>(input + i, outLeft + i, outRight + i, m, c);
   }
 }
 

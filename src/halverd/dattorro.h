@@ -129,8 +129,10 @@ class DattorroTank {
   };
   void setChunkConstants(const TankSettings& s);
   void setDecayFilters(const TankSettings& s);
-  void runBlock(const float* x, float* outLeft, float* outRight, int32_t n, const float* const* mod,
-                const ChunkConstants& c);
+  // n frames: a full block, or one frame of a chunk's remainder (each its own copy, so
+  // that a 1-frame host call runs no loop or feed meant for a block).
+  template <int32_t n>
+  void runBlock(const float* x, float* outLeft, float* outRight, const float* const* mod, const ChunkConstants& c);
 
   float sampleRate_ = 0;
   AllpassDelay allpasses_[4];
