@@ -47,6 +47,16 @@ __attribute__((target("avx2"))) inline void runSection(const BandSplitterBank::S
   }
 }
 
+// Sections from..kPairs - 1 for one frame, unrolled: a 1-frame call runs no section loop.
+template <int p>
+__attribute__((target("avx2"), always_inline)) inline void runSectionsOfOneFrame(BandSplitterBank::State& s,
+                                                                                  const __m256d (*input)[kMaxBlock],
+                                                                                  __m256d (*signal)[kHalves][kMaxBlock]) {
+  constexpr int from = BandSplitter::kPairInput[p];
+  runSection(s.sections[size_t(p)], s.histories[size_t(p)], from < 0 ? input : signal[from], signal[p], 1);
+  if constexpr (p + 1 < kPairs) runSectionsOfOneFrame<p + 1>(s, input, signal);
+}
+
 // The kernel, inlined twice: once for a full block, where the loops have a constant
 // count, and once for any count.
 __attribute__((target("avx2"), always_inline)) inline void runBank(BandSplitterBank::State& s,
@@ -57,9 +67,13 @@ __attribute__((target("avx2"), always_inline)) inline void runBank(BandSplitterB
     input[0][j] = _mm256_cvtps_pd(_mm_unpacklo_ps(x, x));
     input[1][j] = _mm256_cvtps_pd(_mm_unpackhi_ps(x, x));
   }
-  for (int p = 0; p < kPairs; ++p) {
-    const int from = BandSplitter::kPairInput[p];
-    runSection(s.sections[size_t(p)], s.histories[size_t(p)], from < 0 ? input : signal[from], signal[p], n);
+  if (n == 1) {
+    runSectionsOfOneFrame<0>(s, input, signal);
+  } else {
+    for (int p = 0; p < kPairs; ++p) {
+      const int from = BandSplitter::kPairInput[p];
+      runSection(s.sections[size_t(p)], s.histories[size_t(p)], from < 0 ? input : signal[from], signal[p], n);
+    }
   }
 
   __m128 gain[kBandCount];
