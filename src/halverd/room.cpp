@@ -41,12 +41,13 @@ SosCoefficients lowShelf(double gainDb, double sampleRate) {
 }
 
 // One section over N channels in one loop, two channels to an SSE2 register (an odd one
-// out beside a silent lane), so that their recursions overlap; each channel gets runSos's
-// arithmetic in runSos's order. in and out of a channel may be the same.
+// out beside an unused lane), so that their recursions overlap; each channel gets runSos's
+// arithmetic in runSos's order. in and out of a channel may be the same. The histories are
+// kept as the registers hold them, one SosPair per register.
 // then(i) runs once frame i's outputs are stored, so a per-frame step that follows the
 // filters (and has a recursion of its own) overlaps them too.
 template <int N, typename Then>
-void runSosTogether(const SosCoefficients& c, SosHistory* const (&h)[N], const float* const (&in)[N],
+void runSosTogether(const SosCoefficients& c, RoomReverb::SosPair (&h)[(N + 1) / 2], const float* const (&in)[N],
                     float* const (&out)[N], int32_t frames, Then then) {
   constexpr int kRegisters = (N + 1) / 2;
   // Register r holds channels 2r and, where there is one, 2r + 1.
@@ -56,12 +57,10 @@ void runSosTogether(const SosCoefficients& c, SosHistory* const (&h)[N], const f
   const __m128d a1 = _mm_set1_pd(c.a1), a2 = _mm_set1_pd(c.a2);
   __m128d x1[kRegisters], x2[kRegisters], y1[kRegisters], y2[kRegisters];
   for (int r = 0; r < kRegisters; ++r) {
-    const SosHistory& first = *h[2 * r];
-    const SosHistory other = hasPartner(r) ? *h[partner(r)] : SosHistory{};
-    x1[r] = _mm_setr_pd(first.x1, other.x1);
-    x2[r] = _mm_setr_pd(first.x2, other.x2);
-    y1[r] = _mm_setr_pd(first.y1, other.y1);
-    y2[r] = _mm_setr_pd(first.y2, other.y2);
+    x1[r] = _mm_loadu_pd(h[r].x1);
+    x2[r] = _mm_loadu_pd(h[r].x2);
+    y1[r] = _mm_loadu_pd(h[r].y1);
+    y2[r] = _mm_loadu_pd(h[r].y2);
   }
   for (int32_t i = 0; i < frames; ++i) {
     for (int r = 0; r < kRegisters; ++r) {
@@ -82,13 +81,10 @@ void runSosTogether(const SosCoefficients& c, SosHistory* const (&h)[N], const f
     then(i);
   }
   for (int r = 0; r < kRegisters; ++r) {
-    double lanes[4][2];
-    _mm_storeu_pd(lanes[0], x1[r]);
-    _mm_storeu_pd(lanes[1], x2[r]);
-    _mm_storeu_pd(lanes[2], y1[r]);
-    _mm_storeu_pd(lanes[3], y2[r]);
-    for (int lane = 0; lane < 2 && 2 * r + lane < N; ++lane)
-      *h[2 * r + lane] = {lanes[0][lane], lanes[1][lane], lanes[2][lane], lanes[3][lane]};
+    _mm_storeu_pd(h[r].x1, x1[r]);
+    _mm_storeu_pd(h[r].x2, x2[r]);
+    _mm_storeu_pd(h[r].y1, y1[r]);
+    _mm_storeu_pd(h[r].y2, y2[r]);
   }
 }
 
@@ -157,8 +153,8 @@ void RoomReverb::reset(double sampleRate, int32_t maxFrames) {
   gate_.reset(sampleRate);
   input_.reset(rate, maxFrames, kInputMaxSize);
   tank_.reset(rate, maxFrames, kMaxRoomSize);
-  monoHighPass_ = leftHighPass_ = rightHighPass_ = {};
-  leftShelf_ = rightShelf_ = {};
+  for (SosPair& h : highPasses_) h = {};
+  shelves_[0] = {};
   early_.reset(rate, kMaxRoomSize, maxFrames);
   wallRoom_.forget();
   bass_.forget();
@@ -204,7 +200,7 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
   const float E = width(c, far);
   const float crossTarget = 0.3f * E;
   // The early pair's cross-feed follows each frame's high-pass.
-  runSosTogether<3>(highPass_, {&monoHighPass_, &leftHighPass_, &rightHighPass_}, {io.monoSend, io.sendL, io.sendR},
+  runSosTogether<3>(highPass_, highPasses_, {io.monoSend, io.sendL, io.sendR},
                     {io.monoSend, io.earlyL, io.earlyR}, frames, [&](int32_t i) {
                       float own = crossFeed_.next(crossTarget) + 0.7f;
                       float L = io.earlyL[i], R = io.earlyR[i];
@@ -218,7 +214,7 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
   tank_.process(io.tankInput, io.lateL, io.lateR, frames, tankSettings_);
 
   // The late pair's mid/side width follows each frame's shelf.
-  runSosTogether<2>(shelf_, {&leftShelf_, &rightShelf_}, {io.lateL, io.lateR}, {io.lateL, io.lateR}, frames,
+  runSosTogether<2>(shelf_, shelves_, {io.lateL, io.lateR}, {io.lateL, io.lateR}, frames,
                     [&](int32_t i) {
                       float v = lateWidth_.next(E);
                       float L = io.lateL[i], R = io.lateR[i];
@@ -233,19 +229,18 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
   }
   if (widthInput_.changed({E})) widthGain_ = widthGain(E);
   const float gain = widthGain_ * bassGain_ * decayGain_;
-  clearIfNonFinite(io, frames);
+  // A sum of magnitudes is finite exactly when every term is (or it overflowed, which
+  // is as bad).
+  float magnitudes = 0.0f;
+  for (int32_t i = 0; i < frames; ++i)
+    magnitudes += std::fabs(io.earlyL[i]) + std::fabs(io.earlyR[i]) + std::fabs(io.lateL[i]) + std::fabs(io.lateR[i]);
+  if (!std::isfinite(magnitudes)) clearAfterOverflow(io, frames);
   return gain;
 }
 
-void RoomReverb::clearIfNonFinite(const RoomBuffers& io, int32_t frames) {
-  // A sum of magnitudes is finite exactly when every term is (or it overflowed, which
-  // is as bad).
-  float sum = 0.0f;
-  for (int32_t i = 0; i < frames; ++i)
-    sum += std::fabs(io.earlyL[i]) + std::fabs(io.earlyR[i]) + std::fabs(io.lateL[i]) + std::fabs(io.lateR[i]);
-  if (std::isfinite(sum)) return;
-  monoHighPass_ = leftHighPass_ = rightHighPass_ = {};
-  leftShelf_ = rightShelf_ = {};
+void RoomReverb::clearAfterOverflow(const RoomBuffers& io, int32_t frames) {
+  for (SosPair& h : highPasses_) h = {};
+  shelves_[0] = {};
   early_.clear();
   input_.clear();
   tank_.clear();

@@ -51,6 +51,11 @@ class RoomReverb {
  public:
   static constexpr float kInputMaxSize = 2.07f;
 
+  // Two direct-form-I histories in lanes 0 and 1 (SosHistory's fields, lane by lane).
+  struct SosPair {
+    double x1[2], x2[2], y1[2], y2[2];
+  };
+
   // Sizes and clears every engine for chunks of at most maxFrames; the gate starts full,
   // so silence right after a reset is output as zeros at once.
   void reset(double sampleRate, int32_t maxFrames);
@@ -81,7 +86,8 @@ class RoomReverb {
   static TankSettings tankSettings(int32_t room, const BandValues& bands, float decay, float roomSize, float tail);
 
  private:
-  void clearIfNonFinite(const RoomBuffers& io, int32_t frames);
+  // Clears every engine and silences the chunk's outputs.
+  void clearAfterOverflow(const RoomBuffers& io, int32_t frames);
 
   double sampleRate_ = 0;
   // The designs of the last chunk and what they were made from.
@@ -97,8 +103,9 @@ class RoomReverb {
   float bassGain_ = 0, decayGain_ = 0;
   DesignInputs<1> widthInput_;
   float widthGain_ = 0;
-  SosHistory monoHighPass_{}, leftHighPass_{}, rightHighPass_{};
-  SosHistory leftShelf_{}, rightShelf_{};
+  // Two channels' filter histories side by side, lane by lane: the send high-passes'
+  // mono and left, then right beside an unused lane; the late shelves' left and right.
+  SosPair highPasses_[2]{}, shelves_[1]{};
   OnePoleSmoother crossFeed_, lateWidth_;
   SilenceGate gate_;
   EarlyDiffuser early_;
