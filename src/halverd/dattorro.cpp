@@ -372,6 +372,7 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   }
   decayFilters_.reset(sampleRate);
   designedRoom_ = -1;
+  settingsInputs_.forget();  // the modulators' rates start at 0 again
   decayInputs_.forget();
   chunkInputs_.forget();
   for (int k = 0; k < 4; ++k) modulators_[k].reset(sampleRate, uint32_t(k));
@@ -581,20 +582,20 @@ void DattorroTank::process(const float* input, float* outLeft, float* outRight, 
     for (int32_t i = 0; i < frames; ++i) outLeft[i] = outRight[i] = 0.0f;
     return;
   }
-  TankSettings s = requested;
-  s.roomSize = requireRoomSize(s.roomSize, maxSize_);
-  s.room = vexel::guardRange(s.room, 0, kRoomCount - 1, "reverb: room index out of range");
-
-  setDecayFilters(s);
+  // While no setting changes its bits (most chunks), what the last chunk set holds.
+  if (settingsInputs_.changed(requested)) {
+    TankSettings s = requested;
+    s.roomSize = requireRoomSize(s.roomSize, maxSize_);
+    s.room = vexel::guardRange(s.room, 0, kRoomCount - 1, "reverb: room index out of range");
+    setDecayFilters(s);
+    for (RandomModulator& m : modulators_) m.increment = s.modRate / sampleRate_;
+    setChunkConstants(s);
+  }
 
   float* mod[4];
-  for (int k = 0; k < 4; ++k) {
-    mod[k] = modulation_.data() + size_t(k) * size_t(maxFrames_);
-    modulators_[k].increment = s.modRate / sampleRate_;
-  }
+  for (int k = 0; k < 4; ++k) mod[k] = modulation_.data() + size_t(k) * size_t(maxFrames_);
   RandomModulator::fillFour(modulators_, mod, frames);
 
-  setChunkConstants(s);
   const ChunkConstants& c = chunk_;
   int32_t i = 0;
   for (; i + BandSplitterBank::kMaxBlock <= frames; i += BandSplitterBank::kMaxBlock) {

@@ -139,6 +139,7 @@ class DattorroTank {
   vexel::dsp::DelayLine delayLines_[4];
   BandSplitterBank decayFilters_;  // tree k filters line k's pass
   int32_t designedRoom_ = -1;  // the room the crossovers were last designed for; -1 after a reset
+  DesignRecord<TankSettings> settingsInputs_;  // the last chunk's settings
   DesignInputs<16> decayInputs_;  // what the decay filters' gains and poles were set from
   ChunkConstants chunk_ = {};
   DesignInputs<3> chunkInputs_;  // what chunk_ was set from

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace halverd {
 
@@ -25,6 +27,25 @@ class DesignInputs {
 
  private:
   std::array<uint32_t, N> bits_{};
+  bool known_ = false;
+};
+
+// The same for a whole struct of 32-bit floats and integers (no padding), compared as bytes.
+template <typename T>
+class DesignRecord {
+ public:
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
+
+  bool changed(const T& inputs) {
+    if (known_ && std::memcmp(&inputs, &last_, sizeof(T)) == 0) return false;
+    std::memcpy(&last_, &inputs, sizeof(T));
+    known_ = true;
+    return true;
+  }
+  void forget() { known_ = false; }
+
+ private:
+  T last_{};
   bool known_ = false;
 };
 
