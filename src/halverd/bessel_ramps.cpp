@@ -88,15 +88,21 @@ void BesselRamps::prime(const float targets[kLanes]) {
 
 void BesselRamps::process(const float targets[kLanes], float* const out[kLanes], int32_t frames) {
   if (frames <= 0) return;
-  const Lanes b0 = load(spread_[0]), b1 = load(spread_[1]), b2 = load(spread_[2]);
-  const Lanes a1 = load(spread_[3]), a2 = load(spread_[4]);
   const Lanes x = spreadTargets(targets);
-  Lanes x1 = load(x1_), x2 = load(x2_), y1 = load(y1_), y2 = load(y2_);
-  if (steady_ && none(moved(x, x1))) {
+  if (steady_ && none(moved(x, load(x1_)))) {
     // The state a repeating step left, with the same input: every step repeats it again.
+    const Lanes y1 = load(y1_);
     for (int32_t j = 0; j < frames; ++j) storeFrame(y1, out, j);
     return;
   }
+  glide(targets, out, frames);
+}
+
+void BesselRamps::glide(const float targets[kLanes], float* const out[kLanes], int32_t frames) {
+  const Lanes x = spreadTargets(targets);
+  const Lanes b0 = load(spread_[0]), b1 = load(spread_[1]), b2 = load(spread_[2]);
+  const Lanes a1 = load(spread_[3]), a2 = load(spread_[4]);
+  Lanes x1 = load(x1_), x2 = load(x2_), y1 = load(y1_), y2 = load(y2_);
   const int32_t head = frames < 2 ? frames : 2;
   bool repeats = false;
   for (int32_t i = 0; i < head && !repeats; ++i) {

@@ -29,6 +29,9 @@ class BesselRamps {
   void copyLane(int32_t lane, const BesselRamps& from, int32_t fromLane);
 
  private:
+  // process for a block whose steps do not all repeat the last one.
+  void glide(const float targets[kLanes], float* const out[kLanes], int32_t frames);
+
   tolvar::dsp::BiquadSection section_ = {};
   // b0 b1 b2 a1 a2, each once per lane, ready for the lanes' loads.
   double spread_[5][kLanes] = {};

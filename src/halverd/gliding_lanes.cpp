@@ -179,9 +179,10 @@ void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const
   const bool twins = first.twin == &second && second.twin == &first && first.twinSections == sections;
   const bool settled = twins && targetsRepeat && first.settled;
   first.twin = second.twin = nullptr;
+  first.heldWith = second.heldWith = nullptr;
   if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2 && (twins || alike(first, second, sections))) {
     const TwinsMode mode = settled ? TwinsMode::kHold : targetsRepeat ? TwinsMode::kGlideAndCheck : TwinsMode::kGlide;
-    const TwinsRun run = glideTwinsAvx2(first, second, in, out, targets, sections, glide, mode, twins, frames);
+    const GlideRun run = glideTwinsAvx2(first, second, in, out, targets, sections, glide, mode, twins, frames);
     first.twin = &second;
     second.twin = &first;
     first.twinSections = sections;
@@ -203,14 +204,23 @@ void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const
 }
 
 void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
-                    const BiquadSection* const targets[4], int32_t sections, double glide, int32_t frames) {
+                    const BiquadSection* const targets[4], int32_t sections, double glide, bool targetsRepeat,
+                    int32_t frames) {
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingQuad: section count");
   if (frames <= 0) return;
+  const bool held = targetsRepeat && first.heldWith == &second && second.heldWith == &first &&
+                    first.heldSections == sections;
   first.twin = second.twin = nullptr;
+  first.heldWith = second.heldWith = nullptr;
   if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
-    if (glideQuadAvx2(first, second, in, out, targets, sections, glide, frames)) {
+    const GlideRun run = glideQuadAvx2(first, second, in, out, targets, sections, glide, held, frames);
+    if (run.overflowed) {
       clearOverflowed(first, sections);
       clearOverflowed(second, sections);
+    } else if (run.settled) {
+      first.heldWith = &second;
+      second.heldWith = &first;
+      first.heldSections = sections;
     }
   } else {
     runGlidingPair(first, in[0], in[1], out[0], out[1], targets[0], targets[1], sections, glide, frames);
@@ -220,6 +230,7 @@ void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const 
 
 void GlidingPair::jumpTo(const BiquadSection* left, const BiquadSection* right, int32_t sections) {
   twin = nullptr;
+  heldWith = nullptr;
   for (int32_t s = 0; s < sections; ++s) {
     const BiquadSection* c[2] = {&left[s], &right[s]};
     for (int32_t lane = 0; lane < 2; ++lane) {
@@ -239,6 +250,7 @@ void runGlidingPair(GlidingPair& pair, const float* inLeft, const float* inRight
   if (sections < 1 || sections > kMaxGlidingSections) vexel::fatalTrap("runGlidingPair: section count");
   if (frames <= 0) return;
   pair.twin = nullptr;
+  pair.heldWith = nullptr;
   if (sections == 1)
     runSections<1>(pair, inLeft, inRight, outLeft, outRight, targetsLeft, targetsRight, glide, frames);
   else if (sections == 2)

@@ -22,6 +22,10 @@ struct GlidingPair {
   int32_t twinSections = 0;
   bool settled = false;
   double packed[4 * ((5 * kMaxGlidingSections + 3) / 4)] = {};
+  // Set by a quad call to the other pair, null after any other call: in that block no
+  // coefficient of either pair moved.
+  const GlidingPair* heldWith = nullptr;
+  int32_t heldSections = 0;
 
   // Places both channels' coefficients of every section at targets, without a glide.
   void jumpTo(const tolvar::dsp::BiquadSection* left, const tolvar::dsp::BiquadSection* right, int32_t sections);
@@ -38,10 +42,11 @@ void runGlidingPair(GlidingPair& pair, const float* inLeft, const float* inRight
 
 // Two pairs on the same glide, each channel toward its own targets (targets[c] for
 // channel c of first left, first right, second left, second right): the results of
-// runGlidingPair on each.
+// runGlidingPair on each. targetsRepeat: the targets are those of the previous call on
+// these two, so coefficients that stood still there stand still again.
 void runGlidingQuad(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
                     const tolvar::dsp::BiquadSection* const targets[4], int32_t sections, double glide,
-                    int32_t frames);
+                    bool targetsRepeat, int32_t frames);
 
 // Two pairs given the same targets on all four channels (in and out: first left, first
 // right, second left, second right): the results of runGlidingPair on each. While every

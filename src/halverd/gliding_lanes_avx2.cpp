@@ -72,7 +72,7 @@ __attribute__((target("avx2"))) inline void storeSample(__m128 y, float* const o
 // kOnePoles: the first two of three sections are one-poles (the distance filter's low pass
 // and low cut).
 template <int S, bool kOnePoles, bool kCheck>
-__attribute__((target("avx2"))) TwinsRun glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
+__attribute__((target("avx2"))) GlideRun glide(GlidingPair& first, GlidingPair& second, const float* const in[4],
                                            float* const out[4], const BiquadSection* targets, double step,
                                            bool packed, int32_t frames) {
   constexpr int kRegisters = (5 * S + 3) / 4;
@@ -134,7 +134,7 @@ __attribute__((target("avx2"))) TwinsRun glide(GlidingPair& first, GlidingPair& 
 // Settled twins toward the targets they settled on: the glide would step every coefficient
 // onto itself, so each is spread once for the block and the coefficients stay as they are.
 template <int S, bool kOnePoles>
-__attribute__((target("avx2"))) TwinsRun hold(GlidingPair& first, GlidingPair& second, const float* const in[4],
+__attribute__((target("avx2"))) GlideRun hold(GlidingPair& first, GlidingPair& second, const float* const in[4],
                                               float* const out[4], int32_t frames) {
   const __m256d zero = _mm256_setzero_pd();
   __m256d k[S][5];
@@ -164,7 +164,7 @@ __attribute__((target("avx2"))) TwinsRun hold(GlidingPair& first, GlidingPair& s
 }
 
 template <bool kCheck>
-__attribute__((target("avx2"))) TwinsRun glideSections(GlidingPair& first, GlidingPair& second,
+__attribute__((target("avx2"))) GlideRun glideSections(GlidingPair& first, GlidingPair& second,
                                                        const float* const in[4], float* const out[4],
                                                        const BiquadSection* targets, int32_t sections, bool onePoles,
                                                        double step, bool packed, int32_t frames) {
@@ -209,51 +209,57 @@ __attribute__((target("avx2"))) void runQuad(Quad<S>& k, __m256d g, const float*
   }
 }
 
+// held: the coefficients stood still in the last block toward these same targets, so
+// they stand still again and need neither the targets nor the check.
 template <int S>
-__attribute__((target("avx2"))) bool quad(GlidingPair& first, GlidingPair& second, const float* const in[4],
-                                          float* const out[4], const BiquadSection* const targets[4], double step,
-                                          int32_t frames) {
+__attribute__((target("avx2"))) GlideRun quad(GlidingPair& first, GlidingPair& second, const float* const in[4],
+                                              float* const out[4], const BiquadSection* const targets[4],
+                                              double step, bool held, int32_t frames) {
   Quad<S> k;
   const __m256d g = _mm256_set1_pd(step);
   __m256d moved = _mm256_setzero_pd();
   for (int32_t s = 0; s < S; ++s) {
     for (int32_t j = 0; j < 5; ++j) k.c[s][j] = loadLanes(first.current[s][j], second.current[s][j]);
+    for (int32_t v = 0; v < 4; ++v) k.h[s][v] = loadLanes(first.history[s][v], second.history[s][v]);
+    if (held) continue;
     const BiquadSection* t[4] = {&targets[0][s], &targets[1][s], &targets[2][s], &targets[3][s]};
     k.t[s][0] = _mm256_setr_pd(t[0]->b0, t[1]->b0, t[2]->b0, t[3]->b0);
     k.t[s][1] = _mm256_setr_pd(t[0]->b1, t[1]->b1, t[2]->b1, t[3]->b1);
     k.t[s][2] = _mm256_setr_pd(t[0]->b2, t[1]->b2, t[2]->b2, t[3]->b2);
     k.t[s][3] = _mm256_setr_pd(t[0]->a1, t[1]->a1, t[2]->a1, t[3]->a1);
     k.t[s][4] = _mm256_setr_pd(t[0]->a2, t[1]->a2, t[2]->a2, t[3]->a2);
-    for (int32_t v = 0; v < 4; ++v) k.h[s][v] = loadLanes(first.history[s][v], second.history[s][v]);
     for (int32_t j = 0; j < 5; ++j) {
       const __m256d next = _mm256_add_pd(k.c[s][j], _mm256_mul_pd(_mm256_sub_pd(k.t[s][j], k.c[s][j]), g));
       moved = _mm256_or_pd(moved, _mm256_xor_pd(next, k.c[s][j]));
     }
   }
-  if (_mm256_testz_si256(_mm256_castpd_si256(moved), _mm256_castpd_si256(moved)))
+  const bool settled = held || _mm256_testz_si256(_mm256_castpd_si256(moved), _mm256_castpd_si256(moved));
+  if (settled)
     runQuad<S, false>(k, g, in, out, frames);
   else
     runQuad<S, true>(k, g, in, out, frames);
   __m256d bad = _mm256_setzero_pd();
   for (int32_t s = 0; s < S; ++s) {
-    for (int32_t j = 0; j < 5; ++j) storeLanes(k.c[s][j], first.current[s][j], second.current[s][j]);
+    if (!settled)
+      for (int32_t j = 0; j < 5; ++j) storeLanes(k.c[s][j], first.current[s][j], second.current[s][j]);
     for (int32_t v = 0; v < 4; ++v) storeLanes(k.h[s][v], first.history[s][v], second.history[s][v]);
     bad = _mm256_or_pd(bad, nonFinite(k.h[s]));
   }
-  return _mm256_movemask_pd(bad) != 0;
+  return {_mm256_movemask_pd(bad) != 0, settled};
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) bool glideQuadAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4],
-                                                   float* const out[4], const BiquadSection* const targets[4],
-                                                   int32_t sections, double step, int32_t frames) {
-  if (sections == 1) return quad<1>(first, second, in, out, targets, step, frames);
-  if (sections == 2) return quad<2>(first, second, in, out, targets, step, frames);
-  return quad<3>(first, second, in, out, targets, step, frames);
+__attribute__((target("avx2"))) GlideRun glideQuadAvx2(GlidingPair& first, GlidingPair& second,
+                                                       const float* const in[4], float* const out[4],
+                                                       const BiquadSection* const targets[4], int32_t sections,
+                                                       double step, bool held, int32_t frames) {
+  if (sections == 1) return quad<1>(first, second, in, out, targets, step, held, frames);
+  if (sections == 2) return quad<2>(first, second, in, out, targets, step, held, frames);
+  return quad<3>(first, second, in, out, targets, step, held, frames);
 }
 
-__attribute__((target("avx2"))) TwinsRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
+__attribute__((target("avx2"))) GlideRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
                                                         const float* const in[4], float* const out[4],
                                                         const BiquadSection* targets, int32_t sections,
                                                         double step, TwinsMode mode, bool packed,

@@ -7,9 +7,9 @@
 
 namespace halverd {
 
-// A twins block: whether it left an output history infinite or NaN (the caller clears
-// it), and whether one more glide step would move no coefficient.
-struct TwinsRun {
+// A block of twins or a quad: whether it left an output history infinite or NaN (the
+// caller clears it), and whether one more glide step would move no coefficient.
+struct GlideRun {
   bool overflowed, settled;
 };
 // How a twins block treats its coefficients: glide them, glide them and tell whether they
@@ -20,15 +20,17 @@ enum class TwinsMode { kGlide, kGlideAndCheck, kHold };
 // spread across the lanes. Glides and filters `sections` (1 .. kMaxGlidingSections) on both pairs, which hold the
 // same coefficients on all four channels, toward the same targets; `packed`: first.packed
 // already holds them. Leaves first.packed up to date and overflowed histories as they are.
-TwinsRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+GlideRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
                         const tolvar::dsp::BiquadSection* targets, int32_t sections, double glide, TwinsMode mode,
                         bool packed, int32_t frames);
 
 // Two pairs, each channel gliding toward its own targets (targets[c] for channel c of
 // first left, first right, second left, second right): runGlidingPair on each, but
-// leaving overflowed histories as they are; true when there is one.
-bool glideQuadAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
-                   const tolvar::dsp::BiquadSection* const targets[4], int32_t sections, double glide,
-                   int32_t frames);
+// leaving overflowed histories as they are. held: the last block's coefficients stood
+// still toward the same targets, which are then not read. Settled only when the
+// coefficients stood still in this block.
+GlideRun glideQuadAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
+                       const tolvar::dsp::BiquadSection* const targets[4], int32_t sections, double glide, bool held,
+                       int32_t frames);
 
 }  // namespace halverd

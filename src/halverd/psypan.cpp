@@ -33,7 +33,6 @@ constexpr float kSmallestRead = 0x1.000002p+1f;  // the float just above 2
 constexpr float kPanLimit = 4.0f;
 constexpr float kAmountLimit = 4.0f;
 constexpr float kGainLimit = 1e4f;
-constexpr int32_t kSmallestCopy = 4;
 
 // Six-tap weights: rows w0..w5, columns the powers 1, f .. f^5.
 constexpr float kTaps[6][6] = {
@@ -63,6 +62,7 @@ float tapSum(const float* w, const float* r) {
 
 void PsyPan::reset(float sampleRate, int32_t maxFrames) {
   if (maxFrames < 0) vexel::fatalTrap("PsyPan: negative maxFrames");
+  part();
   sampleRate_ = sampleRate;
   int32_t history = vexel::saturateToInt32(0.16f * sampleRate);
   if (int64_t(history) + maxFrames < 0) vexel::fatalTrap("PsyPan: negative ring capacity");
@@ -94,6 +94,7 @@ void PsyPan::reset(float sampleRate, int32_t maxFrames) {
 }
 
 void PsyPan::release() {
+  part();
   ringLeft_.release();
   ringRight_.release();
   scratch_.release();
@@ -170,9 +171,8 @@ int32_t PsyPan::tapsFor(float delay, TapWeights& cache) const {
 bool PsyPan::readsWhole(const tolvar::dsp::SnappingSmoother& delay, float target, int32_t frames) const {
   const float v = delay.value();
   // Every step returns v unchanged, and every read v + back is a whole number inside the
-  // limits, so its fraction is +0.
-  // Short blocks gain nothing from the copy.
-  return frames >= kSmallestCopy && target - v == 0.0f && v >= 3.0f && v == std::floor(v) && v + float(frames) < 16777216.0f &&
+  // limits, so its fraction is +0. v is below 2^24 before it is truncated.
+  return target - v == 0.0f && v >= 3.0f && v + float(frames) < 16777216.0f && v == float(int32_t(v)) &&
          v + float(frames - 1) <= largestRead_;
 }
 
@@ -182,7 +182,7 @@ void PsyPan::copyWhole(const vexel::dsp::DelayLine& ring, float delay, TapWeight
   // plus 0.0f, which turns -0 into +0 as the sum does.
   const float* from = ring.newest() - int32_t(delay) - (frames - 1);
   for (int32_t j = 0; j < frames; ++j) out[j] = from[j] + 0.0f;
-  tapsFor(delay, cache);  // the weights the last read leaves
+  if (cache.fractionBits != 0) tapsFor(delay, cache);  // the weights the last read leaves
 }
 
 PsyPan::DelayTargets PsyPan::cachedDelayTargets(float pan, float delayAmount) {
@@ -196,6 +196,7 @@ PsyPan::DelayTargets PsyPan::cachedDelayTargets(float pan, float delayAmount) {
 void PsyPan::process(float* left, float* right, float pan, float delayAmount, float spectralAmount,
                      float levelAmount, float outputGain, int32_t frames) {
   if (frames <= 0) return;
+  part();
   frames = vexel::guardRange(frames, 1, maxFrames_, "PsyPan: block longer than the reset's maxFrames");
   ringLeft_.feedBuffer(left, frames);
   ringRight_.feedBuffer(right, frames);
@@ -234,21 +235,48 @@ bool PsyPan::readsLike(const PsyPan& other) const {
          tapsRight_.fractionBits == other.tapsRight_.fractionBits;
 }
 
+void PsyPan::part() {
+  if (!partner_) return;
+  PsyPan& first = leads_ ? *this : *partner_;
+  PsyPan& second = leads_ ? *partner_ : *this;
+  // What the second panner's own reads, designs and ramps would have left.
+  second.delayLeft_ = first.delayLeft_;
+  second.delayRight_ = first.delayRight_;
+  second.tapsLeft_ = first.tapsLeft_;
+  second.tapsRight_ = first.tapsRight_;
+  second.delayCache_ = first.delayCache_;
+  second.shelfCache_ = first.shelfCache_;
+  second.levels_.copyLane(0, first.levels_, 2);
+  second.levels_.copyLane(1, first.levels_, 3);
+  first.partner_ = second.partner_ = nullptr;
+  first.leads_ = false;
+}
+
 void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, float firstGain, PsyPan& second,
                          float* secondLeft, float* secondRight, float secondGain, float pan, float delayAmount,
                          float spectralAmount, float levelAmount, int32_t frames) {
   if (frames <= 0) return;
-  if (!first.readsLike(second)) {
-    first.process(firstLeft, firstRight, pan, delayAmount, spectralAmount, levelAmount, firstGain, frames);
-    second.process(secondLeft, secondRight, pan, delayAmount, spectralAmount, levelAmount, secondGain, frames);
-    return;
+  const bool paired = first.partner_ == &second && first.leads_;
+  if (!paired) {
+    first.part();
+    second.part();
+    if (!first.readsLike(second)) {
+      first.process(firstLeft, firstRight, pan, delayAmount, spectralAmount, levelAmount, firstGain, frames);
+      second.process(secondLeft, secondRight, pan, delayAmount, spectralAmount, levelAmount, secondGain, frames);
+      return;
+    }
   }
   frames = vexel::guardRange(frames, 1, first.maxFrames_, "PsyPan: block longer than the reset's maxFrames");
   first.ringLeft_.feedBuffer(firstLeft, frames);
   first.ringRight_.feedBuffer(firstRight, frames);
   second.ringLeft_.feedBuffer(secondLeft, frames);
   second.ringRight_.feedBuffer(secondRight, frames);
-  const DelayTargets target = first.cachedDelayTargets(pan, delayAmount);
+  // The designs of a paired block whose inputs repeat are the ones the caches hold.
+  const PairInputs inputs = {std::bit_cast<uint32_t>(pan),           std::bit_cast<uint32_t>(delayAmount),
+                             std::bit_cast<uint32_t>(spectralAmount), std::bit_cast<uint32_t>(levelAmount),
+                             std::bit_cast<uint32_t>(firstGain),      std::bit_cast<uint32_t>(secondGain)};
+  const bool repeats = paired && inputs == first.pairInputs_;
+  const DelayTargets target = repeats ? first.delayCache_.targets : first.cachedDelayTargets(pan, delayAmount);
   if (first.fresh_) {
     first.delayLeft_.jumpTo(target.left);
     first.delayRight_.jumpTo(target.right);
@@ -277,37 +305,37 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
       secondRight[j] = tapSum(first.tapsRight_.w, newestSecondRight + eR);
     }
   }
-  // The second panner's delay state is what its own reads would have left.
-  second.delayLeft_ = first.delayLeft_;
-  second.delayRight_ = first.delayRight_;
-  second.tapsLeft_ = first.tapsLeft_;
-  second.tapsRight_ = first.tapsRight_;
-  second.delayCache_ = first.delayCache_;
   // Both panners' shelves in one pass (the same rate, so the same glide); the second's
   // design is the first's, made from the same values at the same rate.
-  first.prepareShelves(pan, spectralAmount);
-  second.shelfCache_ = first.shelfCache_;
-  if (second.fresh_) second.shelves_.jumpTo(&second.shelfCache_.left, &second.shelfCache_.right, 1);
+  const bool shelvesRepeat = repeats || !first.prepareShelves(pan, spectralAmount);
+  if (second.fresh_) second.shelves_.jumpTo(&first.shelfCache_.left, &first.shelfCache_.right, 1);
   const tolvar::dsp::BiquadSection* const shelves[4] = {&first.shelfCache_.left, &first.shelfCache_.right,
-                                                        &second.shelfCache_.left, &second.shelfCache_.right};
+                                                        &first.shelfCache_.left, &first.shelfCache_.right};
   const float* const shadeIn[4] = {firstLeft, firstRight, secondLeft, secondRight};
   float* const shadeOut[4] = {firstLeft, firstRight, secondLeft, secondRight};
-  runGlidingQuad(first.shelves_, second.shelves_, shadeIn, shadeOut, shelves, 1, first.shelfGlide_, frames);
+  runGlidingQuad(first.shelves_, second.shelves_, shadeIn, shadeOut, shelves, 1, first.shelfGlide_, shelvesRepeat,
+                 frames);
   // The four level ramps side by side (alike in design and freshness, as the two rates
-  // and reset states are): the first panner's in lanes 0 and 1, the second's moved into
-  // lanes 2 and 3 and back.
-  const LevelTargets a = first.levelTargets(pan, levelAmount, firstGain);
-  LevelTargets b = a;
-  if (std::bit_cast<uint32_t>(firstGain) == std::bit_cast<uint32_t>(secondGain)) {
-    second.levelCache_ = first.levelCache_;
-    second.cached_ = true;
-  } else {
-    b = second.levelTargets(pan, levelAmount, secondGain);
+  // and reset states are): the first panner's in lanes 0 and 1, the second's in lanes 2
+  // and 3, where they stay while the two are paired.
+  LevelTargets a = {first.levelCache_.left, first.levelCache_.right};
+  LevelTargets b = {second.levelCache_.left, second.levelCache_.right};
+  if (!repeats) {
+    a = first.levelTargets(pan, levelAmount, firstGain);
+    b = a;
+    if (inputs.firstGain == inputs.secondGain) {
+      second.levelCache_ = first.levelCache_;
+      second.cached_ = true;
+    } else {
+      b = second.levelTargets(pan, levelAmount, secondGain);
+    }
   }
   const float targets[BesselRamps::kLanes] = {a.left, a.right, b.left, b.right};
   BesselRamps& ramps = first.levels_;
-  ramps.copyLane(2, second.levels_, 0);
-  ramps.copyLane(3, second.levels_, 1);
+  if (!paired) {
+    ramps.copyLane(2, second.levels_, 0);
+    ramps.copyLane(3, second.levels_, 1);
+  }
   if (first.fresh_) {
     ramps.prime(targets);
     first.fresh_ = second.fresh_ = false;
@@ -316,14 +344,16 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane)
     gain[lane] = first.scratch_.data() + size_t(lane) * first.maxFrames_;
   ramps.process(targets, gain, frames);
-  second.levels_.copyLane(0, ramps, 2);
-  second.levels_.copyLane(1, ramps, 3);
   for (int32_t j = 0; j < frames; ++j) {
     firstLeft[j] *= gain[0][j];
     firstRight[j] *= gain[1][j];
     secondLeft[j] *= gain[2][j];
     secondRight[j] *= gain[3][j];
   }
+  first.partner_ = &second;
+  second.partner_ = &first;
+  first.leads_ = true;
+  first.pairInputs_ = inputs;
 }
 
 void PsyPan::shade(float* left, float* right, float pan, float spectralAmount, int32_t frames) {
@@ -331,7 +361,7 @@ void PsyPan::shade(float* left, float* right, float pan, float spectralAmount, i
   runGlidingPair(shelves_, left, right, left, right, &shelfCache_.left, &shelfCache_.right, 1, shelfGlide_, frames);
 }
 
-void PsyPan::prepareShelves(float pan, float spectralAmount) {
+bool PsyPan::prepareShelves(float pan, float spectralAmount) {
   const float panLimited = clampFinite(pan, -kPanLimit, kPanLimit);
   const float spectral = clampFinite(spectralAmount, 0.0f, kAmountLimit);
   // Head shadow: the far ear loses highs, the near ear gains a little; the unclamped pan
@@ -342,12 +372,14 @@ void PsyPan::prepareShelves(float pan, float spectralAmount) {
   shadowRightDb *= spectral;
   const uint32_t leftDbBits = std::bit_cast<uint32_t>(shadowLeftDb);
   const uint32_t rightDbBits = std::bit_cast<uint32_t>(shadowRightDb);
-  if (!cached_ || leftDbBits != shelfCache_.leftDbBits || rightDbBits != shelfCache_.rightDbBits) {
+  const bool redesign = !cached_ || leftDbBits != shelfCache_.leftDbBits || rightDbBits != shelfCache_.rightDbBits;
+  if (redesign) {
     shelfCache_.leftDbBits = leftDbBits;
     shelfCache_.rightDbBits = rightDbBits;
     shelfDesigns(shadowLeftDb, shadowRightDb, shelfCache_.left, shelfCache_.right);
   }
   if (fresh_) shelves_.jumpTo(&shelfCache_.left, &shelfCache_.right, 1);
+  return redesign;
 }
 
 PsyPan::LevelTargets PsyPan::levelTargets(float pan, float levelAmount, float outputGain) {

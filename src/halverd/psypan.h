@@ -18,6 +18,11 @@ class PsyPan {
  public:
   static constexpr int32_t kLatencySamples = 3;
 
+  PsyPan() = default;
+  PsyPan(const PsyPan&) = delete;
+  PsyPan& operator=(const PsyPan&) = delete;
+  ~PsyPan() { part(); }
+
   // Sizes the rings and the gain scratch (the only allocation) and restarts: the first
   // block starts every ear delay, level gain and shelf at its target; later ones glide.
   void reset(float sampleRate, int32_t maxFrames);
@@ -61,12 +66,16 @@ class PsyPan {
   DelayTargets cachedDelayTargets(float pan, float delayAmount);
   // Rings, read positions and delay glides in the same state.
   bool readsLike(const PsyPan& other) const;
+  // Ends a pairing of processPair: the second panner takes back its delay state, caches
+  // and level lanes from the first.
+  void part();
   // Head shadow, level law and output gain over the delayed block.
   void shadeAndLevel(float* left, float* right, float pan, float spectralAmount, float levelAmount, float outputGain,
                      int32_t frames);
   void shade(float* left, float* right, float pan, float spectralAmount, int32_t frames);
-  // The shelves' targets for a block, and at the first block their start.
-  void prepareShelves(float pan, float spectralAmount);
+  // The shelves' targets for a block, and at the first block their start; true when
+  // they are not the last block's.
+  bool prepareShelves(float pan, float spectralAmount);
   // The level gains' targets, which prime the ramps at the first block after a reset.
   struct LevelTargets {
     float left, right;
@@ -104,6 +113,17 @@ class PsyPan {
   float largestTarget_ = 0.0f;  // keeps every six-tap read inside the written history
   float largestRead_ = 0.0f;
   bool fresh_ = true;  // no block since the reset
+  // Set on both by processPair while the two read alike and nothing else has touched them
+  // since: the second's delay state, delay and shelf caches and level ramps are then kept
+  // by the first (its ramps' lanes 2 and 3), and its own copies are stale until part().
+  PsyPan* partner_ = nullptr;
+  bool leads_ = false;
+  // The pair's placement inputs, bit for bit, of the last paired block.
+  struct PairInputs {
+    uint32_t pan, delayAmount, spectralAmount, levelAmount, firstGain, secondGain;
+    bool operator==(const PairInputs&) const = default;
+  };
+  PairInputs pairInputs_ = {};
 };
 
 }  // namespace halverd

@@ -124,8 +124,8 @@ TEST(GlidingPair, TwinsGiveTheBitsOfTwoPairs) {
 }
 
 // Two pairs with their own targets on every channel against the same pairs run apart, bit
-// for bit: every section count, changing and held targets (gliding and settled) over
-// 0 .. 130 frames, and a channel that overflows.
+// for bit: every section count, changing and held targets (gliding and settled, told
+// that they repeat as a caller would) over 0 .. 130 frames, and a channel that overflows.
 TEST(GlidingPair, QuadGivesTheBitsOfTwoPairs) {
   const double glide = 1.0 - std::exp(-1.0 / (double(0.04f) * 2000.0));
   for (int32_t sections = 1; sections <= kMaxGlidingSections; ++sections) {
@@ -153,7 +153,7 @@ TEST(GlidingPair, QuadGivesTheBitsOfTwoPairs) {
       const float* in[4] = {actual[0].data(), actual[1].data(), actual[2].data(), actual[3].data()};
       float* out[4] = {actual[0].data(), actual[1].data(), actual[2].data(), actual[3].data()};
       const BiquadSection* const t[4] = {targets[0], targets[1], targets[2], targets[3]};
-      runGlidingQuad(quad[0], quad[1], in, out, t, sections, glide, frames);
+      runGlidingQuad(quad[0], quad[1], in, out, t, sections, glide, block % 100 != 50, frames);
       for (int32_t p = 0; p < 2; ++p)
         runGlidingPair(pairs[p], expected[2 * p].data(), expected[2 * p + 1].data(), expected[2 * p].data(),
                        expected[2 * p + 1].data(), targets[2 * p], targets[2 * p + 1], sections, glide, frames);

@@ -251,12 +251,13 @@ namespace {
 
 // The pair call against two separate calls, bit for bit: a source that moves and holds
 // (gliding and settled delays), blocks of 0 .. 96 frames, different gains, a NaN pan,
-// and pairs whose states part (one panner reset at another rate, or fed one more
-// block), which must fall back to the separate calls.
+// and pairs whose states part (one panner reset at another rate, or either fed one more
+// block), which must fall back to the separate calls and pair again after a reset of
+// both, or whose roles swap.
 TEST(PsyPan, PairGivesTheBitsOfSeparateCalls) {
   // kSameGain: the engine's case, where the second panner takes the first's level targets.
-  enum Parting { kAlike, kSameGain, kOtherRate, kExtraBlock };
-  for (Parting parting : {kAlike, kSameGain, kOtherRate, kExtraBlock}) {
+  enum Parting { kAlike, kSameGain, kOtherRate, kExtraBlock, kLeaderExtraBlock, kSwapped };
+  for (Parting parting : {kAlike, kSameGain, kOtherRate, kExtraBlock, kLeaderExtraBlock, kSwapped}) {
     PsyPan pair[2], alone[2];
     for (int k = 0; k < 2; ++k) {
       const float rate = parting == kOtherRate && k == 1 ? 44100.0f : 48000.0f;
@@ -275,15 +276,21 @@ TEST(PsyPan, PairGivesTheBitsOfSeparateCalls) {
       for (int k = 0; k < 2; ++k)
         for (int c = 0; c < 2; ++c) io[k][c] = noise(size_t(frames), uint32_t(block * 4 + k * 2 + c));
       std::vector<float> expected[2][2] = {{io[0][0], io[0][1]}, {io[1][0], io[1][1]}};
-      if (parting == kExtraBlock && block == 100) {
-        for (PsyPan* p : {&pair[1], &alone[1]}) {
+      const bool extra = parting == kExtraBlock || parting == kLeaderExtraBlock;
+      if (extra && block == 100) {
+        const int k = parting == kExtraBlock ? 1 : 0;
+        for (PsyPan* p : {&pair[k], &alone[k]}) {
           std::vector<float> l = noise(7, 1), r = noise(7, 2);
           p->process(l.data(), r.data(), blockPan, 1.0f, 1.0f, 1.0f, 1.0f, 7);
         }
       }
+      if (extra && block == 200)
+        for (PsyPan* p : {&pair[0], &pair[1], &alone[0], &alone[1]}) p->reset(48000.0f, 96);
       const float gains[2] = {0.8f, parting == kSameGain ? 0.8f : 0.35f};
-      PsyPan::processPair(pair[0], io[0][0].data(), io[0][1].data(), gains[0], pair[1], io[1][0].data(),
-                          io[1][1].data(), gains[1], blockPan, 1.5f, 1.0f, 0.7f, frames);
+      const int lead = parting == kSwapped && block >= 120 ? 1 : 0;
+      PsyPan::processPair(pair[lead], io[lead][0].data(), io[lead][1].data(), gains[lead], pair[1 - lead],
+                          io[1 - lead][0].data(), io[1 - lead][1].data(), gains[1 - lead], blockPan, 1.5f, 1.0f, 0.7f,
+                          frames);
       for (int k = 0; k < 2; ++k)
         alone[k].process(expected[k][0].data(), expected[k][1].data(), blockPan, 1.5f, 1.0f, 0.7f, gains[k], frames);
       for (int k = 0; k < 2; ++k)
