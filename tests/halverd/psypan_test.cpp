@@ -308,9 +308,8 @@ TEST(PsyPan, PairGivesTheBitsOfSeparateCalls) {
 namespace halverd {
 namespace {
 
-// A settled delay reads whole samples, which long blocks take as copies and blocks of
-// under four frames through the six-tap sum: both give the same bits, signed zeros
-// included, for a source that moves, then holds.
+// Long and short blocks give the same bits, signed zeros included, for a source that
+// moves (six-tap reads) and then holds (a settled delay reads whole samples as copies).
 TEST(PsyPan, LongAndShortBlocksGiveTheSameBits) {
   std::vector<float> input[2] = {noise(48000, 21), noise(48000, 22)};
   for (size_t i = 0; i < input[0].size(); i += 97) input[0][i] = -0.0f, input[1][i] = 0.0f;
