@@ -181,7 +181,10 @@ void PsyPan::copyWhole(const vexel::dsp::DelayLine& ring, float delay, TapWeight
   // At fraction +0 the weights are 0, 0, 1, 0, 0, 0 and the six-tap sum is the sample
   // plus 0.0f, which turns -0 into +0 as the sum does.
   const float* from = ring.newest() - int32_t(delay) - (frames - 1);
-  for (int32_t j = 0; j < frames; ++j) out[j] = from[j] + 0.0f;
+  if (frames == 1)  // a host's one-frame calls: the vector loop's set-up would cost more
+    out[0] = from[0] + 0.0f;
+  else
+    for (int32_t j = 0; j < frames; ++j) out[j] = from[j] + 0.0f;
   if (cache.fractionBits != 0) tapsFor(delay, cache);  // the weights the last read leaves
 }
 
