@@ -182,7 +182,10 @@ void runGlidingTwins(GlidingPair& first, GlidingPair& second, const float* const
   first.heldWith = second.heldWith = nullptr;
   if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2 && (twins || alike(first, second, sections))) {
     const TwinsMode mode = settled ? TwinsMode::kHold : targetsRepeat ? TwinsMode::kGlideAndCheck : TwinsMode::kGlide;
-    const GlideRun run = glideTwinsAvx2(first, second, in, out, targets, sections, glide, mode, twins, frames);
+    // Settled twins toward the same targets have the coefficients the last call looked at.
+    const bool onePoles = settled ? first.onePoleHeads : headsAreOnePoles(first, targets, sections);
+    const GlideRun run = glideTwinsAvx2(first, second, in, out, targets, sections, glide, mode, twins, onePoles, frames);
+    first.onePoleHeads = onePoles;
     first.twin = &second;
     second.twin = &first;
     first.twinSections = sections;

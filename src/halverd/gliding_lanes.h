@@ -21,6 +21,7 @@ struct GlidingPair {
   const GlidingPair* twin = nullptr;
   int32_t twinSections = 0;
   bool settled = false;
+  bool onePoleHeads = false;  // of the twins' last call: see headsAreOnePoles
   double packed[4 * ((5 * kMaxGlidingSections + 3) / 4)] = {};
   // Set by a quad call to the other pair, null after any other call: in that block no
   // coefficient of either pair moved.

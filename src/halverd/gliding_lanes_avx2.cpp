@@ -259,17 +259,21 @@ __attribute__((target("avx2"))) GlideRun glideQuadAvx2(GlidingPair& first, Glidi
   return quad<3>(first, second, in, out, targets, step, held, frames);
 }
 
-__attribute__((target("avx2"))) GlideRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
-                                                        const float* const in[4], float* const out[4],
-                                                        const BiquadSection* targets, int32_t sections,
-                                                        double step, TwinsMode mode, bool packed,
-                                                        int32_t frames) {
+bool headsAreOnePoles(const GlidingPair& first, const BiquadSection* targets, int32_t sections) {
   bool onePoles = sections == 3;
   for (int32_t s = 0; s < 2 && onePoles; ++s) {
     const BiquadSection& t = targets[s];
     for (double v : {first.current[s][1][0], first.current[s][2][0], first.current[s][4][0], t.b1, t.b2, t.a2})
       onePoles = onePoles && std::bit_cast<uint64_t>(v) == 0;
   }
+  return onePoles;
+}
+
+__attribute__((target("avx2"))) GlideRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second,
+                                                        const float* const in[4], float* const out[4],
+                                                        const BiquadSection* targets, int32_t sections,
+                                                        double step, TwinsMode mode, bool packed, bool onePoles,
+                                                        int32_t frames) {
   if (mode == TwinsMode::kHold) {
     if (sections == 1) return hold<1, false>(first, second, in, out, frames);
     if (sections == 2) return hold<2, false>(first, second, in, out, frames);

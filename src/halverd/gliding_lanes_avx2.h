@@ -20,9 +20,15 @@ enum class TwinsMode { kGlide, kGlideAndCheck, kHold };
 // spread across the lanes. Glides and filters `sections` (1 .. kMaxGlidingSections) on both pairs, which hold the
 // same coefficients on all four channels, toward the same targets; `packed`: first.packed
 // already holds them. Leaves first.packed up to date and overflowed histories as they are.
+// onePoles: what headsAreOnePoles says of them.
 GlideRun glideTwinsAvx2(GlidingPair& first, GlidingPair& second, const float* const in[4], float* const out[4],
                         const tolvar::dsp::BiquadSection* targets, int32_t sections, double glide, TwinsMode mode,
-                        bool packed, int32_t frames);
+                        bool packed, bool onePoles, int32_t frames);
+
+// Three sections whose first two are one-poles (b1, b2 and a2 +0) in the first pair's
+// coefficients and in the targets; a glide keeps them so. Only a choice of kernel: the
+// general one gives the same bits.
+bool headsAreOnePoles(const GlidingPair& first, const tolvar::dsp::BiquadSection* targets, int32_t sections);
 
 // Two pairs, each channel gliding toward its own targets (targets[c] for channel c of
 // first left, first right, second left, second right): runGlidingPair on each, but

@@ -56,9 +56,12 @@ Vec<Parameter*> HalverdClient::buildParameters() {
       case ParameterKind::Enum:
         r.integers[r.integerCount++] = {k, q->asInteger()};
         break;
-      case ParameterKind::Float:
-        r.floats[r.floatCount++] = {k, q->asFloat()};
+      case ParameterKind::Float: {
+        const FloatParameter* f = q->asFloat();
+        if (!(f->minimum() <= f->maximum())) vexel::fatalTrap("a float parameter's limits are out of order");
+        r.floats[r.floatCount++] = {k, f, f->minimum(), f->maximum(), f->defaultValue()};
         break;
+      }
     }
   }
   return p;

@@ -122,10 +122,16 @@ class HalverdClient : public vexel::client::Client {
     int32_t index;
     const P* parameter;
   };
+  // A float's limits and default, fixed when it is built, sit beside its pointer.
+  struct FloatReading {
+    int32_t index;
+    const vexel::client::FloatParameter* parameter;
+    double minimum, maximum, fallback;
+  };
   struct ParameterReaders {
     Reading<vexel::client::BoolParameter> bools[kProcessedParamCount];
     Reading<vexel::client::IntegerParameter> integers[kProcessedParamCount];
-    Reading<vexel::client::FloatParameter> floats[kProcessedParamCount];
+    FloatReading floats[kProcessedParamCount];
     int32_t boolCount = 0, integerCount = 0, floatCount = 0;
   };
 

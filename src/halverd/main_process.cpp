@@ -164,10 +164,13 @@ ParameterSnapshot HalverdClient::readParameters() const {
     snap.value[r.integers[i].index] = float(double(clamped));
   }
   for (int32_t i = 0; i < r.floatCount; ++i) {
-    const FloatParameter* fp = r.floats[i].parameter;
-    double v = fp->audioValue();
-    if (std::isnan(v)) v = fp->defaultValue();
-    snap.value[r.floats[i].index] = float(v < fp->minimum() ? fp->minimum() : (v > fp->maximum() ? fp->maximum() : v));
+    const FloatReading& f = r.floats[i];
+    double v = f.parameter->audioValue();
+    if (std::isnan(v)) v = f.fallback;
+    // Into [minimum, maximum] (minimum <= maximum), each limit in one instruction.
+    v = f.minimum > v ? f.minimum : v;
+    v = f.maximum < v ? f.maximum : v;
+    snap.value[f.index] = float(v);
   }
   return snap;
 }
