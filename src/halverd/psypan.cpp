@@ -44,6 +44,31 @@ constexpr float kTaps[6][6] = {
     {0.0f, 0.0f, 0.0f, 7.0f / 24, -1.0f / 2, 5.0f / 24},
 };
 
+// The same table by powers, the six weights side by side (two lanes spare), so that
+// vector lanes evaluate all six polynomials at once.
+struct TapColumns {
+  alignas(16) float power[6][8];
+};
+constexpr TapColumns kTapColumns = [] {
+  TapColumns t = {};
+  for (int k = 0; k < 6; ++k)
+    for (int p = 0; p < 6; ++p) t.power[p][k] = kTaps[k][p];
+  return t;
+}();
+
+// Each channel times its gains, sample by sample; the channels and gains are distinct
+// buffers, so one loop serves all of them at one frame and in vector lanes.
+void applyGains(float* __restrict a, float* __restrict b, float* __restrict c, float* __restrict d,
+                const float* __restrict ga, const float* __restrict gb, const float* __restrict gc,
+                const float* __restrict gd, int32_t frames) {
+  for (int32_t j = 0; j < frames; ++j) {
+    a[j] *= ga[j];
+    b[j] *= gb[j];
+    c[j] *= gc[j];
+    d[j] *= gd[j];
+  }
+}
+
 // floor of a read position: whole samples back, far inside the 64-bit integers; without
 // SSE4.1 std::floor is a library call.
 double floorOf(double x) {
@@ -159,9 +184,12 @@ int32_t PsyPan::tapsFor(float delay, TapWeights& cache) const {
   const uint32_t fractionBits = std::bit_cast<uint32_t>(f);
   if (fractionBits != cache.fractionBits) {
     const float f2 = f * f, f3 = f2 * f, f4 = f3 * f, f5 = f4 * f;
-    for (int k = 0; k < 6; ++k) {
-      const float* c = kTaps[k];
-      cache.w[k] = c[0] + c[1] * f + c[2] * f2 + c[3] * f3 + c[4] * f4 + c[5] * f5;
+    // Each lane one weight, c0 + c1 f + c2 f^2 + ... + c5 f^5 added in that order.
+    const __m128 powers[5] = {_mm_set1_ps(f), _mm_set1_ps(f2), _mm_set1_ps(f3), _mm_set1_ps(f4), _mm_set1_ps(f5)};
+    for (int h = 0; h < 8; h += 4) {
+      __m128 w = _mm_load_ps(&kTapColumns.power[0][h]);
+      for (int p = 1; p < 6; ++p) w = _mm_add_ps(w, _mm_mul_ps(_mm_load_ps(&kTapColumns.power[p][h]), powers[p - 1]));
+      _mm_storeu_ps(cache.w + h, w);
     }
     cache.fractionBits = fractionBits;
   }
@@ -347,12 +375,7 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   for (int32_t lane = 0; lane < BesselRamps::kLanes; ++lane)
     gain[lane] = first.scratch_.data() + size_t(lane) * first.maxFrames_;
   ramps.process(targets, gain, frames);
-  for (int32_t j = 0; j < frames; ++j) {
-    firstLeft[j] *= gain[0][j];
-    firstRight[j] *= gain[1][j];
-    secondLeft[j] *= gain[2][j];
-    secondRight[j] *= gain[3][j];
-  }
+  applyGains(firstLeft, firstRight, secondLeft, secondRight, gain[0], gain[1], gain[2], gain[3], frames);
   first.partner_ = &second;
   second.partner_ = &first;
   first.leads_ = true;

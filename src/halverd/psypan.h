@@ -56,7 +56,7 @@ class PsyPan {
   // same fraction for long stretches (an integer added within one binade keeps it).
   struct TapWeights {
     uint32_t fractionBits = ~0u;  // a NaN pattern: no fraction has it
-    float w[6] = {};
+    float w[8] = {};  // w0 .. w5, then two spare lanes
   };
   // The ring offset of a read delay samples back, its six weights left in cache.
   int32_t tapsFor(float delay, TapWeights& cache) const;
