@@ -56,14 +56,6 @@ void copySanitized(const float* in, float* dry, float* send, int32_t frames) {
   }
 }
 
-// A chunk's samples; a host's one-frame calls would spend more on a copy call than on the copy.
-void copySamples(float* to, const float* from, int32_t frames) {
-  if (frames == 1)
-    to[0] = from[0];
-  else
-    std::memcpy(to, from, size_t(frames) * sizeof(float));
-}
-
 // out = dryRamp x dry + wetRamp x wet, sample by sample; out may be dry.
 void crossfade(float* out, const float* dryRamp, const float* dry, const float* wetRamp, const float* wet,
                int32_t frames) {
@@ -345,11 +337,18 @@ void HalverdClient::predelayLate(const ParameterSnapshot& P, double tempo, int32
   float* lateR = slice(kLateR);
   const float t = predelaySeconds(P, P.value[kRoomSize] * 0.01f, tempo);
   const int32_t d = vexel::saturateToInt32(clampFinite(t, 0.0f, 1.0f) * sampleRate_ + 0.5f);
+  if (frames == 1) {  // a host's one-frame calls: one sample in and out of each line
+    predelayL_.feedSample(lateL[0]);
+    predelayR_.feedSample(lateR[0]);
+    lateL[0] = *predelayL_.block(d, 1);
+    lateR[0] = *predelayR_.block(d, 1);
+    return;
+  }
   predelayL_.feedBuffer(lateL, frames);
   predelayR_.feedBuffer(lateR, frames);
   if (frames > 0) {
-    copySamples(lateL, predelayL_.block(d, frames), frames);
-    copySamples(lateR, predelayR_.block(d, frames), frames);
+    std::memcpy(lateL, predelayL_.block(d, frames), size_t(frames) * sizeof(float));
+    std::memcpy(lateR, predelayR_.block(d, frames), size_t(frames) * sizeof(float));
   }
 }
 

@@ -69,6 +69,14 @@ void applyGains(float* __restrict a, float* __restrict b, float* __restrict c, f
   }
 }
 
+// A block into a ring; a host's one-frame block is one sample.
+void feed(vexel::dsp::DelayLine& ring, const float* in, int32_t frames) {
+  if (frames == 1)
+    ring.feedSample(in[0]);
+  else
+    ring.feedBuffer(in, frames);
+}
+
 // floor of a read position: whole samples back, far inside the 64-bit integers; without
 // SSE4.1 std::floor is a library call.
 double floorOf(double x) {
@@ -229,8 +237,8 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
   if (frames <= 0) return;
   part();
   frames = vexel::guardRange(frames, 1, maxFrames_, "PsyPan: block longer than the reset's maxFrames");
-  ringLeft_.feedBuffer(left, frames);
-  ringRight_.feedBuffer(right, frames);
+  feed(ringLeft_, left, frames);
+  feed(ringRight_, right, frames);
   const DelayTargets target = cachedDelayTargets(pan, delayAmount);
   if (fresh_) {
     delayLeft_.jumpTo(target.left);
@@ -298,10 +306,10 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
     }
   }
   frames = vexel::guardRange(frames, 1, first.maxFrames_, "PsyPan: block longer than the reset's maxFrames");
-  first.ringLeft_.feedBuffer(firstLeft, frames);
-  first.ringRight_.feedBuffer(firstRight, frames);
-  second.ringLeft_.feedBuffer(secondLeft, frames);
-  second.ringRight_.feedBuffer(secondRight, frames);
+  feed(first.ringLeft_, firstLeft, frames);
+  feed(first.ringRight_, firstRight, frames);
+  feed(second.ringLeft_, secondLeft, frames);
+  feed(second.ringRight_, secondRight, frames);
   // The designs of a paired block whose inputs repeat are the ones the caches hold.
   const PairInputs inputs = {std::bit_cast<uint32_t>(pan),           std::bit_cast<uint32_t>(delayAmount),
                              std::bit_cast<uint32_t>(spectralAmount), std::bit_cast<uint32_t>(levelAmount),
