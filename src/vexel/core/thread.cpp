@@ -55,6 +55,7 @@ void ThreadPool::workerLoop(int32_t workerIndex) {
       workAvailable_.wait(-1, workLock_);
     }
     int32_t task = nextTask_++;
+    const int32_t count = taskCount_;
     ParallelJob job = job_;
     const FPMode jobMode = jobMode_;
     workLock_.unlock();
@@ -67,10 +68,12 @@ void ThreadPool::workerLoop(int32_t workerIndex) {
 
     job.run(job.context, task, workerIndex);
 
+    // Only the job's last task wakes the caller: a wake per task would make it wake,
+    // find the job unfinished and sleep again as often as there are tasks.
     doneLock_.lock();
-    ++completed_;
+    const bool last = ++completed_ == count;
     doneLock_.unlock();
-    workDone_.notify(false);
+    if (last) workDone_.notify(false);
   }
 }
 
