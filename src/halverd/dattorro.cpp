@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "halverd/crest_levels.h"
 #include "halverd/lcg.h"
@@ -99,38 +100,51 @@ inline __m128 shiftedIn(__m128 v, __m128 in) {
   return _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)), in);
 }
 
-// The wavefront's steps first .. end - 1, where every stage is busy, with stage k in lane
-// k of two registers: the same operations as stepStage on each stage. Stage k's input
-// arrives from stage k - 1's lane of the previous step, so only the last stage's outputs
-// are stored, and at the end the stages' latest outputs for the steps after.
+// The wavefront, with stage k in lane k of two registers: step t takes stage k on frame
+// t - k, so the stages' recursions run side by side and each stage still sees its frames
+// in order, with stepStage's operations. Stage k's input arrives from stage k - 1's lane of
+// the step before, so only the last stage's outputs are stored. In the first and last
+// seven steps some lanes have no frame: they compute, but keep no state and store no feed,
+// and what they pass on reaches only lanes that have no frame either. env has kStages - 1
+// readable samples before and after its frames.
 void runStagesInLanes(AllpassDelay* stages, const AllpassDelay::Tap* taps, const float* stageGains, const float* env,
-                      float* io, int32_t first, int32_t end) {
+                      float* io, int32_t frames) {
+  constexpr int32_t kRamp = DattorroInput::kStages - 1;
+  const int32_t steps = frames + kRamp;
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 gainLo = _mm_loadu_ps(stageGains), gainHi = _mm_loadu_ps(stageGains + 4);
   const __m128 etaLo = _mm_setr_ps(taps[0].eta, taps[1].eta, taps[2].eta, taps[3].eta);
   const __m128 etaHi = _mm_setr_ps(taps[4].eta, taps[5].eta, taps[6].eta, taps[7].eta);
+  const __m128i laneLo = _mm_setr_epi32(0, 1, 2, 3), laneHi = _mm_setr_epi32(4, 5, 6, 7);
   __m128 stateLo = _mm_setr_ps(stages[0].state, stages[1].state, stages[2].state, stages[3].state);
   __m128 stateHi = _mm_setr_ps(stages[4].state, stages[5].state, stages[6].state, stages[7].state);
-  __m128 xLo = _mm_setr_ps(io[first], io[first - 1], io[first - 2], io[first - 3]);
-  __m128 xHi = _mm_setr_ps(io[first - 4], io[first - 5], io[first - 6], io[first - 7]);
-  __m128 yLo = xLo, yHi = xHi;
+  __m128 xLo = _mm_load_ss(io), xHi = _mm_setzero_ps();
   // A run of steps no longer than the shortest tap + 1 reads only samples stored before it,
   // so each stage's feeds of the run are stored together at its end.
   constexpr int32_t kLongestRun = 64;
   int32_t reach = kLongestRun;
   for (int k = 0; k < 8; ++k) reach = std::min(reach, taps[k].whole + 1);
   float feeds[8][kLongestRun];
-  for (int32_t runStart = first; runStart < end;) {
-    const int32_t run = std::min(end - runStart, reach);
+  for (int32_t runStart = 0; runStart < steps;) {
+    const int32_t run = std::min(steps - runStart, reach);
     const float* reads[8];
-    for (int k = 0; k < 8; ++k) reads[k] = stages[k].line.newest() - taps[k].whole;
+    // Stage k's frame m of the run reads reads[k][m - 1] and reads[k][m], m counted from
+    // the run's start or, for a stage that starts later, from its first frame.
+    for (int k = 0; k < 8; ++k) reads[k] = stages[k].line.newest() - taps[k].whole - std::max(0, k - runStart);
     __m128 feedsLo[kLongestRun], feedsHi[kLongestRun];  // a step's feeds, stage k in lane k
-    for (int32_t t = runStart; t < runStart + run; ++t) {
+    // One step of the first seven (kFirst), of the middle, where every stage has a frame
+    // (kMiddle), or of the last seven (kLast).
+    enum Part { kFirst, kMiddle, kLast };
+    auto step = [&](int32_t t, auto partOfWavefront) {
+      constexpr Part part = decltype(partOfWavefront)::value;
       // Each stage's two neighbouring samples [b, a] in one load, four stages turned into
-      // a register of a's and one of b's.
+      // a register of a's and one of b's. A lane before its first frame reads where its
+      // first frame will.
       __m128 pairs[8];
-      for (int k = 0; k < 8; ++k)
-        pairs[k] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(reads[k] + (t - runStart - 1))));
+      for (int k = 0; k < 8; ++k) {
+        const int32_t m = (part == kFirst ? std::max(t, k) : t) - runStart;
+        pairs[k] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(reads[k] + (m - 1))));
+      }
       const __m128 lo01 = _mm_unpacklo_ps(pairs[0], pairs[1]), lo23 = _mm_unpacklo_ps(pairs[2], pairs[3]);
       const __m128 hi45 = _mm_unpacklo_ps(pairs[4], pairs[5]), hi67 = _mm_unpacklo_ps(pairs[6], pairs[7]);
       const __m128 gLo = _mm_mul_ps(gainLo, reversed(_mm_loadu_ps(env + t - 3)));
@@ -139,17 +153,31 @@ void runStagesInLanes(AllpassDelay* stages, const AllpassDelay::Tap* taps, const
       const __m128 bLo = _mm_movelh_ps(lo01, lo23), bHi = _mm_movelh_ps(hi45, hi67);
       const __m128 rLo = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaLo, aLo), bLo), _mm_mul_ps(etaLo, stateLo));
       const __m128 rHi = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(etaHi, aHi), bHi), _mm_mul_ps(etaHi, stateHi));
-      stateLo = rLo;
-      stateHi = rHi;
+      if constexpr (part != kMiddle) {  // only the lanes with a frame, k <= t < k + frames, move on
+        const __m128i started = _mm_set1_epi32(t + 1), unfinished = _mm_set1_epi32(t - frames);
+        const __m128 busyLo = _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(started, laneLo), _mm_cmpgt_epi32(laneLo, unfinished)));
+        const __m128 busyHi = _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(started, laneHi), _mm_cmpgt_epi32(laneHi, unfinished)));
+        stateLo = _mm_or_ps(_mm_and_ps(busyLo, rLo), _mm_andnot_ps(busyLo, stateLo));
+        stateHi = _mm_or_ps(_mm_and_ps(busyHi, rHi), _mm_andnot_ps(busyHi, stateHi));
+      } else {
+        stateLo = rLo;
+        stateHi = rHi;
+      }
       feedsLo[t - runStart] = _mm_sub_ps(xLo, _mm_mul_ps(gLo, rLo));
       feedsHi[t - runStart] = _mm_sub_ps(xHi, _mm_mul_ps(gHi, rHi));
-      yLo = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gLo, gLo)), rLo), _mm_mul_ps(gLo, xLo));
-      yHi = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gHi, gHi)), rHi), _mm_mul_ps(gHi, xHi));
-      _mm_store_ss(io + t - 7, _mm_shuffle_ps(yHi, yHi, 3));
+      const __m128 yLo = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gLo, gLo)), rLo), _mm_mul_ps(gLo, xLo));
+      const __m128 yHi = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(gHi, gHi)), rHi), _mm_mul_ps(gHi, xHi));
+      if (part != kFirst || t >= kRamp) _mm_store_ss(io + t - kRamp, _mm_shuffle_ps(yHi, yHi, 3));
       xHi = shiftedIn(yHi, _mm_shuffle_ps(yLo, yLo, 3));
-      const int32_t next = t + 1 < end ? t + 1 : t;  // after the last step lane 0 is not used
-      xLo = shiftedIn(yLo, _mm_load_ss(io + next));
-    }
+      xLo = shiftedIn(yLo, part != kLast || t + 1 < frames ? _mm_load_ss(io + t + 1) : _mm_setzero_ps());
+    };
+    const int32_t runEnd = runStart + run;
+    // Between the edges every stage has a frame (the last frame's step, which has no next
+    // input to read, counts as an edge).
+    const int32_t bodyStart = std::clamp(kRamp, runStart, runEnd), bodyEnd = std::clamp(frames - 1, bodyStart, runEnd);
+    for (int32_t t = runStart; t < bodyStart; ++t) step(t, std::integral_constant<Part, kFirst>());
+    for (int32_t t = bodyStart; t < bodyEnd; ++t) step(t, std::integral_constant<Part, kMiddle>());
+    for (int32_t t = bodyEnd; t < runEnd; ++t) step(t, std::integral_constant<Part, kLast>());
     // Steps four at a time turned into each stage's feeds.
     int32_t u = 0;
     for (; u + 4 <= run; u += 4) {
@@ -169,16 +197,17 @@ void runStagesInLanes(AllpassDelay* stages, const AllpassDelay::Tap* taps, const
       _mm_storeu_ps(lanes + 4, feedsHi[u]);
       for (int k = 0; k < 8; ++k) feeds[k][u] = lanes[k];
     }
-    for (int k = 0; k < 8; ++k) stages[k].line.feedBuffer(feeds[k], run);
+    // Stage k's feeds of the run: those of its frames, steps k .. k + frames - 1.
+    for (int k = 0; k < 8; ++k) {
+      const int32_t first = std::max(runStart, k), end = std::min(runStart + run, k + frames);
+      if (end > first) stages[k].line.feedBuffer(feeds[k] + (first - runStart), end - first);
+    }
     runStart += run;
   }
-  float y[8], state[8];
-  _mm_storeu_ps(y, yLo);
-  _mm_storeu_ps(y + 4, yHi);
+  float state[8];
   _mm_storeu_ps(state, stateLo);
   _mm_storeu_ps(state + 4, stateHi);
   for (int k = 0; k < 8; ++k) stages[k].state = state[k];
-  for (int k = 0; k < 7; ++k) io[end - 1 - k] = y[k];
 }
 
 }  // namespace
@@ -191,7 +220,13 @@ void DattorroInput::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   }
   envelopeCoefficient_ = float(ieee::exp(-1.0 / double(kEnvelopeSeconds * sampleRate)));
   peak_ = average_ = 0.0f;
-  resizeOrFree(envelope_, size_t(std::max(maxFrames, 0)));
+  // The wavefront reads kStages - 1 samples on either side of a chunk's envelope.
+  if (maxFrames > 0) {
+    envelope_.resize(size_t(maxFrames) + 2 * kEnvelopePadding);
+    std::fill(envelope_.data(), envelope_.data() + envelope_.size(), 0.0f);
+  } else {
+    envelope_.release();
+  }
 
   // Never primed: the smoothed envelope rises from 0 after a reset.
   tolvar::dsp::designBesselSmoother(envelopeFilter_, kEnvelopeSmoothingHz, double(sampleRate));
@@ -228,7 +263,7 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   // over a slow average, both in dB, in one loop so that their recursions overlap.
   const SosCoefficients& c = inputPole_;
   double x1 = inputHistory_.x1, x2 = inputHistory_.x2, y1 = inputHistory_.y1, y2 = inputHistory_.y2;
-  float* env = envelope_.data();
+  float* env = envelope_.data() + kEnvelopePadding;
   const float k = envelopeCoefficient_;
   float peak = peak_, average = average_;
   crestLevels(input, env, frames);
@@ -259,23 +294,12 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   }
   const AllpassDelay::Tap* taps = taps_;
   const float* stageGains = stageGains_;
-  if (frames == 1) {  // a 1-frame host call: the stages one after another
-    for (int k2 = 0; k2 < kStages; ++k2) stepStage(stages_[k2], taps[k2], stageGains[k2], env[0], output[0]);
+  if (frames < kStages) {  // a short call (a 1-frame host call): the stages one after another
+    for (int32_t i = 0; i < frames; ++i)
+      for (int k2 = 0; k2 < kStages; ++k2) stepStage(stages_[k2], taps[k2], stageGains[k2], env[i], output[i]);
     return;
   }
-  // A wavefront: step t takes stage k on frame t - k, so the stages' recursions run side
-  // by side, and every stage still sees its frames in order.
-  for (int32_t t = 0; t < frames + kStages - 1; ++t) {
-    if (t == kStages - 1 && t < frames) {
-      runStagesInLanes(stages_, taps, stageGains, env, output, t, frames);
-      t = frames - 1;  // on with the steps where the last stages finish
-      continue;
-    }
-    // Only the stages with a frame at this step: k from t - frames + 1 to t.
-    const int32_t last = std::min(t, kStages - 1);
-    for (int32_t k2 = std::max(0, t - frames + 1); k2 <= last; ++k2)
-      stepStage(stages_[k2], taps[k2], stageGains[k2], env[t - k2], output[t - k2]);
-  }
+  runStagesInLanes(stages_, taps, stageGains, env, output, frames);
 }
 
 void RandomModulator::reset(float rate, uint32_t startSeed) {

@@ -36,7 +36,7 @@ class DattorroInput {
   float peakDb() const { return peak_; }
   float averageDb() const { return average_; }
   // The smoothed gain factor of the last processed block.
-  const float* envelope() const { return envelope_.data(); }
+  const float* envelope() const { return envelope_.data() + kEnvelopePadding; }
   const AllpassDelay& stage(int k) const { return stages_[k]; }
 
  private:
@@ -51,7 +51,8 @@ class DattorroInput {
   SosHistory inputHistory_{};
   float envelopeCoefficient_ = 0;
   float peak_ = 0, average_ = 0;
-  vexel::Vec<float> envelope_;
+  static constexpr size_t kEnvelopePadding = kStages - 1;
+  vexel::Vec<float> envelope_;  // a chunk's, between kEnvelopePadding zeros either side
   tolvar::dsp::BesselSmoother envelopeFilter_;
   float maxSize_ = 0;
   int32_t maxFrames_ = 0;

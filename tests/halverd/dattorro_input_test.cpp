@@ -139,9 +139,15 @@ TEST_F(DattorroInputTest, SameBitsForAnyChunking) {
     seed = seed * 1664525u + 1013904223u;
     in[i] = float(int32_t(seed)) / 2147483648.0f * (i % 1500 < 40 ? 1.0f : 0.05f);
   }
-  for (const float scale : {1.3f, 0.8518f * 0.2f}) {
+  // At 11025 Hz and the smallest scale the shortest stage reads 2 samples back, so the
+  // wavefront's first steps span several of its runs.
+  struct Case {
+    float rate, scale;
+  };
+  for (const Case& c : {Case{kRate, 1.3f}, Case{kRate, 0.8518f * 0.2f}, Case{11025.0f, 0.8518f * 0.2f}}) {
+    const float rate = c.rate, scale = c.scale;
     auto render = [&](const std::vector<int>& split) {
-      d.reset(kRate, kMaxFrames, 2.07f);
+      d.reset(rate, kMaxFrames, 2.07f);
       std::vector<float> out(in.size());
       size_t at = 0, c = 0;
       while (at < in.size()) {
@@ -156,7 +162,7 @@ TEST_F(DattorroInputTest, SameBitsForAnyChunking) {
       const std::vector<float> out = render(split);
       for (size_t i = 0; i < in.size(); ++i)
         ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(reference[i]))
-            << scale << " " << split[0] << " frame " << i;
+            << rate << " Hz, " << scale << " " << split[0] << " frame " << i;
     }
   }
 }
