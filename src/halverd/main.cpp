@@ -59,7 +59,16 @@ Vec<Parameter*> HalverdClient::buildParameters() {
       case ParameterKind::Float: {
         const FloatParameter* f = q->asFloat();
         if (!(f->minimum() <= f->maximum())) vexel::fatalTrap("a float parameter's limits are out of order");
-        r.floats[r.floatCount++] = {k, f, f->minimum(), f->maximum(), f->defaultValue()};
+        FloatPair& pair = r.floatPairs[r.floatCount / 2];
+        // Both lanes at the first of a pair, so that an odd last one fills its pair.
+        for (int32_t lane = r.floatCount % 2; lane < 2; ++lane) {
+          pair.parameter[lane] = f;
+          pair.minimum[lane] = f->minimum();
+          pair.maximum[lane] = f->maximum();
+          pair.fallback[lane] = f->defaultValue();
+          pair.index[lane] = k;
+        }
+        ++r.floatCount;
         break;
       }
     }

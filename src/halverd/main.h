@@ -122,16 +122,18 @@ class HalverdClient : public vexel::client::Client {
     int32_t index;
     const P* parameter;
   };
-  // A float's limits and default, fixed when it is built, sit beside its pointer.
-  struct FloatReading {
-    int32_t index;
-    const vexel::client::FloatParameter* parameter;
-    double minimum, maximum, fallback;
+  // The floats two at a time, laid out as vector lanes load them; each float's limits and
+  // default, fixed when it is built, sit beside its pointer. An odd last float fills both
+  // lanes.
+  struct FloatPair {
+    const vexel::client::FloatParameter* parameter[2];
+    double minimum[2], maximum[2], fallback[2];
+    int32_t index[2];
   };
   struct ParameterReaders {
     Reading<vexel::client::BoolParameter> bools[kProcessedParamCount];
     Reading<vexel::client::IntegerParameter> integers[kProcessedParamCount];
-    FloatReading floats[kProcessedParamCount];
+    FloatPair floatPairs[(kProcessedParamCount + 1) / 2];
     int32_t boolCount = 0, integerCount = 0, floatCount = 0;
   };
 

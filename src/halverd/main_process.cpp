@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "halverd/display_feeds.h"
 #include "halverd/finite.h"
 #include "halverd/main.h"
@@ -155,14 +157,18 @@ ParameterSnapshot HalverdClient::readParameters() const {
     const int32_t clamped = v < ip->minimum() ? ip->minimum() : (v > ip->maximum() ? ip->maximum() : v);
     snap.value[r.integers[i].index] = float(double(clamped));
   }
-  for (int32_t i = 0; i < r.floatCount; ++i) {
-    const FloatReading& f = r.floats[i];
-    double v = f.parameter->audioValue();
-    if (std::isnan(v)) v = f.fallback;
-    // Into [minimum, maximum] (minimum <= maximum), each limit in one instruction.
-    v = f.minimum > v ? f.minimum : v;
-    v = f.maximum < v ? f.maximum : v;
-    snap.value[f.index] = float(v);
+  // Two floats at a time: NaN becomes the default, then the value goes into [minimum,
+  // maximum] (minimum <= maximum), as v < minimum ? minimum : (v > maximum ? maximum : v).
+  for (int32_t i = 0; i < (r.floatCount + 1) / 2; ++i) {
+    const FloatPair& f = r.floatPairs[i];
+    __m128d v = _mm_set_pd(f.parameter[1]->audioValue(), f.parameter[0]->audioValue());
+    const __m128d nan = _mm_cmpunord_pd(v, v);
+    v = _mm_or_pd(_mm_and_pd(nan, _mm_loadu_pd(f.fallback)), _mm_andnot_pd(nan, v));
+    v = _mm_max_pd(_mm_loadu_pd(f.minimum), v);  // minimum > v ? minimum : v
+    v = _mm_min_pd(_mm_loadu_pd(f.maximum), v);  // maximum < v ? maximum : v
+    const __m128 s = _mm_cvtpd_ps(v);
+    snap.value[f.index[0]] = _mm_cvtss_f32(s);
+    snap.value[f.index[1]] = _mm_cvtss_f32(_mm_shuffle_ps(s, s, 1));
   }
   return snap;
 }
