@@ -71,6 +71,7 @@ void glideGains(tolvar::dsp::SnappingSmoother& lowGlide, tolvar::dsp::SnappingSm
 
 void TiltFilter::reset(float sampleRate, int32_t maxFrames) {
   if (maxFrames < 0) vexel::fatalTrap("TiltFilter: negative maxFrames");
+  part();
   lowLeft_ = 0.0;
   lowRight_ = 0.0;
   // Three times the rate, not two: the corner lands near 434 Hz rather than 650 Hz.
@@ -90,6 +91,7 @@ void TiltFilter::reset(float sampleRate, int32_t maxFrames) {
 }
 
 void TiltFilter::release() {
+  part();
   lowGains_.release();
   highGains_.release();
 }
@@ -111,11 +113,24 @@ void TiltFilter::fillGains(float tilt, int32_t frames) {
 
 void TiltFilter::process(float* left, float* right, float tilt, int32_t frames) {
   if (frames <= 0) return;
+  part();
   frames = vexel::guardRange(frames, 1, int32_t(lowGains_.size()), "TiltFilter: block longer than the reset's maxFrames");
   fillGains(tilt, frames);
   float* channels[2] = {left, right};
   double* lows[2] = {&lowLeft_, &lowRight_};
   filterLanes<1>(channels, lows, frames);
+}
+
+void TiltFilter::part() {
+  if (!partner_) return;
+  TiltFilter& first = leads_ ? *this : *partner_;
+  TiltFilter& second = leads_ ? *partner_ : *this;
+  // The second filter's glide is what its own blocks would have left.
+  second.lowSmoother_ = first.lowSmoother_;
+  second.highSmoother_ = first.highSmoother_;
+  second.targets_ = first.targets_;
+  first.partner_ = second.partner_ = nullptr;
+  first.leads_ = false;
 }
 
 bool TiltFilter::glidesLike(const TiltFilter& other) const {
@@ -131,25 +146,27 @@ bool TiltFilter::glidesLike(const TiltFilter& other) const {
 void TiltFilter::processPair(TiltFilter& first, float* firstLeft, float* firstRight, TiltFilter& second,
                              float* secondLeft, float* secondRight, float tilt, int32_t frames) {
   if (frames <= 0) return;
-  if (!first.glidesLike(second)) {
-    first.process(firstLeft, firstRight, tilt, frames);
-    second.process(secondLeft, secondRight, tilt, frames);
-    return;
+  const bool paired = first.partner_ == &second && first.leads_;
+  if (!paired) {
+    first.part();
+    second.part();
+    if (!first.glidesLike(second)) {
+      first.process(firstLeft, firstRight, tilt, frames);
+      second.process(secondLeft, secondRight, tilt, frames);
+      return;
+    }
   }
   frames = vexel::guardRange(frames, 1, int32_t(first.lowGains_.size()), "TiltFilter: block longer than the reset's maxFrames");
   first.fillGains(tilt, frames);
-  // The second filter's glide is what its own block would have left.
-  second.lowSmoother_ = first.lowSmoother_;
-  second.highSmoother_ = first.highSmoother_;
-  second.targets_ = first.targets_;
   second.fresh_ = false;
+  first.partner_ = &second;
+  second.partner_ = &first;
+  first.leads_ = true;
   float* channels[4] = {firstLeft, firstRight, secondLeft, secondRight};
   double* lows[4] = {&first.lowLeft_, &first.lowRight_, &second.lowLeft_, &second.lowRight_};
   if (vexel::cpu::simdLevel() == vexel::cpu::SimdLevel::Avx2) {
     tiltFourAvx2(channels, lows, first.lowGains_.data(), first.highGains_.data(), first.inputCoefficient_,
                  first.feedbackCoefficient_, frames);
-    // An overflowed state starts again from silence.
-    for (double* lp : lows) *lp = std::isfinite(*lp) ? *lp : 0.0;
   } else {
     first.filterLanes<2>(channels, lows, frames);
   }

@@ -11,6 +11,11 @@ namespace halverd {
 
 class TiltFilter {
  public:
+  TiltFilter() = default;
+  TiltFilter(const TiltFilter&) = delete;
+  TiltFilter& operator=(const TiltFilter&) = delete;
+  ~TiltFilter() { part(); }
+
   // Sizes the per-block gain buffers (the only allocation) and restarts: the first block
   // starts at its tilt, later ones glide.
   void reset(float sampleRate, int32_t maxFrames);
@@ -30,6 +35,8 @@ class TiltFilter {
   // The block's per-sample gains toward the tilt's targets.
   void fillGains(float tilt, int32_t frames);
   bool glidesLike(const TiltFilter& other) const;
+  // Ends a pairing of processPair: the second filter takes back its glide.
+  void part();
   // Filters P pairs of channels (left, right, ...) with their low-pass states, each
   // channel's arithmetic unchanged, the channels side by side.
   template <int32_t P>
@@ -50,6 +57,10 @@ class TiltFilter {
   };
   Targets targets_ = {};
   bool fresh_ = true;  // no block since the reset
+  // Set on both by processPair while the two glide alike and nothing else has touched them
+  // since: the first then keeps the second's glide, whose own copy is stale until part().
+  TiltFilter* partner_ = nullptr;
+  bool leads_ = false;
 };
 
 }  // namespace halverd

@@ -28,8 +28,11 @@ __attribute__((target("avx2"))) void tiltFourAvx2(float* const channels[4], doub
     c2[i] = _mm_cvtss_f32(_mm_shuffle_ps(y32, y32, 2));
     c3[i] = _mm_cvtss_f32(_mm_shuffle_ps(y32, y32, 3));
   }
+  // An overflowed state starts again from silence: +0 where |lp| is not below infinity.
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(lp, magnitude), _mm256_set1_pd(__builtin_inf()), _CMP_LT_OQ);
   double state[4];
-  _mm256_storeu_pd(state, lp);
+  _mm256_storeu_pd(state, _mm256_and_pd(lp, finite));
   for (int32_t c = 0; c < 4; ++c) *lowPass[c] = state[c];
 }
 

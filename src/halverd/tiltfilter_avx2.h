@@ -7,7 +7,7 @@ namespace halverd {
 
 // channels and lowPass: four each (main left, right, late left, right); lowGain and
 // highGain: the block's per-sample gain offsets; a and b the input and feedback
-// coefficients. Leaves an overflowed state as it is: the caller clears it.
+// coefficients. An overflowed state is left at +0.
 void tiltFourAvx2(float* const channels[4], double* const lowPass[4], const double* lowGain, const double* highGain,
                   double a, double b, int32_t frames);
 

@@ -156,11 +156,12 @@ namespace halverd {
 namespace {
 
 // The pair call against two separate calls, bit for bit: a tilt that moves and holds,
-// blocks of 0 .. 96 frames, a NaN tilt, a channel driven into overflow, and pairs whose
-// glides part (another rate, or one fed an extra block), which fall back.
+// blocks of 0 .. 96 frames, a NaN tilt, channels driven into overflow and to infinity,
+// pairs whose glides part (another rate, or either fed an extra block), which fall back
+// until the glides meet again, and pairs whose roles swap.
 TEST(TiltFilter, PairGivesTheBitsOfSeparateCalls) {
-  enum Parting { kAlike, kOtherRate, kExtraBlock };
-  for (Parting parting : {kAlike, kOtherRate, kExtraBlock}) {
+  enum Parting { kAlike, kOtherRate, kExtraBlock, kLeaderExtraBlock, kSwapped };
+  for (Parting parting : {kAlike, kOtherRate, kExtraBlock, kLeaderExtraBlock, kSwapped}) {
     TiltFilter pair[2], alone[2];
     for (int k = 0; k < 2; ++k) {
       const float rate = parting == kOtherRate && k == 1 ? 44100.0f : 48000.0f;
@@ -178,15 +179,19 @@ TEST(TiltFilter, PairGivesTheBitsOfSeparateCalls) {
       std::vector<float> io[2][2];
       for (auto& panner : io)
         for (auto& channel : panner)
-          for (int32_t i = 0; i < frames; ++i) channel.push_back(block == 200 && i == 0 ? 3e38f : u(rng));
+          for (int32_t i = 0; i < frames; ++i)
+            channel.push_back(block == 200 && i == 0 ? 3e38f : block == 220 && i == 1 ? INFINITY : u(rng));
       std::vector<float> expected[2][2] = {{io[0][0], io[0][1]}, {io[1][0], io[1][1]}};
-      if (parting == kExtraBlock && block == 100)
-        for (TiltFilter* t : {&pair[1], &alone[1]}) {
+      if ((parting == kExtraBlock || parting == kLeaderExtraBlock) && block == 100) {
+        const int k = parting == kExtraBlock ? 1 : 0;
+        for (TiltFilter* t : {&pair[k], &alone[k]}) {
           std::vector<float> l(7, 0.5f), r(7, -0.5f);
           t->process(l.data(), r.data(), -7.0f, 7);
         }
-      TiltFilter::processPair(pair[0], io[0][0].data(), io[0][1].data(), pair[1], io[1][0].data(), io[1][1].data(),
-                              blockTilt, frames);
+      }
+      const int lead = parting == kSwapped && block >= 120 ? 1 : 0;
+      TiltFilter::processPair(pair[lead], io[lead][0].data(), io[lead][1].data(), pair[1 - lead],
+                              io[1 - lead][0].data(), io[1 - lead][1].data(), blockTilt, frames);
       for (int k = 0; k < 2; ++k) alone[k].process(expected[k][0].data(), expected[k][1].data(), blockTilt, frames);
       for (int k = 0; k < 2; ++k)
         for (int c = 0; c < 2; ++c)
