@@ -58,10 +58,17 @@ void copySanitized(const float* in, float* dry, float* send, int32_t frames) {
   }
 }
 
-// out = dryRamp x dry + wetRamp x wet, sample by sample; out may be dry.
-void crossfade(float* out, const float* dryRamp, const float* dry, const float* wetRamp, const float* wet,
-               int32_t frames) {
+// out = dryRamp x dry + wetRamp x wet, sample by sample, all distinct buffers: no overlap
+// test before the vector loop, which a one-frame call would pay for nothing.
+void crossfade(float* __restrict out, const float* __restrict dryRamp, const float* __restrict dry,
+               const float* __restrict wetRamp, const float* __restrict wet, int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) out[i] = dryRamp[i] * dry[i] + wetRamp[i] * wet[i];
+}
+
+// The same with the dry signal in io, which takes the result.
+void crossfadeInPlace(float* __restrict io, const float* __restrict dryRamp, const float* __restrict wetRamp,
+                      const float* __restrict wet, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) io[i] = dryRamp[i] * io[i] + wetRamp[i] * wet[i];
 }
 
 // Mid and side with the side scaled by width.
@@ -359,8 +366,8 @@ void HalverdClient::predelayLate(const ParameterSnapshot& P, double tempo, int32
 }
 
 void HalverdClient::mixLate(float* L, float* R, int32_t frames) {
-  crossfade(L, slice(kLateDryRamp), L, slice(kLateWetRamp), slice(kLateL), frames);
-  crossfade(R, slice(kLateDryRamp), R, slice(kLateWetRamp), slice(kLateR), frames);
+  crossfadeInPlace(L, slice(kLateDryRamp), slice(kLateWetRamp), slice(kLateL), frames);
+  crossfadeInPlace(R, slice(kLateDryRamp), slice(kLateWetRamp), slice(kLateR), frames);
 }
 
 void HalverdClient::processAudio(int32_t inputCount, const float* const* inputs, int32_t, float* const* outputs,
