@@ -136,8 +136,16 @@ void PsyPan::release() {
 
 PsyPan::DelayTargets PsyPan::delayTargets(float pan, float delayAmount) const {
   const float pc = clampFinite(pan, -1.0f, 1.0f);
-  const double x = ieee::cos(kHalfPi * double(pc - 1.0f));  // sin(pi pc / 2)
   const float amount = clampFinite(delayAmount, 0.0f, kAmountLimit);
+  // Near the centre each ear's offset below stays under a quarter of a sample (|sin(pi pc
+  // / 2)| <= pi / 2 |pc|; the margin is far beyond the roundings), so the far ear waits
+  // less than half a sample more, which rounds to none: both ears wait the latency alone,
+  // without the cosine.
+  if (std::fabs(double(sampleRate_) * 0.5 * double(amount) * 0.0007 * kHalfPi * double(pc)) < 0.249) {
+    const float t = float(kLatencySamples) < largestTarget_ ? float(kLatencySamples) : largestTarget_;
+    return {t, t};
+  }
+  const double x = ieee::cos(kHalfPi * double(pc - 1.0f));  // sin(pi pc / 2)
   const float itd = float(double(amount) * (x * 0.0007));  // seconds
   const float dL = sampleRate_ * (0.5f * itd);
   const float dR = sampleRate_ * (-0.5f * itd);

@@ -66,6 +66,26 @@ TEST(PsyPan, DelayTargetsForAHardPan) {
   EXPECT_EQ(t.right, 3.0f);
 }
 
+// Near the centre the targets are the latency alone: across that stretch and beyond, at
+// several rates and delay amounts, they follow the law worked out here with the library's
+// sine in the law's single-precision steps.
+TEST(PsyPan, DelayTargetsAcrossTheCentreFollowTheLaw) {
+  for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+    PsyPan p;
+    p.reset(rate, 16);
+    for (float amount : {0.0f, 0.5f, 1.0f, 2.0f, 4.0f})
+      for (int32_t k = -6000; k <= 6000; ++k) {
+        const float pan = float(k) * 1e-5f;
+        const float itd = float(double(amount) * (std::sin(1.5707963267948966 * double(pan)) * 0.0007));
+        const float dL = rate * (0.5f * itd), dR = rate * (-0.5f * itd);
+        const float m = dR < dL ? dR : dL;
+        const PsyPan::DelayTargets t = p.delayTargets(pan, amount);
+        ASSERT_EQ(t.left, float(int32_t(dL + 0.5f - m) + 3)) << rate << " " << amount << " " << pan;
+        ASSERT_EQ(t.right, float(int32_t(dR + 0.5f - m) + 3)) << rate << " " << amount << " " << pan;
+      }
+  }
+}
+
 // The same mono noise into both ears; the lag of each ear is found by cross-correlation.
 TEST(PsyPan, MeasuredInterauralDelayAtCommonRates) {
   struct Case {
