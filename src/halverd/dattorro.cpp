@@ -332,40 +332,55 @@ void RandomModulator::fill(float* out, int32_t frames) {
   }
 }
 
-void RandomModulator::fillFour(RandomModulator* four, float* const out[4], int32_t frames) {
+RandomModulator ModulatorLanes::lane(int k) const {
+  RandomModulator m;
+  m.sampleRate = sampleRate[k];
+  m.from = from[k];
+  m.phase = phase[k];
+  m.increment = increment[k];
+  m.to = to[k];
+  m.seed = seed[k];
+  return m;
+}
+
+void ModulatorLanes::setLane(int k, const RandomModulator& m) {
+  sampleRate[k] = m.sampleRate;
+  from[k] = m.from;
+  phase[k] = m.phase;
+  increment[k] = m.increment;
+  to[k] = m.to;
+  seed[k] = m.seed;
+}
+
+void ModulatorLanes::advance() {
+  for (int k = 0; k < 4; ++k) {
+    RandomModulator m = lane(k);
+    m.advance();
+    setLane(k, m);
+  }
+}
+
+void ModulatorLanes::fill(float* const out[4], int32_t frames) {
   const __m128 one = _mm_set1_ps(1.0f);
-  __m128 phase = _mm_setr_ps(four[0].phase, four[1].phase, four[2].phase, four[3].phase);
-  __m128 from = _mm_setr_ps(four[0].from, four[1].from, four[2].from, four[3].from);
-  __m128 to = _mm_setr_ps(four[0].to, four[1].to, four[2].to, four[3].to);
-  const __m128 increment = _mm_setr_ps(four[0].increment, four[1].increment, four[2].increment, four[3].increment);
-  auto store = [&] {
-    alignas(16) float p[4], f[4], t[4];
-    _mm_store_ps(p, phase);
-    _mm_store_ps(f, from);
-    _mm_store_ps(t, to);
-    for (int k = 0; k < 4; ++k) {
-      four[k].phase = p[k];
-      four[k].from = f[k];
-      four[k].to = t[k];
-    }
-  };
+  __m128 p4 = _mm_loadu_ps(phase), from4 = _mm_loadu_ps(from), to4 = _mm_loadu_ps(to);
+  const __m128 increment4 = _mm_loadu_ps(increment);
   // Four frames at a time, turned from a register per frame into a register per modulator.
   for (int32_t i = 0; i < frames;) {
     __m128 frame[4];
     const int32_t n = std::min(frames - i, 4);
     for (int32_t j = 0; j < n; ++j) {
-      const __m128 p = phase;
+      const __m128 p = p4;
       const __m128 cube = _mm_mul_ps(_mm_mul_ps(p, p), p);
       const __m128 inner = _mm_add_ps(_mm_set1_ps(-15.0f), _mm_mul_ps(_mm_set1_ps(6.0f), p));
       const __m128 s = _mm_mul_ps(cube, _mm_add_ps(_mm_set1_ps(10.0f), _mm_mul_ps(p, inner)));
-      frame[j] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, s), from), _mm_mul_ps(s, to));
-      phase = _mm_add_ps(p, increment);
-      if (_mm_movemask_ps(_mm_cmpgt_ps(phase, one)) != 0) {  // a glide ended: rare
-        store();
-        for (int k = 0; k < 4; ++k) four[k].advance();
-        phase = _mm_setr_ps(four[0].phase, four[1].phase, four[2].phase, four[3].phase);
-        from = _mm_setr_ps(four[0].from, four[1].from, four[2].from, four[3].from);
-        to = _mm_setr_ps(four[0].to, four[1].to, four[2].to, four[3].to);
+      frame[j] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, s), from4), _mm_mul_ps(s, to4));
+      p4 = _mm_add_ps(p, increment4);
+      if (_mm_movemask_ps(_mm_cmpgt_ps(p4, one)) != 0) {  // a glide ended: rare
+        _mm_storeu_ps(phase, p4);
+        advance();
+        p4 = _mm_loadu_ps(phase);
+        from4 = _mm_loadu_ps(from);
+        to4 = _mm_loadu_ps(to);
       }
     }
     if (n == 4) {
@@ -380,7 +395,7 @@ void RandomModulator::fillFour(RandomModulator* four, float* const out[4], int32
     }
     i += n;
   }
-  store();
+  _mm_storeu_ps(phase, p4);
 }
 
 void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
@@ -399,7 +414,11 @@ void DattorroTank::reset(float sampleRate, int32_t maxFrames, float maxSize) {
   settingsInputs_.forget();  // the modulators' rates start at 0 again
   decayInputs_.forget();
   chunkInputs_.forget();
-  for (int k = 0; k < 4; ++k) modulators_[k].reset(sampleRate, uint32_t(k));
+  for (int k = 0; k < 4; ++k) {
+    RandomModulator m;
+    m.reset(sampleRate, uint32_t(k));
+    modulators_.setLane(k, m);
+  }
   resizeOrFree(modulation_, 4 * size_t(std::max(maxFrames, 0)));
   maxSize_ = maxSize;
   maxFrames_ = maxFrames;
@@ -622,13 +641,13 @@ void DattorroTank::process(const float* input, float* outLeft, float* outRight, 
     s.roomSize = requireRoomSize(s.roomSize, maxSize_);
     s.room = vexel::guardRange(s.room, 0, kRoomCount - 1, "reverb: room index out of range");
     setDecayFilters(s);
-    for (RandomModulator& m : modulators_) m.increment = s.modRate / sampleRate_;
+    for (float& increment : modulators_.increment) increment = s.modRate / sampleRate_;
     setChunkConstants(s);
   }
 
   float* mod[4];
   for (int k = 0; k < 4; ++k) mod[k] = modulation_.data() + size_t(k) * size_t(maxFrames_);
-  RandomModulator::fillFour(modulators_, mod, frames);
+  modulators_.fill(mod, frames);
 
   const ChunkConstants& c = chunk_;
   int32_t i = 0;

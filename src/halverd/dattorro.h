@@ -70,12 +70,27 @@ struct RandomModulator {
   // Starts as if seeded with `seed` and stepped twice.
   void reset(float rate, uint32_t startSeed);
   void fill(float* out, int32_t frames);
-  // fill for four modulators at once, one to a lane: each gives fill's bits.
-  static void fillFour(RandomModulator* four, float* const out[4], int32_t frames);
 
  private:
+  friend struct ModulatorLanes;
   // One glide ended (phase above 1): on to the next generator value.
   void advance();
+};
+
+// Four RandomModulators side by side, a lane each, as one register of each field holds them.
+struct ModulatorLanes {
+  float phase[4], from[4], to[4], increment[4];
+  uint32_t seed[4];
+  float sampleRate[4];
+
+  RandomModulator lane(int k) const;
+  void setLane(int k, const RandomModulator& m);
+  // fill for the four at once: each lane gives its modulator's bits.
+  void fill(float* const out[4], int32_t frames);
+
+ private:
+  // Every lane whose glide ended (phase above 1) on to its next value; kept out of fill's loop.
+  [[gnu::noinline]] void advance();
 };
 
 // Everything the room section hands the tank each chunk.
@@ -112,7 +127,7 @@ class DattorroTank {
 
   const AllpassDelay& allpass(int k) const { return allpasses_[k]; }
   const vexel::dsp::DelayLine& line(int k) const { return delayLines_[k]; }
-  const RandomModulator& modulator(int k) const { return modulators_[k]; }
+  RandomModulator modulator(int k) const { return modulators_.lane(k); }
 
  private:
   struct LineTap {
@@ -144,7 +159,7 @@ class DattorroTank {
   DesignInputs<16> decayInputs_;  // what the decay filters' gains and poles were set from
   ChunkConstants chunk_ = {};
   DesignInputs<3> chunkInputs_;  // what chunk_ was set from
-  RandomModulator modulators_[4];
+  ModulatorLanes modulators_{};
   vexel::Vec<float> modulation_;  // four buffers of maxFrames
   float block_[4][BandSplitterBank::kMaxBlock] = {};  // each decay filter's samples of the block
   float maxSize_ = 0;

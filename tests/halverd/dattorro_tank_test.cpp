@@ -189,25 +189,25 @@ TEST(RandomModulator, GlidesSmoothlyBetweenGeneratorValues) {
 // Chunks of every length to 9, with glides that end now and then, every frame, or twice
 // in one frame: the four lanes give each modulator's own bits.
 TEST(RandomModulator, FourAtOnceGiveTheBitsOfEachAlone) {
-  RandomModulator four[4], alone[4];
+  ModulatorLanes four{};
+  RandomModulator alone[4];
   const float increments[4] = {1.0f / 37.0f, 0.3f, 1.0f, 2.5f};
   for (int k = 0; k < 4; ++k) {
-    four[k].reset(48000.0f, uint32_t(k));
-    four[k].increment = increments[k];
     alone[k].reset(48000.0f, uint32_t(k));
     alone[k].increment = increments[k];
+    four.setLane(k, alone[k]);
   }
   float lanes[4][9], expected[9];
   for (int chunk = 0; chunk < 200; ++chunk) {
     const int32_t n = chunk % 10;
     float* const out[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
-    RandomModulator::fillFour(four, out, n);
+    four.fill(out, n);
     for (int k = 0; k < 4; ++k) {
       alone[k].fill(expected, n);
       for (int32_t i = 0; i < n; ++i)
         ASSERT_EQ(std::bit_cast<uint32_t>(lanes[k][i]), std::bit_cast<uint32_t>(expected[i])) << chunk << " " << k;
-      ASSERT_EQ(four[k].seed, alone[k].seed);
-      ASSERT_EQ(std::bit_cast<uint32_t>(four[k].phase), std::bit_cast<uint32_t>(alone[k].phase));
+      ASSERT_EQ(four.lane(k).seed, alone[k].seed);
+      ASSERT_EQ(std::bit_cast<uint32_t>(four.lane(k).phase), std::bit_cast<uint32_t>(alone[k].phase));
     }
   }
 }
