@@ -19,6 +19,24 @@ void silence(float* output, int32_t frames) {
   if (output && frames > 0) std::memset(output, 0, size_t(frames) * 2 * sizeof(float));
 }
 
+// The host's interleaved frames into the input buffers and, so that a client that leaves
+// an output alone passes its input through, the output buffers. The wrapper's buffers are
+// its own, apart from the host's, so the loop needs no overlap test.
+void deinterleave(const float* __restrict in, float* __restrict inL, float* __restrict inR, float* __restrict outL,
+                  float* __restrict outR, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    outL[i] = inL[i] = in[2 * i];
+    outR[i] = inR[i] = in[2 * i + 1];
+  }
+}
+
+void interleave(const float* __restrict left, const float* __restrict right, float* __restrict out, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    out[2 * i] = left[i];
+    out[2 * i + 1] = right[i];
+  }
+}
+
 }  // namespace
 
 void FLPCLient::renderEffectEntry(TFruityPlug* plug, const float* input, float* output, int32_t frames) {
@@ -75,12 +93,7 @@ void FLPCLient::processInPasses(const float* input, float* output, int32_t frame
     client::TimeInfo passTime = time;
     passTime.timeInSamples = wrappingAdd(start, int64_t(done));
     if (input) {
-      const float* in = input + 2 * size_t(done);
-      // A client that leaves an output alone passes its input through.
-      for (int32_t i = 0; i < n; ++i) {
-        outL[i] = inL[i] = in[2 * i];
-        outR[i] = inR[i] = in[2 * i + 1];
-      }
+      deinterleave(input + 2 * size_t(done), inL, inR, outL, outR, n);
       const float* inputs[2] = {inL, inR};
       float* outputs[2] = {outL, outR};
       client_->processAudioFromHost(2, inputs, 2, outputs, n, passTime, false);
@@ -88,10 +101,7 @@ void FLPCLient::processInPasses(const float* input, float* output, int32_t frame
       float* outputs[2] = {outL, outR};
       client_->processAudioFromHost(0, nullptr, 2, outputs, n, passTime, false);
     }
-    for (int32_t i = 0; i < n; ++i) {
-      out[2 * i] = outL[i];
-      out[2 * i + 1] = outR[i];
-    }
+    interleave(outL, outR, out, n);
     done += n;
   }
 }
