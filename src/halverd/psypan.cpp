@@ -69,6 +69,16 @@ void applyGains(float* __restrict a, float* __restrict b, float* __restrict c, f
   }
 }
 
+// The reads of a settled whole delay from the oldest on: at fraction +0 the weights are
+// 0, 0, 1, 0, 0, 0 and the six-tap sum is the sample plus 0.0f, which turns -0 into +0 as
+// the sum does.
+void copyRun(const float* from, float* out, int32_t frames) {
+  if (frames == 1)  // a host's one-frame calls: the vector loop's set-up would cost more
+    out[0] = from[0] + 0.0f;
+  else
+    for (int32_t j = 0; j < frames; ++j) out[j] = from[j] + 0.0f;
+}
+
 // A block into a ring; a host's one-frame block is one sample.
 void feed(vexel::dsp::DelayLine& ring, const float* in, int32_t frames) {
   if (frames == 1)
@@ -222,13 +232,7 @@ bool PsyPan::readsWhole(const tolvar::dsp::SnappingSmoother& delay, float target
 
 void PsyPan::copyWhole(const vexel::dsp::DelayLine& ring, float delay, TapWeights& cache, float* out,
                        int32_t frames) const {
-  // At fraction +0 the weights are 0, 0, 1, 0, 0, 0 and the six-tap sum is the sample
-  // plus 0.0f, which turns -0 into +0 as the sum does.
-  const float* from = ring.newest() - int32_t(delay) - (frames - 1);
-  if (frames == 1)  // a host's one-frame calls: the vector loop's set-up would cost more
-    out[0] = from[0] + 0.0f;
-  else
-    for (int32_t j = 0; j < frames; ++j) out[j] = from[j] + 0.0f;
+  copyRun(ring.newest() - (int32_t(delay) + frames - 1), out, frames);
   if (cache.fractionBits != 0) tapsFor(delay, cache);  // the weights the last read leaves
 }
 
@@ -332,13 +336,21 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   const float* newestFirstRight = first.ringRight_.newest();
   const float* newestSecondLeft = second.ringLeft_.newest();
   const float* newestSecondRight = second.ringRight_.newest();
-  if (first.readsWhole(first.delayLeft_, target.left, frames) &&
-      first.readsWhole(first.delayRight_, target.right, frames)) {
+  // Whole reads of a paired block whose inputs repeat stay whole: the delays stood still
+  // on the same targets.
+  const bool whole = (repeats && first.wholeFrames_ == frames) ||
+                     (first.readsWhole(first.delayLeft_, target.left, frames) &&
+                      first.readsWhole(first.delayRight_, target.right, frames));
+  first.wholeFrames_ = whole ? frames : 0;
+  if (whole) {
     const float vL = first.delayLeft_.value(), vR = first.delayRight_.value();
-    first.copyWhole(first.ringLeft_, vL, first.tapsLeft_, firstLeft, frames);
-    first.copyWhole(second.ringLeft_, vL, first.tapsLeft_, secondLeft, frames);
-    first.copyWhole(first.ringRight_, vR, first.tapsRight_, firstRight, frames);
-    first.copyWhole(second.ringRight_, vR, first.tapsRight_, secondRight, frames);
+    const int32_t backL = int32_t(vL) + frames - 1, backR = int32_t(vR) + frames - 1;
+    copyRun(newestFirstLeft - backL, firstLeft, frames);
+    copyRun(newestSecondLeft - backL, secondLeft, frames);
+    copyRun(newestFirstRight - backR, firstRight, frames);
+    copyRun(newestSecondRight - backR, secondRight, frames);
+    if (first.tapsLeft_.fractionBits != 0) first.tapsFor(vL, first.tapsLeft_);
+    if (first.tapsRight_.fractionBits != 0) first.tapsFor(vR, first.tapsRight_);
   } else {
     for (int32_t j = 0; j < frames; ++j) {
       const float back = float(frames - 1 - j);

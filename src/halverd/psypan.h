@@ -124,6 +124,7 @@ class PsyPan {
     bool operator==(const PairInputs&) const = default;
   };
   PairInputs pairInputs_ = {};
+  int32_t wholeFrames_ = 0;  // the length of the last paired block when it read whole samples
 };
 
 }  // namespace halverd

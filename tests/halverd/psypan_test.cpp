@@ -270,7 +270,7 @@ namespace halverd {
 namespace {
 
 // The pair call against two separate calls, bit for bit: a source that moves and holds
-// (gliding and settled delays), blocks of 0 .. 96 frames, different gains, a NaN pan,
+// (gliding and settled delays), blocks of 0 .. 96 frames in twos, different gains, a NaN pan,
 // and pairs whose states part (one panner reset at another rate, or either fed one more
 // block), which must fall back to the separate calls and pair again after a reset of
 // both, or whose roles swap.
@@ -288,10 +288,11 @@ TEST(PsyPan, PairGivesTheBitsOfSeparateCalls) {
     std::uniform_int_distribution<int32_t> length(0, 96);
     std::uniform_real_distribution<float> u(-1.2f, 1.2f);
     float pan = 0.3f;
+    int32_t frames = 0;
     for (int32_t block = 0; block < 300; ++block) {
       if (block % 40 < 10) pan = u(rng);  // moves for ten blocks, then holds
       const float blockPan = block == 150 ? std::numeric_limits<float>::quiet_NaN() : pan;
-      const int32_t frames = length(rng);
+      if (block % 2 == 0) frames = length(rng);  // two blocks of each length, as hosts repeat theirs
       std::vector<float> io[2][2];
       for (int k = 0; k < 2; ++k)
         for (int c = 0; c < 2; ++c) io[k][c] = noise(size_t(frames), uint32_t(block * 4 + k * 2 + c));
