@@ -183,16 +183,22 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
   const float decay = c.decay * 0.01f;
   const float tail = c.tail * 0.01f * 2.4f;
 
-  if (wallRoom_.changed({float(c.room)})) walls_ = absorption::roomAbsorption(c.room, 1.0f);
-  if (bass_.changed({bass})) {
-    highPass_ = sendHighPass(bass, sampleRate_);
-    shelf_ = bassShelf(bass, sampleRate_);
-  }
+  // Every design but the width's reads some of these five: while they repeat, so do the designs.
   if (tankInputs_.changed({float(c.room), bass, decay, roomSize, tail})) {
+    if (wallRoom_.changed({float(c.room)})) walls_ = absorption::roomAbsorption(c.room, 1.0f);
+    if (bass_.changed({bass})) {
+      highPass_ = sendHighPass(bass, sampleRate_);
+      shelf_ = bassShelf(bass, sampleRate_);
+    }
     BandValues bands = walls_;
     if (bass >= 0.0f) bands[0] = (1.0f - bass) * bands[0] + 0.99f * bass;  // walls keep more bass
     tankSettings_ = tankSettings(c.room, bands, decay, roomSize, tail);
     inputGain_ = row.inputGain * 0.788f * ieee::log10(1.0f + 7.2f * roomSize);
+    // The gain's bass and decay factors.
+    if (levelInputs_.changed({bass, decay})) {
+      bassGain_ = bassGain(bass);
+      decayGain_ = decayGain(decay);
+    }
   }
 
   for (int32_t i = 0; i < frames; ++i) io.monoSend[i] = (io.sendL[i] + io.sendR[i]) * 0.26881722f;
@@ -223,10 +229,6 @@ float RoomReverb::process(const RoomBuffers& io, int32_t frames, float far, floa
                     });
 
   // reverbGain's products in its order, each factor kept while its inputs repeat.
-  if (levelInputs_.changed({bass, decay})) {
-    bassGain_ = bassGain(bass);
-    decayGain_ = decayGain(decay);
-  }
   if (widthInput_.changed({E})) widthGain_ = widthGain(E);
   const float gain = widthGain_ * bassGain_ * decayGain_;
   // A sum of magnitudes is finite exactly when every term is (or it overflowed, which
