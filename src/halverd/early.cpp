@@ -158,6 +158,7 @@ void EarlyDiffuser::reset(float sampleRate, float maxSize, int32_t maxFrames) {
   rotationSin_ = ieee::sin(theta);
   rotorX_ = 1.0f;
   rotorY_ = 0.0f;
+  levelInputs_.forget();  // the taps follow the rate
   resizeOrFree(sineBuffer_, maxFrames);
   resizeOrFree(cosineBuffer_, maxFrames);
   maxSize_ = maxSize;
@@ -195,16 +196,18 @@ void EarlyDiffuser::process(float* left, float* right, int32_t frames, float roo
   double inner = double(kInnerSeconds * roomSize);
   // Only the innermost delay is swept; the outer two hold for the chunk (every level of
   // both channels runs at the same rate).
-  const AllpassDelay::Tap tap2 = left_.level(1).tapAt(kMiddleSeconds * roomSize);
-  const AllpassDelay::Tap tap1 = left_.level(0).tapAt(kOuterSeconds * roomSize);
-  float g2 = kMiddleGain * earlyGain;
-  float g1 = kOuterGain * earlyGain;
+  if (levelInputs_.changed({roomSize, earlyGain})) {
+    tap2_ = left_.level(1).tapAt(kMiddleSeconds * roomSize);
+    tap1_ = left_.level(0).tapAt(kOuterSeconds * roomSize);
+    g2_ = kMiddleGain * earlyGain;
+    g1_ = kOuterGain * earlyGain;
+  }
   // The oscillator buffers become the innermost delays in seconds.
   for (int32_t i = 0; i < frames; ++i) {
     sine[i] = float((double(sine[i] * kSweep) + 1.0) * inner);
     cosine[i] = float((double(cosine[i] * kSweep) + 1.0) * inner);
   }
-  NestedAllpass::processTwo(left_, right_, left, right, sine, cosine, tap2, tap1, 0.0f, g2, g1, frames);
+  NestedAllpass::processTwo(left_, right_, left, right, sine, cosine, tap2_, tap1_, 0.0f, g2_, g1_, frames);
 }
 
 }  // namespace halverd

@@ -4,6 +4,7 @@
 // two channels decorrelate. AllpassDelay is the reverb's interpolated all-pass element.
 #include <cstdint>
 
+#include "halverd/design_inputs.h"
 #include "vexel/core/vec.h"
 #include "vexel/dsp/delayline.h"
 
@@ -111,6 +112,10 @@ class EarlyDiffuser {
   float rotorX_ = 1, rotorY_ = 0;
   float rotationCos_ = 1, rotationSin_ = 0;  // one sample's turn, fixed by the rate
   NestedAllpass left_, right_;
+  // The outer two levels' taps and gains, kept while the room size and gain repeat.
+  DesignInputs<2> levelInputs_;  // room size, early gain
+  AllpassDelay::Tap tap2_{}, tap1_{};
+  float g2_ = 0, g1_ = 0;
   vexel::Vec<float> sineBuffer_, cosineBuffer_;
   float maxSize_ = 0;
   int32_t maxFrames_ = 0;
