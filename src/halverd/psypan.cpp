@@ -336,12 +336,13 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
   const float* newestFirstRight = first.ringRight_.newest();
   const float* newestSecondLeft = second.ringLeft_.newest();
   const float* newestSecondRight = second.ringRight_.newest();
-  // Whole reads of a paired block whose inputs repeat stay whole: the delays stood still
-  // on the same targets.
-  const bool whole = (repeats && first.wholeFrames_ == frames) ||
+  // Whole reads of a paired block of the same length toward the same targets stay whole:
+  // the delays stood still on them.
+  const WholeReads reads = {std::bit_cast<uint32_t>(target.left), std::bit_cast<uint32_t>(target.right), frames};
+  const bool whole = (paired && reads == first.wholeReads_) ||
                      (first.readsWhole(first.delayLeft_, target.left, frames) &&
                       first.readsWhole(first.delayRight_, target.right, frames));
-  first.wholeFrames_ = whole ? frames : 0;
+  first.wholeReads_ = whole ? reads : WholeReads{};
   if (whole) {
     const float vL = first.delayLeft_.value(), vR = first.delayRight_.value();
     const int32_t backL = int32_t(vL) + frames - 1, backR = int32_t(vR) + frames - 1;

@@ -124,7 +124,13 @@ class PsyPan {
     bool operator==(const PairInputs&) const = default;
   };
   PairInputs pairInputs_ = {};
-  int32_t wholeFrames_ = 0;  // the length of the last paired block when it read whole samples
+  // The targets and length of the last paired block when it read whole samples.
+  struct WholeReads {
+    uint32_t leftBits, rightBits;
+    int32_t frames;  // 0: the block did not
+    bool operator==(const WholeReads&) const = default;
+  };
+  WholeReads wholeReads_ = {};
 };
 
 }  // namespace halverd
