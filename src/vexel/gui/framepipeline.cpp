@@ -130,6 +130,13 @@ void GUIGraphics::computeUpdateAreas() {
   windowAreaSources_.clear();
   for (const IntRect& r : rawAreaSources_) windowAreaSources_.push(clipTo(r.translated(uiRect_.x0, uiRect_.y0), uiRect_));
   if (fullWindowDirty_) clearWindowPending_ = true;
+  // With the whole UI inside the window nothing is clipped, and the disjoint form of the
+  // moved sources is the moved disjoint form already at hand, rectangle for rectangle.
+  if (!uiRect_.empty() && uiRect_.width() == uiWidth_ && uiRect_.height() == uiHeight_) {
+    windowAreas_.clear();
+    for (const IntRect& r : rawAreas_) windowAreas_.push(r.translated(uiRect_.x0, uiRect_.y0));
+    return;
+  }
   disjointCopy(windowAreaSources_, overlapScratch_, windowAreas_);
 }
 

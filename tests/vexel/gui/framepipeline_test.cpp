@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "vexel/gui/boxlist.h"
 #include "vexel/gui/graphics.h"
 #include "vexel/gui/test_gui.h"
 
@@ -52,6 +53,26 @@ TEST_F(OpenGUI, WindowAreasMoveWithTheCentredUI) {
   gui.addRawRect({0, 0, 10, 10});
   gui.computeUpdateAreas();
   EXPECT_THAT(list(gui.windowAreas()), ElementsAre(IntRect{36, 21, 46, 31}));
+}
+
+// Overlapping PBR and raw rectangles in a window the UI's size, one it is centred in and one
+// that cuts it: the window areas are the disjoint form of their sources, rectangle for rectangle.
+TEST_F(OpenGUI, WindowAreasAreTheDisjointFormOfTheirSources) {
+  for (UISize window : {UISize{824, 584}, UISize{1000, 700}, UISize{300, 200}}) {
+    gui.nativeWindowResize(window.width, window.height);
+    gui.frame();
+    gui.addPBRRect({100, 100, 160, 150});
+    gui.addPBRRect({140, 120, 260, 170});
+    gui.addRawRect({90, 140, 400, 160});
+    gui.addRawRect({250, 10, 290, 400});
+    gui.computeUpdateAreas();
+    Vec<IntRect> sources, expected;
+    for (const IntRect& r : gui.windowAreaSources()) sources.push(r);
+    removeOverlappingAreas(sources, expected);
+    EXPECT_EQ(list(gui.windowAreas()), list(expected)) << window.width;
+    EXPECT_GT(gui.windowAreas().size(), 4u) << window.width;
+    gui.onDraw(0);
+  }
 }
 
 TEST_F(OpenGUI, AnAreaOf130By70IsLitInSixTilesRowByRow) {

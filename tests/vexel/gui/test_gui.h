@@ -202,6 +202,7 @@ class TestGUI : public GUIGraphics {
   const Vec<IntRect>& pbrGrownAreas() const { return pbrGrownAreas_; }
   const Vec<IntRect>& compositeAreasList() const { return compositeAreas_; }
   const Vec<IntRect>& rawAreas() const { return rawAreas_; }
+  const Vec<IntRect>& windowAreaSources() const { return windowAreaSources_; }
   const Vec<IntRect>& windowAreas() const { return windowAreas_; }
   const Vec<IntRect>& tiles() const { return tiles_; }
   const Vec<IntRect>& diffuseMipAreas() const { return diffuseMipAreas_; }
