@@ -60,11 +60,6 @@ inline float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
 void NestedAllpass::processTwo(NestedAllpass& left, NestedAllpass& right, float* leftInOut, float* rightInOut,
                                const float* leftInnerSeconds, const float* rightInnerSeconds, AllpassDelay::Tap tap2,
                                AllpassDelay::Tap tap1, float g3, float g2, float g1, int32_t frames) {
-  if (frames == 1) {  // a 1-frame host call: each channel's own step
-    leftInOut[0] = left.step(leftInOut[0], left.level_[2].tapAt(leftInnerSeconds[0]), tap2, tap1, g3, g2, g1);
-    rightInOut[0] = right.step(rightInOut[0], right.level_[2].tapAt(rightInnerSeconds[0]), tap2, tap1, g3, g2, g1);
-    return;
-  }
   AllpassDelay* const l = left.level_;
   AllpassDelay* const r = right.level_;
   __m128 state1 = _mm_setr_ps(l[0].state, r[0].state, 0.0f, 0.0f);
@@ -206,6 +201,11 @@ void EarlyDiffuser::process(float* left, float* right, int32_t frames, float roo
   for (int32_t i = 0; i < frames; ++i) {
     sine[i] = float((double(sine[i] * kSweep) + 1.0) * inner);
     cosine[i] = float((double(cosine[i] * kSweep) + 1.0) * inner);
+  }
+  if (frames == 1) {  // a 1-frame host call: each channel's own step (the bits processTwo gives)
+    left[0] = left_.step(left[0], left_.level(2).tapAt(sine[0]), tap2_, tap1_, 0.0f, g2_, g1_);
+    right[0] = right_.step(right[0], right_.level(2).tapAt(cosine[0]), tap2_, tap1_, 0.0f, g2_, g1_);
+    return;
   }
   NestedAllpass::processTwo(left_, right_, left, right, sine, cosine, tap2_, tap1_, 0.0f, g2_, g1_, frames);
 }
