@@ -30,7 +30,7 @@ void crestLevelsSse2(const float* input, float* level, int32_t frames) {
     const __m128 ln = _mm_cvtpd_ps(ieee::logPositiveNormal2(_mm_cvtps_pd(sum)));
     _mm_storel_pi(reinterpret_cast<__m64*>(level + i), _mm_mul_ps(_mm_set1_ps(kLnToDb), ln));
   }
-  for (; i < frames; ++i) level[i] = kLnToDb * ieee::log(std::fabs(input[i]) + kSilenceFloor);
+  for (; i < frames; ++i) level[i] = crestLevel(input[i]);
 }
 
 }  // namespace halverd

@@ -266,7 +266,11 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   float* env = envelope_.data() + kEnvelopePadding;
   const float k = envelopeCoefficient_;
   float peak = peak_, average = average_;
-  crestLevels(input, env, frames);
+  if (frames == 1) {  // a 1-frame host call: no kernel to choose
+    env[0] = crestLevel(input[0]);
+  } else {
+    crestLevels(input, env, frames);
+  }
   for (int32_t i = 0; i < frames; ++i) {
     double x = input[i];
     double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
