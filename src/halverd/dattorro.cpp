@@ -299,8 +299,11 @@ void DattorroInput::process(const float* input, float* output, int32_t frames, f
   const AllpassDelay::Tap* taps = taps_;
   const float* stageGains = stageGains_;
   if (frames < kStages) {  // a short call (a 1-frame host call): the stages one after another
-    for (int32_t i = 0; i < frames; ++i)
-      for (int k2 = 0; k2 < kStages; ++k2) stepStage(stages_[k2], taps[k2], stageGains[k2], env[i], output[i]);
+    for (int32_t i = 0; i < frames; ++i) {
+      float x = output[i];  // a local, which the stages' line stores cannot alias
+      for (int k2 = 0; k2 < kStages; ++k2) stepStage(stages_[k2], taps[k2], stageGains[k2], env[i], x);
+      output[i] = x;
+    }
     return;
   }
   runStagesInLanes(stages_, taps, stageGains, env, output, frames);
