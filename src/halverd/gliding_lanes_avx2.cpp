@@ -178,17 +178,18 @@ __attribute__((target("avx2"))) GlideRun glideSections(GlidingPair& first, Glidi
 // all unchanged runs without the glide.
 template <int S>
 struct Quad {
-  __m256d c[S][5], t[S][5], h[S][4];  // h: x1 x2 y1 y2
+  __m256d c[S][5], h[S][4];  // h: x1 x2 y1 y2
 };
 
+// t: the targets, read only while gliding.
 template <int S, bool kGlide>
-__attribute__((target("avx2"))) void runQuad(Quad<S>& k, __m256d g, const float* const in[4], float* const out[4],
-                                             int32_t frames) {
+__attribute__((target("avx2"))) void runQuad(Quad<S>& k, const __m256d (*t)[5], __m256d g, const float* const in[4],
+                                             float* const out[4], int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) {
     if (kGlide)
       for (int32_t s = 0; s < S; ++s)
         for (int32_t j = 0; j < 5; ++j)
-          k.c[s][j] = _mm256_add_pd(k.c[s][j], _mm256_mul_pd(_mm256_sub_pd(k.t[s][j], k.c[s][j]), g));
+          k.c[s][j] = _mm256_add_pd(k.c[s][j], _mm256_mul_pd(_mm256_sub_pd(t[s][j], k.c[s][j]), g));
     __m256d x = _mm256_cvtps_pd(_mm_setr_ps(in[0][i], in[1][i], in[2][i], in[3][i]));
     __m128 y32 = _mm_setzero_ps();
     for (int32_t s = 0; s < S; ++s) {
@@ -217,27 +218,34 @@ __attribute__((target("avx2"))) GlideRun quad(GlidingPair& first, GlidingPair& s
                                               double step, bool held, int32_t frames) {
   Quad<S> k;
   const __m256d g = _mm256_set1_pd(step);
-  __m256d moved = _mm256_setzero_pd();
   for (int32_t s = 0; s < S; ++s) {
     for (int32_t j = 0; j < 5; ++j) k.c[s][j] = loadLanes(first.current[s][j], second.current[s][j]);
     for (int32_t v = 0; v < 4; ++v) k.h[s][v] = loadLanes(first.history[s][v], second.history[s][v]);
-    if (held) continue;
-    const BiquadSection* t[4] = {&targets[0][s], &targets[1][s], &targets[2][s], &targets[3][s]};
-    k.t[s][0] = _mm256_setr_pd(t[0]->b0, t[1]->b0, t[2]->b0, t[3]->b0);
-    k.t[s][1] = _mm256_setr_pd(t[0]->b1, t[1]->b1, t[2]->b1, t[3]->b1);
-    k.t[s][2] = _mm256_setr_pd(t[0]->b2, t[1]->b2, t[2]->b2, t[3]->b2);
-    k.t[s][3] = _mm256_setr_pd(t[0]->a1, t[1]->a1, t[2]->a1, t[3]->a1);
-    k.t[s][4] = _mm256_setr_pd(t[0]->a2, t[1]->a2, t[2]->a2, t[3]->a2);
-    for (int32_t j = 0; j < 5; ++j) {
-      const __m256d next = _mm256_add_pd(k.c[s][j], _mm256_mul_pd(_mm256_sub_pd(k.t[s][j], k.c[s][j]), g));
-      moved = _mm256_or_pd(moved, _mm256_xor_pd(next, k.c[s][j]));
-    }
   }
-  const bool settled = held || _mm256_testz_si256(_mm256_castpd_si256(moved), _mm256_castpd_si256(moved));
-  if (settled)
-    runQuad<S, false>(k, g, in, out, frames);
-  else
-    runQuad<S, true>(k, g, in, out, frames);
+  bool settled = true;
+  if (held) {
+    runQuad<S, false>(k, nullptr, g, in, out, frames);
+  } else {
+    __m256d t[S][5];
+    __m256d moved = _mm256_setzero_pd();
+    for (int32_t s = 0; s < S; ++s) {
+      const BiquadSection* q[4] = {&targets[0][s], &targets[1][s], &targets[2][s], &targets[3][s]};
+      t[s][0] = _mm256_setr_pd(q[0]->b0, q[1]->b0, q[2]->b0, q[3]->b0);
+      t[s][1] = _mm256_setr_pd(q[0]->b1, q[1]->b1, q[2]->b1, q[3]->b1);
+      t[s][2] = _mm256_setr_pd(q[0]->b2, q[1]->b2, q[2]->b2, q[3]->b2);
+      t[s][3] = _mm256_setr_pd(q[0]->a1, q[1]->a1, q[2]->a1, q[3]->a1);
+      t[s][4] = _mm256_setr_pd(q[0]->a2, q[1]->a2, q[2]->a2, q[3]->a2);
+      for (int32_t j = 0; j < 5; ++j) {
+        const __m256d next = _mm256_add_pd(k.c[s][j], _mm256_mul_pd(_mm256_sub_pd(t[s][j], k.c[s][j]), g));
+        moved = _mm256_or_pd(moved, _mm256_xor_pd(next, k.c[s][j]));
+      }
+    }
+    settled = _mm256_testz_si256(_mm256_castpd_si256(moved), _mm256_castpd_si256(moved));
+    if (settled)
+      runQuad<S, false>(k, nullptr, g, in, out, frames);
+    else
+      runQuad<S, true>(k, t, g, in, out, frames);
+  }
   __m256d bad = _mm256_setzero_pd();
   for (int32_t s = 0; s < S; ++s) {
     if (!settled)
