@@ -94,6 +94,17 @@ inline __m128 joinTrees(__m128d first, __m128d second) {
   return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second));
 }
 
+// Sections p..kPairs - 1 of the four trees for one frame, unrolled: a 1-frame call runs no
+// section loop.
+template <int p>
+[[gnu::always_inline]] inline void runSectionsOfOneFrame(BandSplitterBank::State& s, const __m128d (*input)[kMaxBlock],
+                                                         __m128d (*signal)[kTrees][kMaxBlock]) {
+  constexpr int from = BandSplitter::kPairInput[p];
+  for (int t = 0; t < kTrees; ++t)
+    runTree(s.sections[size_t(p)], s.histories[size_t(p)], t, from < 0 ? input[t] : signal[from][t], signal[p][t], 1);
+  if constexpr (p + 1 < kPairs) runSectionsOfOneFrame<p + 1>(s, input, signal);
+}
+
 // Section by section over the block, the four trees one after another within a section:
 // a section's recursion waits on its own last output only, so the trees overlap. Inlined
 // twice: for a full block, where the loops have a constant count, and for any count.
@@ -101,10 +112,14 @@ inline __m128 joinTrees(__m128d first, __m128d second) {
   __m128d input[kTrees][kMaxBlock], signal[kPairs][kTrees][kMaxBlock];
   for (int t = 0; t < kTrees; ++t)
     for (int32_t j = 0; j < n; ++j) input[t][j] = _mm_set1_pd(double(inOut[t][j]));
-  for (int p = 0; p < kPairs; ++p) {
-    const int from = BandSplitter::kPairInput[p];
-    for (int t = 0; t < kTrees; ++t)
-      runTree(s.sections[size_t(p)], s.histories[size_t(p)], t, from < 0 ? input[t] : signal[from][t], signal[p][t], n);
+  if (n == 1) {
+    runSectionsOfOneFrame<0>(s, input, signal);
+  } else {
+    for (int p = 0; p < kPairs; ++p) {
+      const int from = BandSplitter::kPairInput[p];
+      for (int t = 0; t < kTrees; ++t)
+        runTree(s.sections[size_t(p)], s.histories[size_t(p)], t, from < 0 ? input[t] : signal[from][t], signal[p][t], n);
+    }
   }
 
   // The gains' sum in 32 bits, band by band, then the output pole in 64: a lane per tree.
