@@ -181,10 +181,12 @@ struct Quad {
   __m256d c[S][5], h[S][4];  // h: x1 x2 y1 y2
 };
 
-// t: the targets, read only while gliding.
+// t: the targets, read only while gliding. Inlined at each call so that the lanes stay in
+// registers across the frames.
 template <int S, bool kGlide>
-__attribute__((target("avx2"))) void runQuad(Quad<S>& k, const __m256d (*t)[5], __m256d g, const float* const in[4],
-                                             float* const out[4], int32_t frames) {
+__attribute__((target("avx2"), always_inline)) inline void runQuad(Quad<S>& k, const __m256d (*t)[5], __m256d g,
+                                                                   const float* const in[4], float* const out[4],
+                                                                   int32_t frames) {
   for (int32_t i = 0; i < frames; ++i) {
     if (kGlide)
       for (int32_t s = 0; s < S; ++s)
