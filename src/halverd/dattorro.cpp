@@ -476,16 +476,6 @@ void DattorroTank::setDecayFilters(const TankSettings& s) {
 
 namespace {
 
-// A block's n samples into a line: one frame's as a single sample, with no length checks.
-template <int32_t n>
-inline void feedBlock(vexel::dsp::DelayLine& line, const float* samples) {
-  if constexpr (n == 1) {
-    line.feedSample(samples[0]);
-  } else {
-    line.feedBuffer(samples, n);
-  }
-}
-
 float lerpRead(const vexel::dsp::DelayLine& line, int32_t whole, float frac) {
   return (1.0f - frac) * line.read(whole) + frac * line.read(whole - 1);
 }
@@ -573,16 +563,16 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, con
   }
   allpasses_[0].state = lane0(state01);
   allpasses_[1].state = lane1(state01);
-  feedBlock<n>(allpasses_[0].line, feeds[0]);
-  feedBlock<n>(allpasses_[1].line, feeds[1]);
+  allpasses_[0].line.feedBuffer(feeds[0], n);
+  allpasses_[1].line.feedBuffer(feeds[1], n);
   float* const filters[4] = {block_[0], block_[1], block_[2], block_[3]};
   decayFilters_.process(filters, n);
   for (int32_t j = 0; j < n; ++j) {
     a[j] = a[j] + 0.94f * x[j];
     b[j] = b[j] + 1.0f * x[j];
   }
-  feedBlock<n>(line[0], a);
-  feedBlock<n>(line[2], b);
+  line[0].feedBuffer(a, n);
+  line[2].feedBuffer(b, n);
 
   __m128 state23 = pairOf(allpasses_[2].state, allpasses_[3].state);
   const __m128 gainB = _mm_set1_ps(c.gainB), inputGain23 = pairOf(0.97f, 0.81f);
@@ -595,10 +585,10 @@ void DattorroTank::runBlock(const float* x, float* outLeft, float* outRight, con
   }
   allpasses_[2].state = lane0(state23);
   allpasses_[3].state = lane1(state23);
-  feedBlock<n>(allpasses_[2].line, feeds[0]);
-  feedBlock<n>(allpasses_[3].line, feeds[1]);
-  feedBlock<n>(line[1], d0);
-  feedBlock<n>(line[3], d1);
+  allpasses_[2].line.feedBuffer(feeds[0], n);
+  allpasses_[3].line.feedBuffer(feeds[1], n);
+  line[1].feedBuffer(d0, n);
+  line[3].feedBuffer(d1, n);
 
   const vexel::dsp::DelayLine& ap2 = allpasses_[2].line;
   const vexel::dsp::DelayLine& ap3 = allpasses_[3].line;

@@ -127,13 +127,8 @@ void NestedAllpass::processTwo(NestedAllpass& left, NestedAllpass& right, float*
       _mm_store_ss(rightInOut + i, _mm_shuffle_ps(y, y, 1));
     }
     for (int level = 0; level < 3; ++level) {
-      if (run == 1) {
-        l[2 - level].line.feedSample(feeds[2 * level][0]);
-        r[2 - level].line.feedSample(feeds[2 * level + 1][0]);
-      } else {
-        l[2 - level].line.feedBuffer(feeds[2 * level], run);
-        r[2 - level].line.feedBuffer(feeds[2 * level + 1], run);
-      }
+      l[2 - level].line.feedBuffer(feeds[2 * level], run);
+      r[2 - level].line.feedBuffer(feeds[2 * level + 1], run);
     }
     start += run;
   }

@@ -350,16 +350,12 @@ void HalverdClient::predelayLate(const ParameterSnapshot& P, double tempo, int32
   float* lateR = slice(kLateR);
   const float t = predelaySeconds(P, P.value[kRoomSize] * 0.01f, tempo);
   const int32_t d = vexel::saturateToInt32(clampFinite(t, 0.0f, 1.0f) * sampleRate_ + 0.5f);
-  if (frames == 1) {  // a host's one-frame calls: one sample in and out of each line
-    predelayL_.feedSample(lateL[0]);
-    predelayR_.feedSample(lateR[0]);
-    lateL[0] = *predelayL_.block(d, 1);
-    lateR[0] = *predelayR_.block(d, 1);
-    return;
-  }
   predelayL_.feedBuffer(lateL, frames);
   predelayR_.feedBuffer(lateR, frames);
-  if (frames > 0) {
+  if (frames == 1) {  // a host's one-frame calls: one sample out of each line, no copy call
+    lateL[0] = *predelayL_.block(d, 1);
+    lateR[0] = *predelayR_.block(d, 1);
+  } else if (frames > 0) {
     std::memcpy(lateL, predelayL_.block(d, frames), size_t(frames) * sizeof(float));
     std::memcpy(lateR, predelayR_.block(d, frames), size_t(frames) * sizeof(float));
   }

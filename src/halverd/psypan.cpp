@@ -79,14 +79,6 @@ void copyRun(const float* from, float* out, int32_t frames) {
     for (int32_t j = 0; j < frames; ++j) out[j] = from[j] + 0.0f;
 }
 
-// A block into a ring; a host's one-frame block is one sample.
-void feed(vexel::dsp::DelayLine& ring, const float* in, int32_t frames) {
-  if (frames == 1)
-    ring.feedSample(in[0]);
-  else
-    ring.feedBuffer(in, frames);
-}
-
 // floor of a read position: whole samples back, far inside the 64-bit integers; without
 // SSE4.1 std::floor is a library call.
 double floorOf(double x) {
@@ -249,8 +241,8 @@ void PsyPan::process(float* left, float* right, float pan, float delayAmount, fl
   if (frames <= 0) return;
   part();
   frames = vexel::guardRange(frames, 1, maxFrames_, "PsyPan: block longer than the reset's maxFrames");
-  feed(ringLeft_, left, frames);
-  feed(ringRight_, right, frames);
+  ringLeft_.feedBuffer(left, frames);
+  ringRight_.feedBuffer(right, frames);
   const DelayTargets target = cachedDelayTargets(pan, delayAmount);
   if (fresh_) {
     delayLeft_.jumpTo(target.left);
@@ -318,10 +310,10 @@ void PsyPan::processPair(PsyPan& first, float* firstLeft, float* firstRight, flo
     }
   }
   frames = vexel::guardRange(frames, 1, first.maxFrames_, "PsyPan: block longer than the reset's maxFrames");
-  feed(first.ringLeft_, firstLeft, frames);
-  feed(first.ringRight_, firstRight, frames);
-  feed(second.ringLeft_, secondLeft, frames);
-  feed(second.ringRight_, secondRight, frames);
+  first.ringLeft_.feedBuffer(firstLeft, frames);
+  first.ringRight_.feedBuffer(firstRight, frames);
+  second.ringLeft_.feedBuffer(secondLeft, frames);
+  second.ringRight_.feedBuffer(secondRight, frames);
   // The designs of a paired block whose inputs repeat are the ones the caches hold.
   const PairInputs inputs = {std::bit_cast<uint32_t>(pan),           std::bit_cast<uint32_t>(delayAmount),
                              std::bit_cast<uint32_t>(spectralAmount), std::bit_cast<uint32_t>(levelAmount),

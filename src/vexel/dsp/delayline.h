@@ -27,8 +27,13 @@ class DelayLine {
   }
 
   // Appends n samples, oldest first; only the last capacity + 1 of them can ever be read,
-  // so only those are stored. A few samples are stored one by one, cheaper than the copies.
+  // so only those are stored. A few samples are stored one by one, cheaper than the copies;
+  // one (a host's one-frame call) without the checks.
   void feedBuffer(const float* in, int32_t n) {
+    if (n == 1) {
+      feedSample(in[0]);
+      return;
+    }
     if (n <= kShortFeed && n <= capacity_ + 1) {
       if (index_ + n <= mask_) {  // no wrap: both copies are runs of n
         float* lower = storage_ + index_ + 1;

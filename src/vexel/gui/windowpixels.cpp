@@ -73,16 +73,13 @@ void WindowPixelWriter::grade(const RGBA8* from, RGBA8* to, int32_t count) const
   const uint32_t* green = green_;
   const uint32_t* blue = blue_;
   auto one = [&](const RGBA8* p, RGBA8* q) { store(q, red[p->r] | green[p->g] | blue[p->b]); };
-  const RGBA8* p = from;
-  RGBA8* q = to;
-  int32_t left = count;
-  for (; left >= 4; left -= 4, p += 4, q += 4) {
-    one(p, q);
-    one(p + 1, q + 1);
-    one(p + 2, q + 2);
-    one(p + 3, q + 3);
+  for (; count >= 4; count -= 4, from += 4, to += 4) {
+    one(from, to);
+    one(from + 1, to + 1);
+    one(from + 2, to + 2);
+    one(from + 3, to + 3);
   }
-  for (; left > 0; --left, ++p, ++q) one(p, q);
+  for (; count > 0; --count, ++from, ++to) one(from, to);
 }
 
 }  // namespace vexel::gui
